@@ -1,0 +1,39 @@
+#ifndef CONSOLE_DEBUG_CONSOLE_H
+#define CONSOLE_DEBUG_CONSOLE_H
+
+#include <windows.h>
+
+#include <string_view>
+
+// A text console of its own for a window program: allocated on demand, with
+// coloured output and without a Close command in its window's system menu,
+// so that closing the console cannot end the program.
+class CDebugConsole {
+public:
+    CDebugConsole() = default;
+
+    // Allocates the console and opens its output buffer. False when a console
+    // is already held or a step failed; a console allocated by a failing call
+    // stays held (and is released by Free).
+    bool Create(const char* title);
+
+    void DisableClose();
+    void SetColor(WORD attribute);
+    // Empty text writes one line break.
+    void Write(std::string_view text);
+    void SetTitle(const char* title);
+    // The process-wide title buffer; the next call overwrites it.
+    const char* GetTitle();
+    HWND GetWindow();
+    void Show(bool visible);
+    void Clear();
+    void Free();
+
+    bool IsOpen() const { return handle != nullptr; }
+    HANDLE OutputHandle() const { return handle; }
+
+private:
+    HANDLE handle = nullptr;
+};
+
+#endif
