@@ -1,0 +1,38 @@
+#ifndef PROFILER_OUTPUT_MODE_H
+#define PROFILER_OUTPUT_MODE_H
+
+// Internal to the profiler: what each output mode turns on. Modes are
+// compared exactly, so an unknown value turns everything off.
+
+#include <cstdint>
+
+#include "profiler/Profiler.h"
+
+namespace profiler::detail {
+
+inline bool UsesConsole(std::int32_t mode)
+{
+    return mode == PROFILE_OUTPUT_CONSOLE || mode == PROFILE_OUTPUT_CONSOLE_AND_LOG;
+}
+
+inline bool UsesDebugger(std::int32_t mode)
+{
+    return mode == PROFILE_OUTPUT_DEBUGGER;
+}
+
+inline bool WritesLog(std::int32_t mode)
+{
+    return mode == PROFILE_OUTPUT_LOG || mode == PROFILE_OUTPUT_CONSOLE_AND_LOG;
+}
+
+// Average of the samples added into totalTicks, truncated; 0 with none.
+inline std::int64_t AverageTicks(const CProfiler::FUNCTION_PROFILE& profile)
+{
+    if (profile.sampleCount == 0)
+        return 0;
+    return profile.totalTicks / static_cast<std::int64_t>(profile.sampleCount);
+}
+
+}  // namespace profiler::detail
+
+#endif

@@ -1,0 +1,57 @@
+#ifndef PROFILER_PROFILE_SCOPE_H
+#define PROFILER_PROFILE_SCOPE_H
+
+// Included by profiler/Profiler.h: a region that lasts as long as a block.
+
+#include <cstdint>
+#include <string_view>
+
+#include "profiler/Profiler.h"
+
+// Starts a region when made and stops it when destroyed, so every way out of
+// the block (return, exception, the end) completes the region. It keeps views
+// of the labels: pass texts that outlive it, such as literals.
+class CProfileScope {
+public:
+    CProfileScope(std::string_view function, std::string_view location, std::string_view notes,
+                  bool averaged, std::uint32_t sampleLimit)
+        : profiler(CProfiler::GetInstance()), function(function), location(location)
+    {
+        profiler.Start(function, location, notes, averaged, sampleLimit);
+    }
+    ~CProfileScope() { profiler.Stop(function, location); }
+
+    CProfileScope(const CProfileScope&) = delete;
+    CProfileScope& operator=(const CProfileScope&) = delete;
+    CProfileScope(CProfileScope&&) = delete;
+    CProfileScope& operator=(CProfileScope&&) = delete;
+
+private:
+    CProfiler& profiler;
+    std::string_view function;
+    std::string_view location;
+};
+
+// PROFILER_ENABLED=0 compiles the scope macros out; their arguments are then
+// not evaluated. CProfiler itself is there either way.
+#ifndef PROFILER_ENABLED
+#define PROFILER_ENABLED 1
+#endif
+
+#define PROFILER_JOIN_NAME_INNER(a, b) a##b
+#define PROFILER_JOIN_NAME(a, b) PROFILER_JOIN_NAME_INNER(a, b)
+
+#if PROFILER_ENABLED
+// Times the rest of the block, reporting every call.
+#define PROFILE_SCOPE(function, location, notes) \
+    ::CProfileScope PROFILER_JOIN_NAME(profileScope, __LINE__)((function), (location), (notes), false, 1)
+// Times the rest of the block, averaged over sampleLimit calls.
+#define PROFILE_SCOPE_AVERAGED(function, location, notes, sampleLimit)                              \
+    ::CProfileScope PROFILER_JOIN_NAME(profileScope, __LINE__)((function), (location), (notes), true, \
+                                                               (sampleLimit))
+#else
+#define PROFILE_SCOPE(function, location, notes) static_cast<void>(0)
+#define PROFILE_SCOPE_AVERAGED(function, location, notes, sampleLimit) static_cast<void>(0)
+#endif
+
+#endif
