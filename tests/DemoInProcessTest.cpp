@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "support/ConsoleScreen.h"
+#include "support/ProcessWindow.h"
+#include "support/TestFiles.h"
+#include "support/TextPattern.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int);
+
+// The demo's own WinMain, run in this test program so that its console can be
+// read back (another process's console cannot be attached to under Wine).
+// A watcher thread reads the console once the workload has reported, then
+// closes the window; it never touches the profiler.
+TEST(DemoInProcess, ReportsLiveInOrderThenLogsWhenTheWindowCloses)
+{
+    CScratchFolder folder;
+    DetachFromConsole();
+
+    const std::string expectedConsole = ReadGolden("demo_console.txt");
+    std::string console;
+    std::atomic<bool> reported(false);
+    std::thread watcher([&] {
+        const DWORD start = GetTickCount();
+        HWND window = nullptr;
+        while (GetTickCount() - start < 60000) {
+            if (window == nullptr)
+                window = FindDemoWindow(GetCurrentProcessId());
+            if (window != nullptr && MatchesPattern(console = ReadConsoleText(), expectedConsole)) {
+                reported = true;
+                break;
+            }
+            Sleep(20);
+        }
+        // Closed either way, so that WinMain returns.
+        while (window == nullptr && GetTickCount() - start < 90000) {
+            window = FindDemoWindow(GetCurrentProcessId());
+            Sleep(20);
+        }
+        PostMessageA(window, WM_CLOSE, 0, 0);
+    });
+
+    const int exitCode = WinMain(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOWNORMAL);
+    watcher.join();
+
+    // The header, the window set-up, the inner region once, the workload
+    // twice, in that order and nothing else.
+    EXPECT_TRUE(reported) << console;
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(ProcessHasConsole());
+    const std::string log = ReadFileBytes(folder.Path() + "\\Code Profiler Log.txt");
+    EXPECT_TRUE(MatchesPattern(log, WithCrLf(ReadGolden("demo_log.txt")))) << log;
+}

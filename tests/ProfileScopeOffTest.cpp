@@ -1,0 +1,31 @@
+#include <gtest/gtest.h>
+
+#include "support/ProfilerSession.h"
+
+// Built with PROFILER_ENABLED=0.
+namespace {
+
+int evaluated = 0;
+
+[[maybe_unused]] const char* Counted(const char* text)
+{
+    ++evaluated;
+    return text;
+}
+
+TEST(ProfileScope, SwitchedOffTheMacrosVanishWithTheirArguments)
+{
+    CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_LOG);
+    {
+        PROFILE_SCOPE(Counted("Off"), Counted("Scope()"), Counted(""));
+        PROFILE_SCOPE_AVERAGED(Counted("Off"), Counted("Averaged()"), "", (++evaluated, 10u));
+    }
+    EXPECT_EQ(evaluated, 0);
+    EXPECT_TRUE(profiler.Profiles().empty());
+
+    // The profiler itself is still there.
+    TimeCall(profiler, "Direct", "Call()", false, 1, 0, 4);
+    EXPECT_EQ(profiler.Profiles().size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+#ifndef TESTS_TEST_FILES_H
+#define TESTS_TEST_FILES_H
+
+// Files a test reads and writes: golden files beside the test programs, whole
+// files as raw bytes, and a working folder of each test's own.
+
+#include <string>
+
+// The golden file's text, from the golden folder beside the running program.
+std::string ReadGolden(const std::string& name);
+// Every byte of a file; empty when it cannot be read.
+std::string ReadFileBytes(const std::string& path);
+bool FileExists(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+// "\n" as the platform's text files end their lines.
+std::string WithCrLf(const std::string& text);
+// The folder the running program lies in, with a trailing backslash.
+std::string ProgramFolder();
+
+// A new empty folder that is the working folder while the object lives.
+class CScratchFolder {
+public:
+    CScratchFolder();
+    ~CScratchFolder();
+    CScratchFolder(const CScratchFolder&) = delete;
+    CScratchFolder& operator=(const CScratchFolder&) = delete;
+    const std::string& Path() const { return path; }
+
+private:
+    std::string path;
+    std::string previous;
+};
+
+#endif
