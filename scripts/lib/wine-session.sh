@@ -1,0 +1,55 @@
+# Sourced by the scripts that run Windows programs: a private Wine prefix in
+# the build folder, one wineserver kept up while the script runs, and a
+# virtual X display when there is no display.
+# Needs: root (the project's root folder). Sets WINEPREFIX and DISPLAY.
+
+export WINEPREFIX="$root/build/wine-prefix"
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+
+wine_session_xvfb_pid=""
+
+wine_session_end() {
+  wineserver -k >/dev/null 2>&1 || true
+  if [ -n "$wine_session_xvfb_pid" ]; then
+    kill "$wine_session_xvfb_pid" >/dev/null 2>&1 || true
+  fi
+}
+
+wine_session_start_display() {
+  local n
+  for n in $(seq 90 190); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    wine_session_xvfb_pid=$!
+    local tries
+    for tries in $(seq 1 100); do
+      if [ -e "/tmp/.X11-unix/X$n" ]; then
+        export DISPLAY=":$n"
+        echo "wine-session: started a virtual display on :$n"
+        return 0
+      fi
+      kill -0 "$wine_session_xvfb_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+  done
+  echo "wine-session: could not start Xvfb" >&2
+  return 1
+}
+
+wine_session_start() {
+  trap wine_session_end EXIT
+  if [ -z "${DISPLAY:-}" ]; then
+    wine_session_start_display
+  fi
+  mkdir -p "$WINEPREFIX"
+  wineserver -p
+  # Wine's own services and desktop start now, with no terminal or pipe of
+  # ours open: started later by a test, they would hold its output open.
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "wine-session: making the Wine prefix $WINEPREFIX"
+    wineboot -i </dev/null >/dev/null 2>&1
+  else
+    wineboot </dev/null >/dev/null 2>&1
+  fi
+}
