@@ -20,7 +20,7 @@ wine_session_start_display() {
   local n
   for n in $(seq 90 190); do
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp ${WINE_SESSION_XVFB_OPTIONS:-} >/dev/null 2>&1 &
     wine_session_xvfb_pid=$!
     local tries
     for tries in $(seq 1 100); do
