@@ -1,7 +1,5 @@
 #include "profiler/LogWriter.h"
 
-#include <cstring>
-
 namespace profiler::detail {
 
 CLogWriter::CLogWriter(const char* path) : file(std::fopen(path, "w")) {}
@@ -30,16 +28,16 @@ char* CLogWriter::Reserve(std::size_t length)
     return buffer + used;
 }
 
-void CLogWriter::Text(std::string_view text)
+// Text that does not fit behind what the buffer holds.
+void CLogWriter::LongText(std::string_view text)
 {
-    if (text.size() > kBufferSize) {
-        Flush();
-        if (Good() && std::fwrite(text.data(), 1, text.size(), file) != text.size())
-            failed = true;
-        return;
+    Flush();
+    if (text.size() <= kBufferSize) {
+        std::memcpy(buffer, text.data(), text.size());
+        used = text.size();
+    } else if (Good() && std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
+        failed = true;
     }
-    std::memcpy(Reserve(text.size()), text.data(), text.size());
-    used += text.size();
 }
 
 void CLogWriter::Ticks(std::int64_t ticks)

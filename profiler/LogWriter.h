@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "profiler/NumberText.h"
@@ -26,7 +27,16 @@ public:
     // then dropped.
     bool Good() const { return file != nullptr && !failed; }
 
-    void Text(std::string_view text);
+    // Inline, so that copying a literal compiles to a few moves.
+    void Text(std::string_view text)
+    {
+        if (text.size() <= kBufferSize - used) {
+            std::memcpy(buffer + used, text.data(), text.size());
+            used += text.size();
+        } else {
+            LongText(text);
+        }
+    }
     void Ticks(std::int64_t ticks);
     void Count(std::uint32_t count);
     void Seconds(double seconds);
@@ -34,6 +44,7 @@ public:
 private:
     static constexpr std::size_t kBufferSize = 64 * 1024;
 
+    void LongText(std::string_view text);
     char* Reserve(std::size_t length);
     void Flush();
 

@@ -1,5 +1,6 @@
 #include "profiler/Profiler.h"
 
+#include <cstring>
 #include <utility>
 
 #include "profiler/Counter.h"
@@ -17,6 +18,57 @@ constexpr const char* kConsoleTitle = "Code Pofiler Debug Console";
 std::int64_t Elapsed(std::int64_t from, std::int64_t to)
 {
     return static_cast<std::int64_t>(static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from));
+}
+
+// Labels are short, and a call of the C library's memcmp costs more than
+// comparing them in place, a machine word at a time; the last word overlaps
+// the one before it rather than falling back to single bytes.
+template <typename Word>
+bool SameWord(const char* a, const char* b)
+{
+    Word x;
+    Word y;
+    std::memcpy(&x, a, sizeof x);
+    std::memcpy(&y, b, sizeof y);
+    return x == y;
+}
+
+bool SameBytes(const char* a, const char* b, std::size_t size)
+{
+    if (size >= 8) {
+        for (std::size_t at = 0; at + 8 < size; at += 8) {
+            if (!SameWord<std::uint64_t>(a + at, b + at))
+                return false;
+        }
+        return SameWord<std::uint64_t>(a + size - 8, b + size - 8);
+    }
+    if (size >= 4)
+        return SameWord<std::uint32_t>(a, b) && SameWord<std::uint32_t>(a + size - 4, b + size - 4);
+    for (std::size_t at = 0; at < size; ++at) {
+        if (a[at] != b[at])
+            return false;
+    }
+    return true;
+}
+
+bool SameLabel(const std::string& held, std::string_view given)
+{
+    return held.size() == given.size() && SameBytes(held.data(), given.data(), given.size());
+}
+
+// The last four bytes mixed with the length: equal labels have equal keys,
+// and labels that differ mostly differ in one of these (numbered names differ
+// at their end).
+std::uint32_t FunctionKey(std::string_view function)
+{
+    std::uint32_t tail = 0;
+    if (function.size() >= 4) {
+        std::memcpy(&tail, function.data() + function.size() - 4, 4);
+    } else {
+        for (char c : function)
+            tail = tail << 8 | static_cast<unsigned char>(c);
+    }
+    return tail ^ static_cast<std::uint32_t>(function.size()) * 2654435761u;
 }
 
 }  // namespace
@@ -40,11 +92,15 @@ void CProfiler::Init(std::string buildInformation, std::int32_t mode)
 }
 
 // Newest first: the region being timed is most often the one made last.
-std::size_t CProfiler::FindProfile(std::string_view function, std::string_view location) const
+inline std::size_t CProfiler::FindProfile(std::string_view function, std::string_view location) const
 {
-    for (std::size_t index = profiles.size(); index-- > 0;) {
+    const std::uint32_t key = FunctionKey(function);
+    const std::uint32_t* keys = functionKeys.data();
+    for (std::size_t index = functionKeys.size(); index-- > 0;) {
+        if (keys[index] != key)
+            continue;
         const FUNCTION_PROFILE& profile = profiles[index];
-        if (profile.function == function && profile.location == location)
+        if (SameLabel(profile.function, function) && SameLabel(profile.location, location))
             return index;
     }
     return kNoProfile;
@@ -73,6 +129,7 @@ void CProfiler::Start(std::string_view function, std::string_view location, std:
             profile.startTicks = ReadCounter();
         }
         profiles.push_back(std::move(profile));
+        functionKeys.push_back(FunctionKey(function));
         return;
     }
 

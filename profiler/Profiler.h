@@ -68,6 +68,9 @@ private:
     std::int64_t stopTicks = 0;
     std::int32_t outputMode = 0;
     std::vector<FUNCTION_PROFILE> profiles;
+    // Beside profiles, one per record: a short digest of its function label,
+    // so that the scan skips most records without touching them.
+    std::vector<std::uint32_t> functionKeys;
 };
 
 #include "profiler/ProfileScope.h"

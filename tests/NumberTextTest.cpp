@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
+#include <string>
 
 #include "profiler/NumberText.h"
 
@@ -80,4 +84,40 @@ TEST(NumberText, TheLargestDoubleFitsWhole)
     EXPECT_EQ(text.view().size(), 1 + 309 + 1 + 8u);
     EXPECT_EQ(text.view().substr(0, 6), "-17976");
     EXPECT_EQ(text.view().substr(text.view().size() - 9), ".00000000");
+}
+
+// The quick path for seconds must agree with the exact conversion everywhere,
+// half-way points included.
+TEST(NumberText, SecondsAgreeWithTheExactConversion)
+{
+    auto exact = [](double seconds) {
+        char text[400];
+        const auto end = std::to_chars(text, text + sizeof text, seconds, std::chars_format::fixed, 8).ptr;
+        return std::string(text, end);
+    };
+    auto check = [&](double seconds) {
+        ASSERT_EQ(std::string(CNumberText::Seconds(seconds).view()), exact(seconds)) << seconds;
+    };
+
+    std::mt19937_64 random(20081022);
+    const std::int64_t frequencies[] = {1000, 1193182, 2441406, 3579545, 10000000, 2995200000};
+    for (std::int64_t frequency : frequencies) {
+        for (int i = 0; i < 20000; ++i) {
+            const std::int64_t ticks = static_cast<std::int64_t>(random() >> (random() % 64));
+            check(static_cast<double>(ticks) / static_cast<double>(frequency));
+            check(-static_cast<double>(ticks) / static_cast<double>(frequency));
+        }
+    }
+    for (int i = 0; i < 100000; ++i) {
+        const double mantissa = std::uniform_real_distribution<double>(1.0, 10.0)(random);
+        check(std::ldexp(mantissa, static_cast<int>(random() % 80) - 40));
+    }
+    // Exactly half-way at the ninth decimal, and just either side of it.
+    for (double halfway : {0.000000005, 0.123456785, 1.5e-8, 2.5e-8, 1234.000000005, 0.5e-8}) {
+        check(halfway);
+        check(std::nextafter(halfway, 0.0));
+        check(std::nextafter(halfway, 1.0));
+    }
+    for (double tie : {0.375, 0.0000000025 * 2, 1.0 / 1024 / 1024 / 1024, 3.0 / 512})
+        check(tie);
 }
