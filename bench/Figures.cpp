@@ -1,0 +1,63 @@
+#define CATCH_CONFIG_ENABLE_BENCHMARKING
+#include "catch.hpp"
+
+#include "Figures.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+namespace {
+
+std::map<std::string, double> medians;
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+class CFigureListener : public Catch::TestEventListenerBase {
+public:
+    using TestEventListenerBase::TestEventListenerBase;
+
+    void benchmarkEnded(Catch::BenchmarkStats<> const& stats) override
+    {
+        std::vector<double> samples;
+        for (const auto& sample : stats.samples)
+            samples.push_back(sample.count());
+        medians[stats.info.name] = samples.empty() ? stats.mean.point.count() : Median(samples);
+    }
+};
+
+}  // namespace
+
+CATCH_REGISTER_LISTENER(CFigureListener)
+
+double MedianNanoseconds(const std::string& benchmarkName)
+{
+    const auto found = medians.find(benchmarkName);
+    return found == medians.end() ? 0 : found->second;
+}
+
+double MedianRatio(const std::string& name, int rounds)
+{
+    std::vector<double> ratios;
+    for (int round = 0; round < rounds; ++round) {
+        const double baseline = MedianNanoseconds(name + " baseline " + std::to_string(round));
+        const double subject = MedianNanoseconds(name + " subject " + std::to_string(round));
+        if (baseline > 0)
+            ratios.push_back(subject / baseline);
+    }
+    return Median(ratios);
+}
+
+void PrintFigure(const std::string& figure, double value, const std::string& target, const std::string& detail)
+{
+    std::printf("\nFIGURE|%s|%.3f|%s|%s\n", figure.c_str(), value, target.c_str(), detail.c_str());
+    std::fflush(stdout);
+}

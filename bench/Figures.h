@@ -1,0 +1,21 @@
+#ifndef BENCH_FIGURES_H
+#define BENCH_FIGURES_H
+
+// Collects what the harness measured and prints the benchmark's figures:
+// each a ratio of a measurement to a baseline measured alternately with it in
+// the same run, so that a noisy machine shifts both alike.
+
+#include <functional>
+#include <string>
+
+// Median time of one iteration of the named benchmark's latest run, in ns.
+double MedianNanoseconds(const std::string& benchmarkName);
+
+// Prints one row: "FIGURE|figure|ratio|target|detail".
+void PrintFigure(const std::string& figure, double value, const std::string& target, const std::string& detail);
+
+// Median of per-round ratios, where round r measured "<name> baseline r" and
+// "<name> subject r" one after the other.
+double MedianRatio(const std::string& name, int rounds);
+
+#endif
