@@ -1,5 +1,3 @@
-#include <algorithm>
-
 #include "profiler/LogWriter.h"
 #include "profiler/OutputMode.h"
 #include "profiler/Profiler.h"
@@ -38,7 +36,7 @@ void WriteBlock(CLogWriter& log, const CProfiler& profiler, const CProfiler::FUN
         WriteTicksAndSeconds(log, profiler, "Ticks: ", " Secs: ", profile.ticks[0]);
         // Calls counted in the window: counting runs one past the limit.
         log.Text("\nNumber of times called: ");
-        log.Count(std::min(profile.callCount, profile.sampleLimit));
+        log.Count(profile.callCount < profile.sampleLimit ? profile.callCount : profile.sampleLimit);
         log.Text("\n");
         WriteTicksAndSeconds(log, profiler, "Avg Ticks: ", " Avg Secs: ",
                              profiler::detail::AverageTicks(profile));

@@ -19,15 +19,6 @@ void CLogWriter::Flush()
     used = 0;
 }
 
-// Room for length more characters, flushing first where the buffer is full;
-// a number text always fits behind kBufferSize.
-char* CLogWriter::Reserve(std::size_t length)
-{
-    if (used + length > kBufferSize)
-        Flush();
-    return buffer + used;
-}
-
 // Text that does not fit behind what the buffer holds.
 void CLogWriter::LongText(std::string_view text)
 {
@@ -38,24 +29,6 @@ void CLogWriter::LongText(std::string_view text)
     } else if (Good() && std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
         failed = true;
     }
-}
-
-void CLogWriter::Ticks(std::int64_t ticks)
-{
-    char* out = Reserve(kNumberTextCapacity);
-    used = static_cast<std::size_t>(WriteTicks(out, ticks) - buffer);
-}
-
-void CLogWriter::Count(std::uint32_t count)
-{
-    char* out = Reserve(kNumberTextCapacity);
-    used = static_cast<std::size_t>(WriteCount(out, count) - buffer);
-}
-
-void CLogWriter::Seconds(double seconds)
-{
-    char* out = Reserve(kNumberTextCapacity);
-    used = static_cast<std::size_t>(WriteSeconds(out, seconds) - buffer);
 }
 
 }  // namespace profiler::detail

@@ -30,22 +30,31 @@ public:
     // Inline, so that copying a literal compiles to a few moves.
     void Text(std::string_view text)
     {
-        if (text.size() <= kBufferSize - used) {
+        if (text.size() <= kBufferSize && used <= kBufferSize - text.size()) {
             std::memcpy(buffer + used, text.data(), text.size());
             used += text.size();
         } else {
             LongText(text);
         }
     }
-    void Ticks(std::int64_t ticks);
-    void Count(std::uint32_t count);
-    void Seconds(double seconds);
+    void Ticks(std::int64_t ticks) { used = static_cast<std::size_t>(WriteTicks(Reserve(), ticks) - buffer); }
+    void Count(std::uint32_t count) { used = static_cast<std::size_t>(WriteCount(Reserve(), count) - buffer); }
+    void Seconds(double seconds)
+    {
+        used = static_cast<std::size_t>(WriteSeconds(Reserve(), seconds) - buffer);
+    }
 
 private:
     static constexpr std::size_t kBufferSize = 64 * 1024;
 
     void LongText(std::string_view text);
-    char* Reserve(std::size_t length);
+    // Room for a number text behind what the buffer holds.
+    char* Reserve()
+    {
+        if (used > kBufferSize)
+            Flush();
+        return buffer + used;
+    }
     void Flush();
 
     std::FILE* file;

@@ -30,39 +30,33 @@ char* WriteEightDigits(char* out, std::uint32_t value)
 }
 
 // The fixed-point text with 8 decimals when it can be had from one rounding
-// of seconds x 10^8: the product is within half a unit in its last place of
-// the exact value, so away from a half-way point both round alike. Returns
-// nullptr for the rare values it leaves to the exact conversion.
+// of the fraction x 10^8: the whole seconds and the fraction are exact, and
+// the product is within 2^-27 of its exact value, so away from a half-way
+// point both round alike. Returns nullptr for the rare values it leaves to
+// the exact conversion. Only 32-bit conversions, which every target does in
+// an instruction or two.
 char* WriteSecondsQuickly(char* out, double seconds)
 {
-    constexpr double kLargestScaled = 8796093022208.0;   // 2^43: units in the last place <= 2^-9
+    constexpr double kLargestWhole = 2e9;
     const double magnitude = std::fabs(seconds);
-    const double scaled = magnitude * 1e8;
-    if (!(scaled < kLargestScaled))
+    if (!(magnitude < kLargestWhole))
         return nullptr;
-    // Integer conversions rather than floor(), which is a library call on
-    // some targets; every value here is exact in a double.
-    const double whole = static_cast<double>(static_cast<std::int64_t>(scaled));
-    const double fraction = scaled - whole;
-    if (std::fabs(fraction - 0.5) < 1.0 / 64)
+    std::uint32_t whole = static_cast<std::uint32_t>(static_cast<std::int32_t>(magnitude));
+    const double scaledFraction = (magnitude - static_cast<double>(whole)) * 1e8;
+    std::uint32_t decimals = static_cast<std::uint32_t>(static_cast<std::int32_t>(scaledFraction));
+    const double rest = scaledFraction - static_cast<double>(decimals);
+    if (std::fabs(rest - 0.5) < 1.0 / 64)
         return nullptr;
-    const double rounded = fraction > 0.5 ? whole + 1 : whole;
-
-    std::uint32_t integerPart = static_cast<std::uint32_t>(magnitude);
-    double decimals = rounded - static_cast<double>(integerPart) * 1e8;
-    if (decimals < 0) {
-        integerPart -= 1;
-        decimals += 1e8;
-    } else if (decimals >= 1e8) {
-        integerPart += 1;
-        decimals -= 1e8;
+    if (rest > 0.5 && ++decimals == 100000000) {
+        decimals = 0;
+        ++whole;
     }
 
     if (std::signbit(seconds))
         *out++ = '-';
-    out = WriteUnsigned32(out, integerPart);
+    out = WriteUnsigned32(out, whole);
     *out++ = '.';
-    return WriteEightDigits(out, static_cast<std::uint32_t>(decimals));
+    return WriteEightDigits(out, decimals);
 }
 
 }  // namespace

@@ -33,14 +33,23 @@ bool SameWord(const char* a, const char* b)
     return x == y;
 }
 
-bool SameBytes(const char* a, const char* b, std::size_t size)
+// Every byte in the middle of labels longer than 16 bytes.
+bool SameMiddle(const char* a, const char* b, std::size_t size)
+{
+    for (std::size_t at = 8; at + 8 < size; at += 8) {
+        if (!SameWord<std::uint64_t>(a + at, b + at))
+            return false;
+    }
+    return true;
+}
+
+// The first and the last word decide most comparisons, and are all there is
+// to labels of up to 16 bytes.
+inline bool SameBytes(const char* a, const char* b, std::size_t size)
 {
     if (size >= 8) {
-        for (std::size_t at = 0; at + 8 < size; at += 8) {
-            if (!SameWord<std::uint64_t>(a + at, b + at))
-                return false;
-        }
-        return SameWord<std::uint64_t>(a + size - 8, b + size - 8);
+        return SameWord<std::uint64_t>(a, b) && SameWord<std::uint64_t>(a + size - 8, b + size - 8) &&
+               (size <= 16 || SameMiddle(a, b, size));
     }
     if (size >= 4)
         return SameWord<std::uint32_t>(a, b) && SameWord<std::uint32_t>(a + size - 4, b + size - 4);
