@@ -64,8 +64,7 @@ void AddRecords(CProfiler& profiler, int from, int to)
     }
 }
 
-// Times the pair of region "Function0", the oldest record, against two bare
-// counter reads, alternating round by round.
+// Times a pair against two bare counter reads, alternating round by round.
 template <typename Pair>
 void MeasureAgainstCounterPair(const char* name, Pair pair)
 {
@@ -88,32 +87,37 @@ std::string ReadText(const char* path)
 
 }  // namespace
 
-TEST_CASE("averaged pair", "[averaged]")
+namespace {
+
+// A pair of the region "Function0" in a table of 4 records, against two bare
+// counter reads.
+void MeasurePairFigure(const char* figure, const char* name, bool averaged, const char* target)
 {
     CProfiler& profiler = CProfiler::GetInstance();
     profiler.Init("Benchmark", PROFILE_OUTPUT_LOG);
-    AddRecords(profiler, 0, 4);
-    MeasureAgainstCounterPair("averaged", [&] {
-        profiler.Start("Function0", "Loop()", "", true, kOpenWindow);
+    AddRecords(profiler, averaged ? 0 : 1, 4);
+    const std::uint32_t sampleLimit = averaged ? kOpenWindow : 1;
+    MeasureAgainstCounterPair(name, [&] {
+        profiler.Start("Function0", "Loop()", "", averaged, sampleLimit);
         profiler.Stop("Function0", "Loop()");
     });
-    PrintFigure("averaged pair", MedianRatio("averaged", Rounds()), "<= 1.15",
-                Nanoseconds("pair", MedianNanoseconds(Round("averaged", "subject", 0))) + ", " +
-                    Nanoseconds("two counter reads", MedianNanoseconds(Round("averaged", "baseline", 0))));
+    PrintFigure(figure, MedianRatio(name, Rounds()), target,
+                Nanoseconds("pair", MedianNanoseconds(Round(name, "subject", 0))) + ", " +
+                    Nanoseconds("two counter reads", MedianNanoseconds(Round(name, "baseline", 0))));
+}
+
+}  // namespace
+
+TEST_CASE("averaged pair", "[averaged]")
+{
+    // The oldest of the four records: the lookup scans them all.
+    MeasurePairFigure("averaged pair", "averaged", true, "<= 1.15");
 }
 
 TEST_CASE("per-call pair", "[per-call]")
 {
-    CProfiler& profiler = CProfiler::GetInstance();
-    profiler.Init("Benchmark", PROFILE_OUTPUT_LOG);
-    AddRecords(profiler, 1, 4);
-    MeasureAgainstCounterPair("per-call", [&] {
-        profiler.Start("PerCall", "Loop()", "", false, 1);
-        profiler.Stop("PerCall", "Loop()");
-    });
-    PrintFigure("per-call pair", MedianRatio("per-call", Rounds()), "<= 1.30",
-                Nanoseconds("pair", MedianNanoseconds(Round("per-call", "subject", 0))) + ", " +
-                    Nanoseconds("two counter reads", MedianNanoseconds(Round("per-call", "baseline", 0))));
+    // The newest record, as a per-call region made last.
+    MeasurePairFigure("per-call pair", "per-call", false, "<= 1.30");
 }
 
 TEST_CASE("lookup growth", "[lookup]")

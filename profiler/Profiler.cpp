@@ -121,24 +121,8 @@ void CProfiler::Start(std::string_view function, std::string_view location, std:
                       bool averaged, std::uint32_t sampleLimit)
 {
     const std::size_t index = FindProfile(function, location);
-
     if (index == kNoProfile) {
-        FUNCTION_PROFILE profile;
-        profile.function = function;
-        profile.location = location;
-        profile.notes = notes;
-        profile.callCount = 1;
-        if (averaged) {
-            profile.averaged = true;
-            profile.sampleLimit = sampleLimit;
-            profile.startTicks = ReadCounter();
-            profile.ticks.push_back(0);
-        } else {
-            profile.ticks.push_back(0);
-            profile.startTicks = ReadCounter();
-        }
-        profiles.push_back(std::move(profile));
-        functionKeys.push_back(FunctionKey(function));
+        StartNewProfile(function, location, notes, averaged, sampleLimit);
         return;
     }
 
@@ -153,6 +137,28 @@ void CProfiler::Start(std::string_view function, std::string_view location, std:
         profile.ticks.push_back(0);
     }
     profile.startTicks = ReadCounter();
+}
+
+// Apart from Start, so that the path of a known region stays small.
+void CProfiler::StartNewProfile(std::string_view function, std::string_view location, std::string_view notes,
+                                bool averaged, std::uint32_t sampleLimit)
+{
+    FUNCTION_PROFILE profile;
+    profile.function = function;
+    profile.location = location;
+    profile.notes = notes;
+    profile.callCount = 1;
+    if (averaged) {
+        profile.averaged = true;
+        profile.sampleLimit = sampleLimit;
+        profile.startTicks = ReadCounter();
+        profile.ticks.push_back(0);
+    } else {
+        profile.ticks.push_back(0);
+        profile.startTicks = ReadCounter();
+    }
+    profiles.push_back(std::move(profile));
+    functionKeys.push_back(FunctionKey(function));
 }
 
 void CProfiler::Stop(std::string_view function, std::string_view location)

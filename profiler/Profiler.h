@@ -58,6 +58,8 @@ private:
     CProfiler() = default;
 
     std::size_t FindProfile(std::string_view function, std::string_view location) const;
+    void StartNewProfile(std::string_view function, std::string_view location, std::string_view notes,
+                         bool averaged, std::uint32_t sampleLimit);
     void WriteConsoleHeader();
     void ReportProfile(std::size_t index);
     void WriteLogFile();

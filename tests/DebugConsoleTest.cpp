@@ -36,24 +36,24 @@ std::string UniqueTitle(const char* what)
     return std::string(what) + " " + std::to_string(GetCurrentProcessId());
 }
 
-WORD CurrentAttribute()
+CONSOLE_SCREEN_BUFFER_INFO ScreenBufferInfo()
 {
     HANDLE output = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, OPEN_EXISTING, 0, nullptr);
     CONSOLE_SCREEN_BUFFER_INFO info = {};
     GetConsoleScreenBufferInfo(output, &info);
     CloseHandle(output);
-    return info.wAttributes;
+    return info;
+}
+
+WORD CurrentAttribute()
+{
+    return ScreenBufferInfo().wAttributes;
 }
 
 COORD CursorPosition()
 {
-    HANDLE output = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, 0, nullptr);
-    CONSOLE_SCREEN_BUFFER_INFO info = {};
-    GetConsoleScreenBufferInfo(output, &info);
-    CloseHandle(output);
-    return info.dwCursorPosition;
+    return ScreenBufferInfo().dwCursorPosition;
 }
 
 class DebugConsole : public ::testing::Test {

@@ -56,3 +56,21 @@ TEST(DemoInProcess, ReportsLiveInOrderThenLogsWhenTheWindowCloses)
     const std::string log = ReadFileBytes(folder.Path() + "\\Code Profiler Log.txt");
     EXPECT_TRUE(MatchesPattern(log, WithCrLf(ReadGolden("demo_log.txt")))) << log;
 }
+
+// With its window class taken, the demo stops before it has a window: exit
+// code 0 and no log, as it never reaches its shutdown.
+TEST(DemoInProcess, AFailingClassRegistrationReturnsZeroWithoutALog)
+{
+    CScratchFolder folder;
+    DetachFromConsole();
+    WNDCLASSA taken = {};
+    taken.lpfnWndProc = DefWindowProcA;
+    taken.hInstance = GetModuleHandleA(nullptr);
+    taken.lpszClassName = "Basic Window";
+    ASSERT_NE(RegisterClassA(&taken), 0);
+
+    EXPECT_EQ(WinMain(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOWNORMAL), 0);
+    EXPECT_FALSE(FileExists("Code Profiler Log.txt"));
+    EXPECT_EQ(FindDemoWindow(GetCurrentProcessId()), nullptr);
+    EXPECT_TRUE(ProcessHasConsole());   // left open until the process ends
+}
