@@ -20,9 +20,6 @@ std::int64_t Elapsed(std::int64_t from, std::int64_t to)
     return static_cast<std::int64_t>(static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from));
 }
 
-// Labels are short, and a call of the C library's memcmp costs more than
-// comparing them in place, a machine word at a time; the last word overlaps
-// the one before it rather than falling back to single bytes.
 template <typename Word>
 bool SameWord(const char* a, const char* b)
 {
@@ -43,8 +40,10 @@ bool SameMiddle(const char* a, const char* b, std::size_t size)
     return true;
 }
 
-// The first and the last word decide most comparisons, and are all there is
-// to labels of up to 16 bytes.
+// Labels are short, and a call of the C library's memcmp costs more than
+// comparing them in place, a machine word at a time. The first and the last
+// word (overlapping where the label is shorter than two) decide most
+// comparisons, and are all there is to labels of up to 16 bytes.
 inline bool SameBytes(const char* a, const char* b, std::size_t size)
 {
     if (size >= 8) {

@@ -53,6 +53,35 @@ TEST(ProfileTable, OneRecordPerPairOfLabelsComparedExactly)
     EXPECT_EQ(profiles[3].location, "Frame() ");
 }
 
+// Labels are compared a word at a time: a difference in any one byte, at any
+// length, makes another pair, in the function label and in the location.
+TEST(ProfileTable, LabelsDifferingInAnyOneByteMakeAnotherPair)
+{
+    CProfiler& profiler = StartProfiler(kSilentMode);
+    for (int labelIsLocation = 0; labelIsLocation < 2; ++labelIsLocation) {
+        for (std::size_t length = 1; length <= 40; ++length) {
+            const std::string same(length, 'a');
+            auto time = [&](const std::string& label) {
+                if (labelIsLocation)
+                    TimeCall(profiler, "F", label.c_str(), false, 1, 0, 1);
+                else
+                    TimeCall(profiler, label.c_str(), "L", false, 1, 0, 1);
+            };
+            time(same);
+            const std::size_t records = profiler.Profiles().size();
+            for (std::size_t at = 0; at < length; ++at) {
+                std::string other = same;
+                other[at] = 'b';
+                time(other);
+                ASSERT_EQ(profiler.Profiles().size(), records + at + 1) << length << " bytes, differing at " << at;
+            }
+            time(same);
+            ASSERT_EQ(profiler.Profiles().size(), records + length) << length << " bytes";
+            EXPECT_EQ(profiler.Profiles()[records - 1].callCount, 2u) << length << " bytes";
+        }
+    }
+}
+
 TEST(ProfileTable, LabelsMayHoldAnyBytesAndAnyLength)
 {
     CProfiler& profiler = StartProfiler(kSilentMode);
