@@ -1,4 +1,5 @@
 #include "profiler/LogWriter.h"
+#include "profiler/Average.h"
 #include "profiler/OutputMode.h"
 #include "profiler/Profiler.h"
 

@@ -25,14 +25,6 @@ inline bool WritesLog(std::int32_t mode)
     return mode == PROFILE_OUTPUT_LOG || mode == PROFILE_OUTPUT_CONSOLE_AND_LOG;
 }
 
-// Average of the samples added into totalTicks, truncated; 0 with none.
-inline std::int64_t AverageTicks(const CProfiler::FUNCTION_PROFILE& profile)
-{
-    if (profile.sampleCount == 0)
-        return 0;
-    return profile.totalTicks / static_cast<std::int64_t>(profile.sampleCount);
-}
-
 }  // namespace profiler::detail
 
 #endif

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "profiler/NumberText.h"
+#include "profiler/Average.h"
 #include "profiler/OutputMode.h"
 #include "profiler/Profiler.h"
 
