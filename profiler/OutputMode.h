@@ -20,6 +20,12 @@ inline bool UsesDebugger(std::int32_t mode)
     return mode == PROFILE_OUTPUT_DEBUGGER;
 }
 
+// Whether a Stop has a live report to write at all.
+inline bool ReportsLive(std::int32_t mode)
+{
+    return UsesConsole(mode) || UsesDebugger(mode);
+}
+
 inline bool WritesLog(std::int32_t mode)
 {
     return mode == PROFILE_OUTPUT_LOG || mode == PROFILE_OUTPUT_CONSOLE_AND_LOG;

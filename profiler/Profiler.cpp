@@ -181,7 +181,8 @@ void CProfiler::Stop(std::string_view function, std::string_view location)
     }
 
     profile.ticks[profile.callCount - 1] = Elapsed(profile.startTicks, stopTicks);
-    ReportProfile(index);
+    if (profiler::detail::ReportsLive(outputMode))
+        ReportProfile(index);
 }
 
 double CProfiler::TicksToSeconds(std::int64_t ticks) const
