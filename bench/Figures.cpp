@@ -44,16 +44,29 @@ double MedianNanoseconds(const std::string& benchmarkName)
     return found == medians.end() ? 0 : found->second;
 }
 
+std::string RoundName(const std::string& name, const char* side, int round)
+{
+    return name + " " + side + " " + std::to_string(round);
+}
+
 double MedianRatio(const std::string& name, int rounds)
 {
     std::vector<double> ratios;
     for (int round = 0; round < rounds; ++round) {
-        const double baseline = MedianNanoseconds(name + " baseline " + std::to_string(round));
-        const double subject = MedianNanoseconds(name + " subject " + std::to_string(round));
+        const double baseline = MedianNanoseconds(RoundName(name, "baseline", round));
         if (baseline > 0)
-            ratios.push_back(subject / baseline);
+            ratios.push_back(MedianNanoseconds(RoundName(name, "subject", round)) / baseline);
     }
     return Median(ratios);
+}
+
+double MedianDifference(const std::string& name, int rounds)
+{
+    std::vector<double> differences;
+    for (int round = 0; round < rounds; ++round)
+        differences.push_back(MedianNanoseconds(RoundName(name, "subject", round)) -
+                              MedianNanoseconds(RoundName(name, "baseline", round)));
+    return Median(differences);
 }
 
 void PrintFigure(const std::string& figure, double value, const std::string& target, const std::string& detail)

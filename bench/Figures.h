@@ -14,8 +14,12 @@ double MedianNanoseconds(const std::string& benchmarkName);
 // Prints one row: "FIGURE|figure|ratio|target|detail".
 void PrintFigure(const std::string& figure, double value, const std::string& target, const std::string& detail);
 
-// Median of per-round ratios, where round r measured "<name> baseline r" and
-// "<name> subject r" one after the other.
+// The benchmark name of one side of a round: "<name> baseline r" or
+// "<name> subject r", measured one after the other.
+std::string RoundName(const std::string& name, const char* side, int round);
+
+// Median over the rounds of subject / baseline, and of subject - baseline (ns).
 double MedianRatio(const std::string& name, int rounds);
+double MedianDifference(const std::string& name, int rounds);
 
 #endif

@@ -7,7 +7,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -43,11 +42,6 @@ std::int64_t BareCounterPair()
     return stop.QuadPart - start.QuadPart;
 }
 
-std::string Round(const char* name, const char* role, int round)
-{
-    return std::string(name) + " " + role + " " + std::to_string(round);
-}
-
 std::string Nanoseconds(const char* what, double value)
 {
     char text[64];
@@ -69,8 +63,8 @@ template <typename Pair>
 void MeasureAgainstCounterPair(const char* name, Pair pair)
 {
     for (int round = 0; round < Rounds(); ++round) {
-        BENCHMARK(Round(name, "baseline", round)) { return BareCounterPair(); };
-        BENCHMARK(Round(name, "subject", round)) { pair(); };
+        BENCHMARK(RoundName(name, "baseline", round)) { return BareCounterPair(); };
+        BENCHMARK(RoundName(name, "subject", round)) { pair(); };
     }
 }
 
@@ -85,10 +79,6 @@ std::string ReadText(const char* path)
     return text;
 }
 
-}  // namespace
-
-namespace {
-
 // A pair of the region "Function0" in a table of 4 records, against two bare
 // counter reads.
 void MeasurePairFigure(const char* figure, const char* name, bool averaged, const char* target)
@@ -102,8 +92,8 @@ void MeasurePairFigure(const char* figure, const char* name, bool averaged, cons
         profiler.Stop("Function0", "Loop()");
     });
     PrintFigure(figure, MedianRatio(name, Rounds()), target,
-                Nanoseconds("pair", MedianNanoseconds(Round(name, "subject", 0))) + ", " +
-                    Nanoseconds("two counter reads", MedianNanoseconds(Round(name, "baseline", 0))));
+                Nanoseconds("pair", MedianNanoseconds(RoundName(name, "subject", 0))) + ", " +
+                    Nanoseconds("two counter reads", MedianNanoseconds(RoundName(name, "baseline", 0))));
 }
 
 }  // namespace
@@ -136,12 +126,7 @@ TEST_CASE("lookup growth", "[lookup]")
             profiler.Start("Function0", "Loop()", "", true, kOpenWindow);
             profiler.Stop("Function0", "Loop()");
         });
-        std::vector<double> differences;
-        for (int round = 0; round < Rounds(); ++round)
-            differences.push_back(MedianNanoseconds(Round(name.c_str(), "subject", round)) -
-                                  MedianNanoseconds(Round(name.c_str(), "baseline", round)));
-        std::sort(differences.begin(), differences.end());
-        extra.push_back(differences[differences.size() / 2]);
+        extra.push_back(MedianDifference(name, Rounds()));
         detail += (detail.empty() ? "" : ", ") + Nanoseconds(("+" + std::to_string(size)).c_str(), extra.back());
     }
     // Least-squares slope of the extra time over the table size.
@@ -173,18 +158,18 @@ TEST_CASE("log writing", "[log]")
     const std::string text = ReadText("Code Profiler Log.txt");
 
     for (int round = 0; round < Rounds(); ++round) {
-        BENCHMARK(Round("log", "baseline", round))
+        BENCHMARK(RoundName("log", "baseline", round))
         {
             std::FILE* file = std::fopen("Same Bytes.txt", "w");
             std::fwrite(text.data(), 1, text.size(), file);
             std::fclose(file);
         };
-        BENCHMARK(Round("log", "subject", round)) { profiler.Shutdown(); };
+        BENCHMARK(RoundName("log", "subject", round)) { profiler.Shutdown(); };
     }
     char detail[128];
     std::snprintf(detail, sizeof detail, "Shutdown %.1f ms, one fwrite %.1f ms, %zu bytes before line ends",
-                  MedianNanoseconds(Round("log", "subject", 0)) / 1e6,
-                  MedianNanoseconds(Round("log", "baseline", 0)) / 1e6, text.size());
+                  MedianNanoseconds(RoundName("log", "subject", 0)) / 1e6,
+                  MedianNanoseconds(RoundName("log", "baseline", 0)) / 1e6, text.size());
     PrintFigure("log writing", MedianRatio("log", Rounds()), "<= 2", detail);
 }
 
@@ -218,7 +203,7 @@ TEST_CASE("demo workload", "[demo]")
     TestFunction();
 
     for (int round = 0; round < Rounds(); ++round) {
-        BENCHMARK(Round("demo", "baseline", round))
+        BENCHMARK(RoundName("demo", "baseline", round))
         {
             std::int64_t sum = 0;
             for (int i = 1; i < 100000; ++i) {
@@ -231,11 +216,11 @@ TEST_CASE("demo workload", "[demo]")
             }
             return sum;
         };
-        BENCHMARK(Round("demo", "subject", round)) { TestFunction(); };
+        BENCHMARK(RoundName("demo", "subject", round)) { TestFunction(); };
     }
     char detail[128];
     std::snprintf(detail, sizeof detail, "99,999 regions %.2f ms, with bare counter reads %.2f ms",
-                  MedianNanoseconds(Round("demo", "subject", 0)) / 1e6,
-                  MedianNanoseconds(Round("demo", "baseline", 0)) / 1e6);
+                  MedianNanoseconds(RoundName("demo", "subject", 0)) / 1e6,
+                  MedianNanoseconds(RoundName("demo", "baseline", 0)) / 1e6);
     PrintFigure("demo workload", MedianRatio("demo", Rounds()), "<= 1.15", detail);
 }
