@@ -45,24 +45,14 @@ std::string UniqueTitle(const char* what)
     return std::string(what) + " " + std::to_string(GetCurrentProcessId());
 }
 
-CONSOLE_SCREEN_BUFFER_INFO ScreenBufferInfo()
-{
-    HANDLE output = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, 0, nullptr);
-    CONSOLE_SCREEN_BUFFER_INFO info = {};
-    GetConsoleScreenBufferInfo(output, &info);
-    CloseHandle(output);
-    return info;
-}
-
 WORD CurrentAttribute()
 {
-    return ScreenBufferInfo().wAttributes;
+    return ReadScreenBufferInfo().wAttributes;
 }
 
 COORD CursorPosition()
 {
-    return ScreenBufferInfo().dwCursorPosition;
+    return ReadScreenBufferInfo().dwCursorPosition;
 }
 
 class DebugConsole : public ::testing::Test {
@@ -221,12 +211,12 @@ TEST_F(DebugConsole, AClosedConsoleLeavesTheProcessConsoleAlone)
     ASSERT_TRUE(AllocConsole());
     SetConsoleTitleA(title.c_str());
     CFixtureConsoleWindow window(title);
-    HANDLE output = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, 0, nullptr);
-    SetConsoleTextAttribute(output, FOREGROUND_BLUE);
-    DWORD written = 0;
-    WriteConsoleA(output, "kept", 4, &written, nullptr);
-    CloseHandle(output);
+    {
+        CConsoleOutput output;
+        SetConsoleTextAttribute(output.handle, FOREGROUND_BLUE);
+        DWORD written = 0;
+        WriteConsoleA(output.handle, "kept", 4, &written, nullptr);
+    }
 
     CDebugConsole closed;
     closed.SetColor(FOREGROUND_RED);

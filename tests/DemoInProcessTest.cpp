@@ -10,6 +10,7 @@
 #include "support/ProcessWindow.h"
 #include "support/TestFiles.h"
 #include "support/TextPattern.h"
+#include "support/WaitFor.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int);
 
@@ -26,22 +27,17 @@ TEST(DemoInProcess, ReportsLiveInOrderThenLogsWhenTheWindowCloses)
     std::string console;
     std::atomic<bool> reported(false);
     std::thread watcher([&] {
-        const DWORD start = GetTickCount();
         HWND window = nullptr;
-        while (GetTickCount() - start < 60000) {
-            if (window == nullptr)
-                window = FindDemoWindow(GetCurrentProcessId());
-            if (window != nullptr && MatchesPattern(console = ReadConsoleText(), expectedConsole)) {
-                reported = true;
-                break;
-            }
-            Sleep(20);
-        }
+        reported = WaitFor(
+            [&] {
+                if (window == nullptr)
+                    window = FindDemoWindow(GetCurrentProcessId());
+                return window != nullptr && MatchesPattern(console = ReadConsoleText(), expectedConsole);
+            },
+            60000);
         // Closed either way, so that WinMain returns.
-        while (window == nullptr && GetTickCount() - start < 90000) {
-            window = FindDemoWindow(GetCurrentProcessId());
-            Sleep(20);
-        }
+        WaitFor([&] { return window != nullptr || (window = FindDemoWindow(GetCurrentProcessId())) != nullptr; },
+                30000);
         PostMessageA(window, WM_CLOSE, 0, 0);
     });
 

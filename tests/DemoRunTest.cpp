@@ -7,21 +7,9 @@
 #include "support/ProcessWindow.h"
 #include "support/TestFiles.h"
 #include "support/TextPattern.h"
+#include "support/WaitFor.h"
 
 namespace {
-
-// Polls until ready() holds or the time is up.
-template <typename Ready>
-bool WaitFor(Ready ready, DWORD timeoutMs)
-{
-    const DWORD start = GetTickCount();
-    while (!ready()) {
-        if (GetTickCount() - start > timeoutMs)
-            return false;
-        Sleep(50);
-    }
-    return true;
-}
 
 class CDemoProcess {
 public:

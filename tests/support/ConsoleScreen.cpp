@@ -4,21 +4,6 @@
 
 namespace {
 
-class CConsoleOutput {
-public:
-    CConsoleOutput()
-        : handle(CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                             nullptr, OPEN_EXISTING, 0, nullptr))
-    {
-    }
-    ~CConsoleOutput()
-    {
-        if (handle != INVALID_HANDLE_VALUE)
-            CloseHandle(handle);
-    }
-    HANDLE handle;
-};
-
 std::vector<std::string> SplitLines(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -38,6 +23,26 @@ int HexValue(char digit)
 }
 
 }  // namespace
+
+CConsoleOutput::CConsoleOutput()
+    : handle(CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr))
+{
+}
+
+CConsoleOutput::~CConsoleOutput()
+{
+    if (handle != INVALID_HANDLE_VALUE)
+        CloseHandle(handle);
+}
+
+CONSOLE_SCREEN_BUFFER_INFO ReadScreenBufferInfo()
+{
+    CConsoleOutput output;
+    CONSOLE_SCREEN_BUFFER_INFO info = {};
+    GetConsoleScreenBufferInfo(output.handle, &info);
+    return info;
+}
 
 std::vector<ConsoleRow> ReadConsoleRows()
 {

@@ -14,6 +14,20 @@ struct ConsoleRow {
     std::vector<WORD> colours;   // one per character of text
 };
 
+// The process's console output buffer, opened for the life of the object;
+// handle is INVALID_HANDLE_VALUE with no console.
+class CConsoleOutput {
+public:
+    CConsoleOutput();
+    ~CConsoleOutput();
+    CConsoleOutput(const CConsoleOutput&) = delete;
+    CConsoleOutput& operator=(const CConsoleOutput&) = delete;
+    HANDLE handle;
+};
+
+// The buffer's size, cursor and current attribute; zeros with no console.
+CONSOLE_SCREEN_BUFFER_INFO ReadScreenBufferInfo();
+
 // Rows from the top down to the last one that holds text.
 std::vector<ConsoleRow> ReadConsoleRows();
 // The rows joined by "\n", text only.
