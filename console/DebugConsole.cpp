@@ -1,5 +1,7 @@
 #include "console/DebugConsole.h"
 
+#include <windows.h>
+
 namespace {
 
 constexpr DWORD kTitleBufferSize = 256;
@@ -36,7 +38,7 @@ bool CDebugConsole::Create(const char* title)
 
 void CDebugConsole::DisableClose()
 {
-    HWND window = GetWindow();
+    HWND window = static_cast<HWND>(GetWindow());
     if (window == nullptr)
         return;
     HMENU systemMenu = GetSystemMenu(window, FALSE);
@@ -46,7 +48,7 @@ void CDebugConsole::DisableClose()
     DrawMenuBar(window);
 }
 
-void CDebugConsole::SetColor(WORD attribute)
+void CDebugConsole::SetColor(Attribute attribute)
 {
     if (handle == nullptr)
         return;
@@ -73,7 +75,7 @@ const char* CDebugConsole::GetTitle()
     return titleBuffer;
 }
 
-HWND CDebugConsole::GetWindow()
+CDebugConsole::WindowHandle CDebugConsole::GetWindow()
 {
     if (handle == nullptr)
         return nullptr;
@@ -82,7 +84,7 @@ HWND CDebugConsole::GetWindow()
 
 void CDebugConsole::Show(bool visible)
 {
-    HWND window = GetWindow();
+    HWND window = static_cast<HWND>(GetWindow());
     if (window != nullptr)
         ShowWindow(window, visible ? SW_SHOWNORMAL : SW_HIDE);
 }

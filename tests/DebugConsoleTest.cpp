@@ -3,6 +3,8 @@
 #include <string>
 
 #include "console/DebugConsole.h"
+
+#include <windows.h>
 #include "support/ConsoleScreen.h"
 
 namespace {

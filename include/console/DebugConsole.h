@@ -1,8 +1,10 @@
 #ifndef CONSOLE_DEBUG_CONSOLE_H
 #define CONSOLE_DEBUG_CONSOLE_H
 
-#include <windows.h>
+// No system header here: the handles are the system's opaque pointers, and
+// an attribute is the console's 16-bit character attribute.
 
+#include <cstdint>
 #include <string_view>
 
 // A text console of its own for a window program: allocated on demand, with
@@ -10,6 +12,10 @@
 // so that closing the console cannot end the program.
 class CDebugConsole {
 public:
+    using Attribute = std::uint16_t;   // WORD
+    using Handle = void*;              // HANDLE
+    using WindowHandle = void*;        // HWND
+
     CDebugConsole() = default;
 
     // Allocates the console and opens its output buffer. False when a console
@@ -18,22 +24,22 @@ public:
     bool Create(const char* title);
 
     void DisableClose();
-    void SetColor(WORD attribute);
+    void SetColor(Attribute attribute);
     // Empty text writes one line break.
     void Write(std::string_view text);
     void SetTitle(const char* title);
     // The process-wide title buffer; the next call overwrites it.
     const char* GetTitle();
-    HWND GetWindow();
+    WindowHandle GetWindow();
     void Show(bool visible);
     void Clear();
     void Free();
 
     bool IsOpen() const { return handle != nullptr; }
-    HANDLE OutputHandle() const { return handle; }
+    Handle OutputHandle() const { return handle; }
 
 private:
-    HANDLE handle = nullptr;
+    Handle handle = nullptr;
 };
 
 #endif
