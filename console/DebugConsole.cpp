@@ -36,6 +36,25 @@ bool CDebugConsole::Create(const char* title)
     return true;
 }
 
+bool CDebugConsole::Attach()
+{
+    if (handle != nullptr)
+        return false;
+    HANDLE output = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    if (output == INVALID_HANDLE_VALUE)
+        return false;
+    handle = output;
+    return true;
+}
+
+void CDebugConsole::Detach()
+{
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE)
+        CloseHandle(handle);
+    handle = nullptr;
+}
+
 void CDebugConsole::DisableClose()
 {
     HWND window = static_cast<HWND>(GetWindow());

@@ -6,16 +6,22 @@
 
 #include <cstdint>
 
-#include "profiler/Profiler.h"
+#include "profiler/Record.h"
 
 namespace profiler::detail {
 
 // Average of the samples added into totalTicks, truncated; 0 with none.
-inline std::int64_t AverageTicks(const CProfiler::FUNCTION_PROFILE& profile)
+inline std::int64_t AverageTicks(const RecordFigures& figures)
 {
-    if (profile.sampleCount == 0)
+    if (figures.sampleCount == 0)
         return 0;
-    return profile.totalTicks / static_cast<std::int64_t>(profile.sampleCount);
+    return figures.totalTicks / static_cast<std::int64_t>(figures.sampleCount);
+}
+
+// Calls counted in the window: counting runs one past the limit.
+inline std::uint64_t WindowCalls(const RecordFigures& figures)
+{
+    return figures.callCount < figures.sampleLimit ? figures.callCount : figures.sampleLimit;
 }
 
 }  // namespace profiler::detail

@@ -1,9 +1,19 @@
-#include "profiler/LogWriter.h"
+// The log file: every record of every thread with its timings, written by
+// Shutdown in the modes that keep a log.
+
+#include <memory>
+#include <new>
+
 #include "profiler/Average.h"
-#include "profiler/OutputMode.h"
+#include "profiler/LogWriter.h"
 #include "profiler/Profiler.h"
+#include "profiler/Record.h"
+#include "profiler/Registry.h"
+#include "profiler/SystemError.h"
 
 using profiler::detail::CLogWriter;
+using profiler::detail::CRecord;
+using profiler::detail::RecordFigures;
 
 namespace {
 
@@ -20,33 +30,42 @@ void WriteTicksAndSeconds(CLogWriter& log, const CProfiler& profiler, std::strin
     log.Seconds(profiler.TicksToSeconds(ticks));
 }
 
-void WriteBlock(CLogWriter& log, const CProfiler& profiler, const CProfiler::FUNCTION_PROFILE& profile)
+void WriteBlock(CLogWriter& log, const CProfiler& profiler, const CRecord& record)
 {
     log.Text("Function: ");
-    log.Text(profile.function);
+    log.Text(record.function);
     log.Text("\nLocation: ");
-    log.Text(profile.location);
+    log.Text(record.location);
     log.Text("\n");
-    if (!profile.notes.empty()) {
+    if (!record.notes.empty()) {
         log.Text("Notes: ");
-        log.Text(profile.notes);
+        log.Text(record.notes);
         log.Text("\n");
     }
 
-    if (profile.averaged) {
-        WriteTicksAndSeconds(log, profiler, "Ticks: ", " Secs: ", profile.ticks[0]);
-        // Calls counted in the window: counting runs one past the limit.
+    const RecordFigures figures = record.ReadFigures();
+    if (figures.averaged) {
+        WriteTicksAndSeconds(log, profiler, "Ticks: ", " Secs: ", figures.lastTicks);
         log.Text("\nNumber of times called: ");
-        log.Count(profile.callCount < profile.sampleLimit ? profile.callCount : profile.sampleLimit);
+        log.Count(profiler::detail::WindowCalls(figures));
         log.Text("\n");
-        WriteTicksAndSeconds(log, profiler, "Avg Ticks: ", " Avg Secs: ",
-                             profiler::detail::AverageTicks(profile));
+        WriteTicksAndSeconds(log, profiler, "Avg Ticks: ", " Avg Secs: ", profiler::detail::AverageTicks(figures));
     } else {
-        for (std::uint32_t call = 0; call < profile.callCount && log.Good(); ++call) {
+        std::uint64_t kept = 0;
+        record.Samples().ForEach(figures.slots, [&](std::uint64_t call, std::int64_t ticks, std::int64_t, bool) {
+            ++kept;
+            if (!log.Good())
+                return;   // the file is lost anyway: only count
             log.Text("Call Number: ");
             log.Count(call + 1);
             log.Text("\n");
-            WriteTicksAndSeconds(log, profiler, "Ticks: ", " Secs: ", profile.ticks[call]);
+            WriteTicksAndSeconds(log, profiler, "Ticks: ", " Secs: ", ticks);
+            log.Text("\n");
+        });
+        // Calls whose ticks had neither memory nor spill file to go to.
+        if (kept < figures.slots) {
+            log.Text("Calls not kept: ");
+            log.Count(figures.slots - kept);
             log.Text("\n");
         }
     }
@@ -55,24 +74,48 @@ void WriteBlock(CLogWriter& log, const CProfiler& profiler, const CProfiler::FUN
 
 }  // namespace
 
-void CProfiler::WriteLogFile()
+bool CProfiler::WriteLogFile()
 {
-    CLogWriter log(kLogFileName);
-    if (!log.Good())
-        return;
+    std::unique_ptr<CLogWriter> log;
+    try {
+        log = std::make_unique<CLogWriter>(kLogFileName);
+    } catch (const std::bad_alloc&) {
+        Tell(std::string("the log file \"") + kLogFileName + "\" could not be written: out of memory");
+        return false;
+    }
+    if (!log->Good()) {
+        Tell(std::string("the log file \"") + kLogFileName +
+             "\" could not be opened: " + profiler::detail::ErrorText(log->Error()));
+        return false;
+    }
 
-    log.Text(buildInfo);
-    log.Text("\n");
-    log.Text(kLogRule);
-    log.Text("\n\n");
-    for (std::size_t index = 0; index < profiles.size() && log.Good(); ++index)
-        WriteBlock(log, *this, profiles[index]);
-}
+    log->Text(buildInfo);
+    log->Text("\n");
+    log->Text(kLogRule);
+    log->Text("\n\n");
 
-void CProfiler::Shutdown()
-{
-    if (profiler::detail::WritesLog(outputMode))
-        WriteLogFile();
-    if (profiler::detail::UsesConsole(outputMode))
-        console.Free();
+    profiler::detail::CRegistry& registry = profiler::detail::CRegistry::Get();
+    const profiler::detail::CThreadTable* initTable = registry.initTable.load(std::memory_order_relaxed);
+    for (profiler::detail::CThreadTable* table : registry.TablesInLogOrder()) {
+        if (!log->Good())
+            break;
+        std::lock_guard<std::mutex> hold(table->lock);
+        if (table != initTable) {
+            log->Text("Thread: ");
+            log->Text(table->Title());
+            log->Text("\n\n");
+        }
+        for (const auto& record : table->Records()) {
+            if (!log->Good())
+                break;
+            WriteBlock(*log, *this, *record);
+        }
+    }
+
+    if (!log->Close()) {
+        Tell(std::string("the log file \"") + kLogFileName +
+             "\" could not be written whole: " + profiler::detail::ErrorText(log->Error()));
+        return false;
+    }
+    return true;
 }

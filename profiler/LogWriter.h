@@ -1,12 +1,12 @@
 #ifndef PROFILER_LOG_WRITER_H
 #define PROFILER_LOG_WRITER_H
 
-// Internal to the profiler: a text-mode file written through a buffer of its
-// own, so that a log of millions of lines costs little more than the bytes.
+// Internal to the profiler: an output file written through a buffer of its
+// own, so that a file of millions of lines costs little more than its bytes.
+// Text files turn "\n" into the platform's line end, CR LF, as they go.
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -16,8 +16,10 @@ namespace profiler::detail {
 
 class CLogWriter {
 public:
-    // Replaces the file; text mode, so "\n" lands as the platform's line end.
-    explicit CLogWriter(const char* path);
+    enum class LineEnds { text, asWritten };
+
+    // Replaces the file, sharing it with everyone.
+    explicit CLogWriter(const char* path, LineEnds lineEnds = LineEnds::text);
     ~CLogWriter();
 
     CLogWriter(const CLogWriter&) = delete;
@@ -26,6 +28,11 @@ public:
     // False once the file failed to open or a write failed; later writes are
     // then dropped.
     bool Good() const { return file != nullptr && !failed; }
+    // Writes what the buffer holds and closes the file; true when every byte
+    // reached it.
+    bool Close();
+    // The system's error code of the failure, 0 while Good.
+    std::uint32_t Error() const { return error; }
 
     // Inline, so that copying a literal compiles to a few moves.
     void Text(std::string_view text)
@@ -38,7 +45,7 @@ public:
         }
     }
     void Ticks(std::int64_t ticks) { used = static_cast<std::size_t>(WriteTicks(Reserve(), ticks) - buffer); }
-    void Count(std::uint32_t count) { used = static_cast<std::size_t>(WriteCount(Reserve(), count) - buffer); }
+    void Count(std::uint64_t count) { used = static_cast<std::size_t>(WriteCount(Reserve(), count) - buffer); }
     void Seconds(double seconds)
     {
         used = static_cast<std::size_t>(WriteSeconds(Reserve(), seconds) - buffer);
@@ -56,11 +63,16 @@ private:
         return buffer + used;
     }
     void Flush();
+    void WriteOut(const char* bytes, std::size_t size);
+    void WriteTranslated(const char* bytes, std::size_t size);
 
-    std::FILE* file;
+    void* file;   // the system's handle; null when it did not open
+    LineEnds lineEnds;
     bool failed = false;
+    std::uint32_t error = 0;
     std::size_t used = 0;
     char buffer[kBufferSize + kNumberTextCapacity];
+    char translated[2 * (kBufferSize + kNumberTextCapacity)];
 };
 
 }  // namespace profiler::detail

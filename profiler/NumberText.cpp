@@ -69,9 +69,11 @@ char* WriteTicks(char* out, std::int64_t ticks)
     return std::to_chars(out, out + kNumberTextCapacity, ticks).ptr;
 }
 
-char* WriteCount(char* out, std::uint32_t count)
+char* WriteCount(char* out, std::uint64_t count)
 {
-    return WriteUnsigned32(out, count);
+    if (count <= UINT32_MAX)
+        return WriteUnsigned32(out, static_cast<std::uint32_t>(count));
+    return std::to_chars(out, out + kNumberTextCapacity, count).ptr;
 }
 
 char* WriteSeconds(char* out, double seconds)

@@ -17,7 +17,7 @@ constexpr std::size_t kNumberTextCapacity = 328;
 // Each writes the text at out (at least kNumberTextCapacity free characters),
 // with no terminator, and returns the end of what it wrote.
 char* WriteTicks(char* out, std::int64_t ticks);    // signed decimal
-char* WriteCount(char* out, std::uint32_t count);   // unsigned decimal
+char* WriteCount(char* out, std::uint64_t count);   // unsigned decimal
 char* WriteSeconds(char* out, double seconds);      // fixed point, 8 decimals; "inf", "-inf", "nan"
 
 // A number text held by value and zero-terminated, for callers that need a
@@ -25,7 +25,7 @@ char* WriteSeconds(char* out, double seconds);      // fixed point, 8 decimals; 
 class CNumberText {
 public:
     static CNumberText Ticks(std::int64_t ticks) { return CNumberText(WriteTicks, ticks); }
-    static CNumberText Count(std::uint32_t count) { return CNumberText(WriteCount, count); }
+    static CNumberText Count(std::uint64_t count) { return CNumberText(WriteCount, count); }
     static CNumberText Seconds(double seconds) { return CNumberText(WriteSeconds, seconds); }
 
     const char* c_str() const { return text; }

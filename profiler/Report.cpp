@@ -1,11 +1,22 @@
+// Live reports: one report of a record after its Stop, in colour on the
+// debug console or as plain text in the debugger output. Each report is
+// written whole, one at a time, whatever thread it comes from.
+
 #include <windows.h>
 
-#include "profiler/NumberText.h"
+#include <string>
+
 #include "profiler/Average.h"
+#include "profiler/NumberText.h"
 #include "profiler/OutputMode.h"
 #include "profiler/Profiler.h"
+#include "profiler/Record.h"
+#include "profiler/Registry.h"
+#include "profiler/ReportText.h"
 
 using profiler::detail::CNumberText;
+using profiler::detail::CRecord;
+using profiler::detail::RecordFigures;
 
 namespace {
 
@@ -15,22 +26,24 @@ constexpr WORD kNotesColor = FOREGROUND_BLUE;
 constexpr WORD kTimeColor = FOREGROUND_GREEN;
 constexpr WORD kCountColor = FOREGROUND_RED;
 
-const char* const kConsoleRule =
-    "-------------------------------------------------------------------------------";
-
-// Coloured pieces on the debug console.
+// Coloured text for the debug console, gathered whole and written at the end.
 class CConsoleSink {
 public:
     explicit CConsoleSink(CDebugConsole& console) : console(console) {}
-    void Color(WORD attribute) { console.SetColor(attribute); }
-    void Text(const std::string& text) { console.Write(text); }
-    void Text(const CNumberText& number) { console.Write(number.view()); }
-    void Text(const char* text) { console.Write(text); }
-    void Newline() { console.Write({}); }
-    void End() { Newline(); Newline(); }
+    void Color(WORD attribute) { text.Color(attribute); }
+    void Text(std::string_view piece) { text.Append(piece); }
+    void Text(const CNumberText& number) { text.Append(number.view()); }
+    void Newline() { text.Append("\n"); }
+    void End()
+    {
+        Newline();
+        Newline();
+        text.WriteTo(console);
+    }
 
 private:
     CDebugConsole& console;
+    profiler::detail::CReportText text;
 };
 
 // Plain text in the debugger output, one call a piece; a report opens with a
@@ -46,26 +59,34 @@ public:
     void End() { OutputDebugStringA("\n\n"); }
 };
 
+// A label in the label colour, then its value in its own.
+template <typename Sink, typename Value>
+void Field(Sink& sink, const char* label, WORD valueColor, const Value& value)
+{
+    sink.Text(label);
+    sink.Color(valueColor);
+    sink.Text(value);
+}
+
 template <typename Sink>
-void WriteLabels(Sink& sink, const CProfiler::FUNCTION_PROFILE& profile)
+void WriteLabels(Sink& sink, const CRecord& record, const std::string* thread)
 {
     sink.Color(kLabelColor);
-    sink.Text("Function: ");
-    sink.Color(kDefaultColor);
-    sink.Text(profile.function);
+    if (thread != nullptr) {
+        Field(sink, "Thread: ", kDefaultColor, *thread);
+        sink.Color(kLabelColor);
+        sink.Newline();
+    }
+    Field(sink, "Function: ", kDefaultColor, record.function);
     sink.Color(kLabelColor);
     sink.Newline();
 
-    sink.Text("Location: ");
-    sink.Color(kDefaultColor);
-    sink.Text(profile.location);
+    Field(sink, "Location: ", kDefaultColor, record.location);
     sink.Newline();
     sink.Color(kLabelColor);
 
-    if (!profile.notes.empty()) {
-        sink.Text("Notes: ");
-        sink.Color(kNotesColor);
-        sink.Text(profile.notes);
+    if (!record.notes.empty()) {
+        Field(sink, "Notes: ", kNotesColor, record.notes);
         sink.Newline();
         sink.Color(kLabelColor);
     }
@@ -75,81 +96,74 @@ template <typename Sink>
 void WriteTicksAndSeconds(Sink& sink, const CProfiler& profiler, const char* ticksLabel,
                           const char* secondsLabel, std::int64_t ticks)
 {
-    sink.Text(ticksLabel);
-    sink.Color(kTimeColor);
-    sink.Text(CNumberText::Ticks(ticks));
+    Field(sink, ticksLabel, kTimeColor, CNumberText::Ticks(ticks));
     sink.Color(kLabelColor);
-    sink.Text(secondsLabel);
-    sink.Color(kTimeColor);
-    sink.Text(CNumberText::Seconds(profiler.TicksToSeconds(ticks)));
+    Field(sink, secondsLabel, kTimeColor, CNumberText::Seconds(profiler.TicksToSeconds(ticks)));
 }
 
 template <typename Sink>
-void WriteAveragedReport(Sink& sink, const CProfiler& profiler, const CProfiler::FUNCTION_PROFILE& profile)
+void WriteAveragedReport(Sink& sink, const CProfiler& profiler, const CRecord& record, const std::string* thread)
 {
-    WriteLabels(sink, profile);
+    const RecordFigures figures = record.ReadFigures();
+    WriteLabels(sink, record, thread);
 
-    WriteTicksAndSeconds(sink, profiler, "Ticks: ", " Secs: ", profile.ticks[0]);
+    WriteTicksAndSeconds(sink, profiler, "Ticks: ", " Secs: ", figures.lastTicks);
     sink.Newline();
     sink.Color(kLabelColor);
 
-    sink.Text("Number of times called: ");
-    sink.Color(kCountColor);
-    sink.Text(CNumberText::Count(profile.callCount));
+    Field(sink, "Number of times called: ", kCountColor, CNumberText::Count(figures.callCount));
     sink.Newline();
     sink.Color(kLabelColor);
 
-    WriteTicksAndSeconds(sink, profiler, "Avg Ticks: ", " Avg Secs: ",
-                         profiler::detail::AverageTicks(profile));
+    WriteTicksAndSeconds(sink, profiler, "Avg Ticks: ", " Avg Secs: ", profiler::detail::AverageTicks(figures));
     sink.Color(kDefaultColor);
     sink.End();
 }
 
 template <typename Sink>
-void WritePerCallReport(Sink& sink, const CProfiler& profiler, const CProfiler::FUNCTION_PROFILE& profile)
+void WritePerCallReport(Sink& sink, const CProfiler& profiler, const CRecord& record, const std::string* thread,
+                        std::uint64_t callNumber, std::int64_t ticks)
 {
-    WriteLabels(sink, profile);
+    WriteLabels(sink, record, thread);
 
     sink.Color(kLabelColor);
-    sink.Text("Call Number: ");
-    sink.Color(kCountColor);
-    sink.Text(CNumberText::Count(profile.callCount));
+    Field(sink, "Call Number: ", kCountColor, CNumberText::Count(callNumber));
     sink.Newline();
     sink.Color(kLabelColor);
 
-    WriteTicksAndSeconds(sink, profiler, "Ticks: ", " Secs: ", profile.ticks[profile.callCount - 1]);
+    WriteTicksAndSeconds(sink, profiler, "Ticks: ", " Secs: ", ticks);
     sink.Color(kDefaultColor);
     sink.End();
 }
 
 template <typename Sink>
-void WriteReport(Sink& sink, const CProfiler& profiler, const CProfiler::FUNCTION_PROFILE& profile)
+void WriteReport(Sink& sink, const CProfiler& profiler, const CRecord& record, const std::string* thread,
+                 std::uint64_t callNumber, std::int64_t ticks)
 {
-    if (profile.averaged)
-        WriteAveragedReport(sink, profiler, profile);
+    if (record.ReadFigures().averaged)
+        WriteAveragedReport(sink, profiler, record, thread);
     else
-        WritePerCallReport(sink, profiler, profile);
+        WritePerCallReport(sink, profiler, record, thread, callNumber, ticks);
 }
 
 }  // namespace
 
-void CProfiler::WriteConsoleHeader()
+void CProfiler::ReportProfile(const CRecord& record, std::uint64_t callNumber, std::int64_t ticks)
 {
-    console.Write(buildInfo);
-    console.Write({});
-    console.Write(kConsoleRule);
-    console.Write({});
-    console.Write({});
-}
+    profiler::detail::CRegistry& registry = profiler::detail::CRegistry::Get();
+    // Reports of the Init thread look as they always have; others say whose they are.
+    std::string thread;
+    const bool fromInitThread = &record.table == registry.initTable.load(std::memory_order_relaxed);
+    if (!fromInitThread)
+        thread = record.table.Title();
 
-void CProfiler::ReportProfile(std::size_t index)
-{
-    const FUNCTION_PROFILE& profile = profiles[index];
-    if (profiler::detail::UsesConsole(outputMode)) {
+    std::lock_guard<std::mutex> output(registry.outputLock);
+    const std::int32_t mode = outputMode.load(std::memory_order_relaxed);
+    if (profiler::detail::UsesConsole(mode)) {
         CConsoleSink sink(console);
-        WriteReport(sink, *this, profile);
-    } else if (profiler::detail::UsesDebugger(outputMode)) {
+        WriteReport(sink, *this, record, fromInitThread ? nullptr : &thread, callNumber, ticks);
+    } else if (profiler::detail::UsesDebugger(mode)) {
         CDebuggerSink sink;
-        WriteReport(sink, *this, profile);
+        WriteReport(sink, *this, record, fromInitThread ? nullptr : &thread, callNumber, ticks);
     }
 }

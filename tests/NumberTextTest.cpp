@@ -31,10 +31,12 @@ TEST(NumberText, TicksAreSignedDecimalsOfTheFullValue)
 TEST(NumberText, CountsAreUnsignedDecimals)
 {
     const struct {
-        std::uint32_t count;
+        std::uint64_t count;
         const char* text;
     } cases[] = {
         {0, "0"},
+        {4294967296u, "4294967296"},
+        {std::numeric_limits<std::uint64_t>::max(), "18446744073709551615"},
         {1, "1"},
         {10000, "10000"},
         {2147483647u, "2147483647"},

@@ -12,10 +12,12 @@ constexpr std::int32_t kSilentMode = 42;  // times, but reports and logs nothing
 
 using Profile = CProfiler::FUNCTION_PROFILE;
 
-const Profile& Only(const CProfiler& profiler)
+// A copy of the table's one record as it stands now.
+Profile Only(const CProfiler& profiler)
 {
-    EXPECT_EQ(profiler.Profiles().size(), 1u);
-    return profiler.Profiles().front();
+    const std::vector<Profile> profiles = profiler.Profiles();
+    EXPECT_EQ(profiles.size(), 1u);
+    return profiles.empty() ? Profile{} : profiles.front();
 }
 
 }  // namespace
@@ -105,12 +107,11 @@ TEST(ProfileTable, PerCallRecordKeepsTheTicksOfEveryCallAndReportsEach)
     TimeCall(profiler, "Load", "Level()", false, 1000, 200, 207);
     TimeCall(profiler, "Load", "Level()", false, 1000, 300, 311);
 
-    const Profile& profile = Only(profiler);
+    Profile profile = Only(profiler);
     EXPECT_EQ(profile.callCount, 3u);
     EXPECT_EQ(profile.ticks, (std::vector<std::int64_t>{5, 7, 11}));
     EXPECT_FALSE(profile.averaged);
     EXPECT_EQ(profile.sampleLimit, 1u);   // a per-call Start never sets it
-    EXPECT_EQ(profile.startTicks, 300);
     EXPECT_EQ(profile.totalTicks, 0);
 
     EXPECT_EQ(CountConsoleRows("Function: Load"), 3);
@@ -134,7 +135,7 @@ TEST(ProfileTable, AveragedWindowReportsOnceAtItsLastCallAndStopsCounting)
         profiler.Stop("Inner", "Loop()");
     }
 
-    const Profile& profile = Only(profiler);
+    Profile profile = Only(profiler);
     EXPECT_TRUE(profile.averaged);
     EXPECT_EQ(profile.sampleLimit, 10000u);
     EXPECT_EQ(profile.callCount, 10001u);
@@ -171,7 +172,7 @@ TEST(ProfileTable, SampleLimitOneReportsAtTheFirstStopWithNothingAdded)
 {
     CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_CONSOLE);
     TimeCall(profiler, "Once", "Here()", true, 1, 0, 50);
-    const Profile& profile = Only(profiler);
+    Profile profile = Only(profiler);
     EXPECT_EQ(profile.ticks, (std::vector<std::int64_t>{0}));
     EXPECT_EQ(profile.totalTicks, 0);
     EXPECT_EQ(CountConsoleRows("Function: Once"), 1);
@@ -180,7 +181,7 @@ TEST(ProfileTable, SampleLimitOneReportsAtTheFirstStopWithNothingAdded)
 
     TimeCall(profiler, "Once", "Here()", true, 1, 60, 70);
     TimeCall(profiler, "Once", "Here()", true, 1, 80, 90);
-    EXPECT_EQ(profile.callCount, 2u);
+    EXPECT_EQ(Only(profiler).callCount, 2u);
     EXPECT_EQ(CountConsoleRows("Function: Once"), 1);
 }
 
@@ -189,13 +190,13 @@ TEST(ProfileTable, SampleLimitZeroNeverCountsOnOrReports)
     CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_CONSOLE);
     for (int i = 0; i < 5; ++i)
         TimeCall(profiler, "Never", "Here()", true, 0, 10 * i, 10 * i + 4);
-    const Profile& profile = Only(profiler);
+    Profile profile = Only(profiler);
     EXPECT_EQ(profile.callCount, 1u);
     EXPECT_EQ(profile.sampleCount, 0u);
     EXPECT_EQ(CountConsoleRows("Function: Never"), 0);
 }
 
-TEST(ProfileTable, RestartingAPairInsideItselfKeepsOnlyTheInnerStart)
+TEST(ProfileTable, APairStartedInsideItselfTimesEachCallFromItsOwnStart)
 {
     CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_CONSOLE);
     scripted_counter::Queue({100, 200, 250, 260});
@@ -205,11 +206,12 @@ TEST(ProfileTable, RestartingAPairInsideItselfKeepsOnlyTheInnerStart)
     EXPECT_EQ(Only(profiler).ticks, (std::vector<std::int64_t>{0, 50}));
     profiler.Stop("Walk", "Tree()");
 
-    const Profile& profile = Only(profiler);
+    const Profile profile = Only(profiler);
     EXPECT_EQ(profile.callCount, 2u);
-    EXPECT_EQ(profile.ticks, (std::vector<std::int64_t>{0, 60}));
-    EXPECT_EQ(CountConsoleRows("Call Number: 2"), 2);
-    EXPECT_EQ(CountConsoleRows("Call Number: 1"), 0);
+    EXPECT_EQ(profile.ticks, (std::vector<std::int64_t>{160, 50}));
+    EXPECT_EQ(CountConsoleRows("Call Number: 2"), 1);
+    EXPECT_EQ(CountConsoleRows("Call Number: 1"), 1);
+    EXPECT_EQ(CountConsoleRows("Ticks: 160 Secs: 0.16000000"), 1);
 }
 
 TEST(ProfileTable, AnAveragedStartTurnsAPerCallRecordAveragedButKeepsItsLimit)
@@ -218,7 +220,7 @@ TEST(ProfileTable, AnAveragedStartTurnsAPerCallRecordAveragedButKeepsItsLimit)
     TimeCall(profiler, "Mixed", "M()", false, 1, 0, 5);
     TimeCall(profiler, "Mixed", "M()", true, 100, 10, 17);
 
-    const Profile& profile = Only(profiler);
+    Profile profile = Only(profiler);
     EXPECT_TRUE(profile.averaged);
     EXPECT_EQ(profile.sampleLimit, 1u);
     EXPECT_EQ(profile.callCount, 2u);
@@ -232,7 +234,7 @@ TEST(ProfileTable, APerCallStartOnAnAveragedRecordCountsAndFollowsTheAveragedRul
     TimeCall(profiler, "Mixed", "M()", true, 4, 0, 5);
     TimeCall(profiler, "Mixed", "M()", false, 1000, 10, 12);
 
-    const Profile& profile = Only(profiler);
+    Profile profile = Only(profiler);
     EXPECT_TRUE(profile.averaged);
     EXPECT_EQ(profile.callCount, 2u);
     EXPECT_EQ(profile.ticks, (std::vector<std::int64_t>{2, 0}));
@@ -241,19 +243,21 @@ TEST(ProfileTable, APerCallStartOnAnAveragedRecordCountsAndFollowsTheAveragedRul
     EXPECT_EQ(CountConsoleRows("Function: Mixed"), 0);
 }
 
-TEST(ProfileTable, AStopWithoutAStartIsIgnored)
+// A Stop reads the counter first; one that then finds no open call drops
+// the reading and changes nothing.
+TEST(ProfileTable, AStopWithNothingOpenChangesNothingAndReportsNothing)
 {
     CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_CONSOLE);
     TimeCall(profiler, "Known", "K()", false, 1, 0, 5);
     const std::string before = ReadConsoleText();
-    const std::uint64_t readsBefore = scripted_counter::Reads();
 
     profiler.Stop("Unknown", "K()");
     profiler.Stop("Known", "k()");
+    profiler.Stop("Known", "K()");   // its one call is already closed
 
     EXPECT_EQ(profiler.Profiles().size(), 1u);
     EXPECT_EQ(Only(profiler).ticks, (std::vector<std::int64_t>{5}));
-    EXPECT_EQ(scripted_counter::Reads(), readsBefore);
+    EXPECT_EQ(Only(profiler).callCount, 1u);
     EXPECT_EQ(ReadConsoleText(), before);
 }
 

@@ -22,6 +22,12 @@ public:
     // is already held or a step failed; a console allocated by a failing call
     // stays held (and is released by Free).
     bool Create(const char* title);
+    // Opens the output buffer of the console the process already has (a
+    // console program's own), leaving its title and Close command alone.
+    bool Attach();
+    // Closes the output buffer that Attach opened; the console stays the
+    // process's.
+    void Detach();
 
     void DisableClose();
     void SetColor(Attribute attribute);

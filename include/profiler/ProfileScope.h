@@ -3,23 +3,35 @@
 
 // Included by profiler/Profiler.h: a region that lasts as long as a block.
 
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 
 #include "profiler/Profiler.h"
+
+namespace profiler::detail {
+
+// One per place in the code that times a scope: numbered on its first use,
+// so that each thread finds the record of the place by that number.
+struct CallSite {
+    constexpr CallSite() = default;
+    std::atomic<std::uint32_t> number{0};
+};
+
+}  // namespace profiler::detail
 
 // Starts a region when made and stops it when destroyed, so every way out of
 // the block (return, exception, the end) completes the region. It keeps views
 // of the labels: pass texts that outlive it, such as literals.
 class CProfileScope {
 public:
-    CProfileScope(std::string_view function, std::string_view location, std::string_view notes,
-                  bool averaged, std::uint32_t sampleLimit)
-        : profiler(CProfiler::GetInstance()), function(function), location(location)
+    CProfileScope(profiler::detail::CallSite& site, std::string_view function, std::string_view location,
+                  std::string_view notes, bool averaged, std::uint32_t sampleLimit)
+        : profiler(CProfiler::GetInstance()),
+          region(profiler.StartAt(site, function, location, notes, averaged, sampleLimit))
     {
-        profiler.Start(function, location, notes, averaged, sampleLimit);
     }
-    ~CProfileScope() { profiler.Stop(function, location); }
+    ~CProfileScope() { profiler.StopAt(region); }
 
     CProfileScope(const CProfileScope&) = delete;
     CProfileScope& operator=(const CProfileScope&) = delete;
@@ -28,8 +40,7 @@ public:
 
 private:
     CProfiler& profiler;
-    std::string_view function;
-    std::string_view location;
+    CProfiler::OpenRegion region;
 };
 
 // PROFILER_ENABLED=0 compiles the scope macros out; their arguments are then
@@ -43,11 +54,15 @@ private:
 
 #if PROFILER_ENABLED
 // Times the rest of the block, reporting every call.
-#define PROFILE_SCOPE(function, location, notes) \
-    ::CProfileScope PROFILER_JOIN_NAME(profileScope, __LINE__)((function), (location), (notes), false, 1)
+#define PROFILE_SCOPE(function, location, notes)                                                       \
+    static ::profiler::detail::CallSite PROFILER_JOIN_NAME(profileSite, __LINE__);                    \
+    ::CProfileScope PROFILER_JOIN_NAME(profileScope, __LINE__)(PROFILER_JOIN_NAME(profileSite, __LINE__), \
+                                                               (function), (location), (notes), false, 1)
 // Times the rest of the block, averaged over sampleLimit calls.
-#define PROFILE_SCOPE_AVERAGED(function, location, notes, sampleLimit)                              \
-    ::CProfileScope PROFILER_JOIN_NAME(profileScope, __LINE__)((function), (location), (notes), true, \
+#define PROFILE_SCOPE_AVERAGED(function, location, notes, sampleLimit)                                 \
+    static ::profiler::detail::CallSite PROFILER_JOIN_NAME(profileSite, __LINE__);                    \
+    ::CProfileScope PROFILER_JOIN_NAME(profileScope, __LINE__)(PROFILER_JOIN_NAME(profileSite, __LINE__), \
+                                                               (function), (location), (notes), true,  \
                                                                (sampleLimit))
 #else
 #define PROFILE_SCOPE(function, location, notes) static_cast<void>(0)

@@ -1,6 +1,10 @@
 #ifndef PROFILER_PROFILER_H
 #define PROFILER_PROFILER_H
 
+// The profiler's public face. It brings no system header: what it holds of
+// the system stays in the library's sources.
+
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,23 +19,45 @@ constexpr std::int32_t PROFILE_OUTPUT_CONSOLE = 1;           // live reports to 
 constexpr std::int32_t PROFILE_OUTPUT_LOG = 2;               // log file at Shutdown
 constexpr std::int32_t PROFILE_OUTPUT_CONSOLE_AND_LOG = 3;   // both of the last two
 
+namespace profiler::detail {
+class CRecord;
+struct CallSite;
+}  // namespace profiler::detail
+
 // The process-wide profiler. Code brackets a region with Start and Stop,
 // naming it by a function label and a location label; each distinct pair of
-// labels has one record, timed per call or averaged over a window of calls.
-// Single-threaded: every call must come from one thread.
+// labels has one record per thread, timed per call or averaged over a window
+// of calls. Any thread may time regions at any time; each thread's table is
+// its own.
 class CProfiler {
 public:
+    // A copy of one record as it stood when it was taken.
     struct FUNCTION_PROFILE {
         std::string function;
         std::string location;
         std::string notes;                 // from the Start that made the record
-        std::uint32_t callCount = 0;
+        std::uint64_t callCount = 0;
         std::uint32_t sampleLimit = 1;     // averaged: the call that reports
-        std::int64_t startTicks = 0;
         bool averaged = false;
         std::vector<std::int64_t> ticks;   // per call; averaged records use element 0
         std::int64_t totalTicks = 0;       // sum of the averaged samples
-        std::uint32_t sampleCount = 0;     // how many samples totalTicks holds
+        std::uint64_t sampleCount = 0;     // how many samples totalTicks holds
+        std::int64_t minTicks = 0;         // of the averaged samples added
+        std::int64_t maxTicks = 0;
+        std::uint64_t droppedSamples = 0;  // calls counted whose ticks could not be kept
+    };
+
+    // The records of one thread, in the order the thread made them.
+    struct THREAD_PROFILES {
+        std::uint32_t threadId = 0;
+        std::string name;                  // as the outputs show it
+        bool initThread = false;           // the thread that called Init
+        std::vector<FUNCTION_PROFILE> profiles;
+    };
+
+    // What a scope keeps between its Start and its Stop.
+    struct OpenRegion {
+        profiler::detail::CRecord* record = nullptr;
     };
 
     static CProfiler& GetInstance();
@@ -42,37 +68,55 @@ public:
     void Stop(std::string_view function, std::string_view location);
     double TicksToSeconds(std::int64_t ticks) const;
     // Writes the log (modes 2 and 3), then frees the console (modes 1 and 3).
-    // The table stays and the profiler stays usable.
-    void Shutdown();
+    // True when the log was written whole, or the mode writes none. The
+    // tables stay and the profiler stays usable.
+    bool Shutdown();
 
-    const std::vector<FUNCTION_PROFILE>& Profiles() const { return profiles; }
+    // The calling thread's name in the log and in its live reports.
+    void NameThread(std::string_view name);
+    // Bytes of samples held in memory over all records; past it, full blocks
+    // of samples move to a spill file in the temporary folder.
+    void SetMemoryBudget(std::size_t bytes);
+    std::size_t MemoryBudget() const;
+
+    // For the scope macros: a call site finds its record once per thread, and
+    // a scope stops the record it started.
+    OpenRegion StartAt(profiler::detail::CallSite& site, std::string_view function, std::string_view location,
+                       std::string_view notes, bool averaged, std::uint32_t sampleLimit);
+    void StopAt(OpenRegion region);
+
+    // Copies of the records: of the thread that called Init (or, before any
+    // Init, of the calling thread), and of every thread in log order.
+    std::vector<FUNCTION_PROFILE> Profiles() const;
+    std::vector<THREAD_PROFILES> ThreadProfiles() const;
     const CDebugConsole& Console() const { return console; }
     const std::string& BuildInfo() const { return buildInfo; }
-    std::int32_t OutputMode() const { return outputMode; }
-    std::int64_t Frequency() const { return frequency; }
+    std::int32_t OutputMode() const { return outputMode.load(std::memory_order_relaxed); }
+    std::int64_t Frequency() const { return frequency.load(std::memory_order_relaxed); }
 
     CProfiler(const CProfiler&) = delete;
     CProfiler& operator=(const CProfiler&) = delete;
 
 private:
-    CProfiler() = default;
+    CProfiler();
+    ~CProfiler();
 
-    std::size_t FindProfile(std::string_view function, std::string_view location) const;
-    void StartNewProfile(std::string_view function, std::string_view location, std::string_view notes,
-                         bool averaged, std::uint32_t sampleLimit);
+    void FinishStop(profiler::detail::CRecord& record, std::int64_t stopTicks);
+    void OpenConsole();
+    void CloseConsole();
     void WriteConsoleHeader();
-    void ReportProfile(std::size_t index);
-    void WriteLogFile();
+    void ReportProfile(const profiler::detail::CRecord& record, std::uint64_t callNumber, std::int64_t ticks);
+    bool WriteLogFile();
+    // Says once, in the debugger output and on the console when it is open,
+    // that output was lost and why.
+    void Tell(const std::string& failure);
 
     CDebugConsole console;
     std::string buildInfo;
-    std::int64_t frequency = 0;
-    std::int64_t stopTicks = 0;
-    std::int32_t outputMode = 0;
-    std::vector<FUNCTION_PROFILE> profiles;
-    // Beside profiles, one per record: a short digest of its function label,
-    // so that the scan skips most records without touching them.
-    std::vector<std::uint32_t> functionKeys;
+    std::atomic<std::int64_t> frequency{0};
+    std::atomic<std::int32_t> outputMode{0};
+    std::atomic<bool> initialised{false};
+    bool ownsConsole = false;   // opened by Init, not the program's own
 };
 
 #include "profiler/ProfileScope.h"

@@ -1,0 +1,213 @@
+// The profiler's life: made on first use, Init, the console header, Shutdown,
+// and the copies of the records that tests and tools read.
+
+#include "profiler/Profiler.h"
+
+#include <windows.h>
+
+#include <new>
+
+#include "profiler/Counter.h"
+#include "profiler/OutputMode.h"
+#include "profiler/Record.h"
+#include "profiler/Registry.h"
+#include "profiler/SystemError.h"
+
+using profiler::detail::CRecord;
+using profiler::detail::CRegistry;
+using profiler::detail::CThreadTable;
+
+namespace {
+
+// Spelled as the console has always been titled; programs look for it so.
+constexpr const char* kConsoleTitle = "Code Pofiler Debug Console";
+constexpr const char* kConsoleRule =
+    "-------------------------------------------------------------------------------";
+
+CProfiler::FUNCTION_PROFILE CopyOf(const CRecord& record)
+{
+    CProfiler::FUNCTION_PROFILE copy;
+    copy.function = record.function;
+    copy.location = record.location;
+    copy.notes = record.notes;
+    const profiler::detail::RecordFigures figures = record.ReadFigures();
+    copy.callCount = figures.callCount;
+    copy.sampleLimit = figures.sampleLimit;
+    copy.averaged = figures.averaged;
+    copy.totalTicks = figures.totalTicks;
+    copy.sampleCount = figures.sampleCount;
+    copy.minTicks = figures.minTicks;
+    copy.maxTicks = figures.maxTicks;
+    copy.ticks.reserve(static_cast<std::size_t>(figures.slots));
+    record.Samples().ForEach(figures.slots, [&copy](std::uint64_t, std::int64_t ticks, std::int64_t, bool) {
+        copy.ticks.push_back(ticks);
+    });
+    copy.droppedSamples = figures.slots - copy.ticks.size();
+    return copy;
+}
+
+std::vector<CProfiler::FUNCTION_PROFILE> CopyOf(CThreadTable& table)
+{
+    std::lock_guard<std::mutex> hold(table.lock);
+    std::vector<CProfiler::FUNCTION_PROFILE> copies;
+    for (const auto& record : table.Records())
+        copies.push_back(CopyOf(*record));
+    return copies;
+}
+
+}  // namespace
+
+CProfiler& CProfiler::GetInstance()
+{
+    static CProfiler instance;
+    return instance;
+}
+
+CProfiler::CProfiler()
+{
+    CRegistry::Get();
+}
+
+CProfiler::~CProfiler() = default;
+
+void CProfiler::Init(std::string buildInformation, std::int32_t mode)
+{
+    try {
+        CRegistry& registry = CRegistry::Get();
+        std::lock_guard<std::mutex> control(registry.controlLock);
+        registry.initTable.store(CRegistry::ThisThread(), std::memory_order_relaxed);
+        outputMode.store(mode, std::memory_order_relaxed);
+        if (profiler::detail::UsesConsole(mode))
+            OpenConsole();
+        else
+            CloseConsole();
+        buildInfo = "Build Info: " + buildInformation;
+        WriteConsoleHeader();
+        frequency.store(profiler::detail::ReadCounterFrequency(), std::memory_order_relaxed);
+        initialised.store(true, std::memory_order_release);
+    } catch (const std::bad_alloc&) {
+        // Out of memory at start-up: the profiler runs on with what it has.
+    }
+}
+
+// Never a second console: an Init that asks for one while one is open keeps it.
+void CProfiler::OpenConsole()
+{
+    std::string failure;
+    {
+        std::lock_guard<std::mutex> output(CRegistry::Get().outputLock);
+        if (console.IsOpen())
+            return;
+        if (console.Create(kConsoleTitle)) {
+            ownsConsole = true;
+            return;
+        }
+        failure = profiler::detail::LastErrorText();
+        if (console.IsOpen()) {
+            // Allocated, with a step after it failed: it is ours to free.
+            ownsConsole = true;
+            if (console.OutputHandle() != INVALID_HANDLE_VALUE)
+                return;   // only the mode failed: the console works
+        } else if (console.Attach()) {
+            ownsConsole = false;   // the program's own console
+            return;
+        }
+    }
+    Tell("the debug console could not be opened: " + failure);
+}
+
+void CProfiler::CloseConsole()
+{
+    std::lock_guard<std::mutex> output(CRegistry::Get().outputLock);
+    if (!console.IsOpen())
+        return;
+    if (ownsConsole)
+        console.Free();
+    else
+        console.Detach();
+    ownsConsole = false;
+}
+
+void CProfiler::WriteConsoleHeader()
+{
+    std::lock_guard<std::mutex> output(CRegistry::Get().outputLock);
+    console.Write(buildInfo);
+    console.Write({});
+    console.Write(kConsoleRule);
+    console.Write({});
+    console.Write({});
+}
+
+bool CProfiler::Shutdown()
+{
+    try {
+        CRegistry& registry = CRegistry::Get();
+        std::lock_guard<std::mutex> control(registry.controlLock);
+        // Read again: a clock calibrated at Init knows its rate better now,
+        // and a region timed before any Init still gets its seconds.
+        frequency.store(profiler::detail::ReadCounterFrequency(), std::memory_order_relaxed);
+        const std::int32_t mode = outputMode.load(std::memory_order_relaxed);
+        bool whole = true;
+        if (profiler::detail::WritesLog(mode))
+            whole = WriteLogFile();
+        if (profiler::detail::UsesConsole(mode))
+            CloseConsole();
+        return whole;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+void CProfiler::Tell(const std::string& failure)
+{
+    const std::string text = "Code Profiler: " + failure + "\n";
+    std::lock_guard<std::mutex> output(CRegistry::Get().outputLock);
+    OutputDebugStringA(text.c_str());
+    if (console.IsOpen()) {
+        console.SetColor(0);
+        console.Write(text);
+    }
+}
+
+void CProfiler::NameThread(std::string_view name)
+{
+    try {
+        if (CThreadTable* table = CRegistry::ThisThread())
+            table->SetGivenName(name);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void CProfiler::SetMemoryBudget(std::size_t bytes)
+{
+    profiler::detail::SetSampleMemoryBudget(bytes);
+}
+
+std::size_t CProfiler::MemoryBudget() const
+{
+    return profiler::detail::SampleMemoryBudget();
+}
+
+std::vector<CProfiler::FUNCTION_PROFILE> CProfiler::Profiles() const
+{
+    CThreadTable* table = CRegistry::Get().initTable.load(std::memory_order_relaxed);
+    if (table == nullptr)
+        table = CRegistry::ThisThreadIfAny();
+    return table != nullptr ? CopyOf(*table) : std::vector<FUNCTION_PROFILE>{};
+}
+
+std::vector<CProfiler::THREAD_PROFILES> CProfiler::ThreadProfiles() const
+{
+    CRegistry& registry = CRegistry::Get();
+    const CThreadTable* initTable = registry.initTable.load(std::memory_order_relaxed);
+    std::vector<THREAD_PROFILES> threads;
+    for (CThreadTable* table : registry.TablesInLogOrder()) {
+        THREAD_PROFILES thread;
+        thread.threadId = table->threadId;
+        thread.name = table->Title();
+        thread.initThread = table == initTable;
+        thread.profiles = CopyOf(*table);
+        threads.push_back(std::move(thread));
+    }
+    return threads;
+}

@@ -1,0 +1,23 @@
+#ifndef PROFILER_THREAD_NAME_H
+#define PROFILER_THREAD_NAME_H
+
+// Internal to the profiler: the description a thread was given with
+// SetThreadDescription, where the system has that call (Windows 10 1607 on;
+// looked up at run time so that older Windows still run the profiler), in
+// the system code page. Empty where there is none.
+
+#include <cstdint>
+#include <string>
+
+namespace profiler::detail {
+
+// A handle to the calling thread that outlives it, so that its description
+// can still be read after it has ended; null when it cannot be had.
+void* OpenThisThread();
+void CloseThread(void* thread);
+std::string DescribeThread(void* thread);
+std::uint32_t ThisThreadId();
+
+}  // namespace profiler::detail
+
+#endif
