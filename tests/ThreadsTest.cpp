@@ -1,0 +1,241 @@
+// Real threads timing their own regions at once, with the real counter.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "profiler/Profiler.h"
+#include "support/ConsoleScreen.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+const char* const kLogName = "Code Profiler Log.txt";
+
+using Profile = CProfiler::FUNCTION_PROFILE;
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Names the calling thread with SetThreadDescription, where the system has it.
+bool DescribeThisThread(const wchar_t* description)
+{
+    using SetThreadDescriptionCall = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+    const auto set = reinterpret_cast<SetThreadDescriptionCall>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetThreadDescription")));
+    return set != nullptr && SUCCEEDED(set(GetCurrentThread(), description));
+}
+
+// What one block of a per-call record in the log must look like: its call
+// numbers from 1 on, each with a Ticks line. Returns the calls, or -1.
+long CheckedPerCallBlock(const std::vector<std::string>& lines, std::size_t& at)
+{
+    long calls = 0;
+    while (at + 1 < lines.size() && lines[at].rfind("Call Number: ", 0) == 0) {
+        if (lines[at] != "Call Number: " + std::to_string(calls + 1) || lines[at + 1].rfind("Ticks: ", 0) != 0 ||
+            lines[at + 1].find(" Secs: ") == std::string::npos)
+            return -1;
+        ++calls;
+        at += 2;
+    }
+    return calls;
+}
+
+class Threads : public ::testing::Test {
+protected:
+    void SetUp() override { DetachFromConsole(); }
+    CScratchFolder folder;
+};
+
+}  // namespace
+
+TEST_F(Threads, EachThreadKeepsItsOwnRecordsAndTheLogListsThemByThread)
+{
+    constexpr int kCalls = 100000;
+    CProfiler& profiler = CProfiler::GetInstance();
+    profiler.Init("Threads", PROFILE_OUTPUT_LOG);
+    profiler.Start("Main", "Test()", "", false, 1);
+    profiler.Stop("Main", "Test()");
+
+    // Each thread makes its first record before the next one starts, so the
+    // log's order of threads is known; then all time at once.
+    std::vector<std::thread> workers;
+    std::vector<DWORD> ids(4);
+    std::atomic<int> started{0};
+    std::atomic<bool> go{false};
+    for (int w = 0; w < 4; ++w) {
+        workers.emplace_back([&, w] {
+            ids[w] = GetCurrentThreadId();
+            if (w == 0)
+                profiler.NameThread("Loader");
+            if (w == 1)
+                DescribeThisThread(L"Mixer");
+            profiler.Start("Work", "Loop()", "", false, 1);   // same labels on every thread
+            profiler.Stop("Work", "Loop()");
+            ++started;
+            while (!go)
+                Sleep(0);
+            for (int i = 1; i < kCalls; ++i) {
+                profiler.Start("Work", "Loop()", "", false, 1);
+                profiler.Start("Inner", "Loop()", "", true, 1000);
+                profiler.Stop("Inner", "Loop()");
+                profiler.Stop("Work", "Loop()");
+            }
+        });
+        while (started != w + 1)
+            Sleep(1);
+    }
+    go = true;
+    for (std::thread& worker : workers)
+        worker.join();   // ended threads keep their records
+
+    const std::vector<CProfiler::THREAD_PROFILES> threads = profiler.ThreadProfiles();
+    ASSERT_EQ(threads.size(), 5u);
+    EXPECT_TRUE(threads[0].initThread);
+    ASSERT_EQ(threads[0].profiles.size(), 1u);
+    for (int w = 0; w < 4; ++w) {
+        SCOPED_TRACE(w);
+        const CProfiler::THREAD_PROFILES& thread = threads[w + 1];
+        EXPECT_EQ(thread.threadId, ids[w]);
+        ASSERT_EQ(thread.profiles.size(), 2u);
+        EXPECT_EQ(thread.profiles[0].callCount, static_cast<std::uint64_t>(kCalls));
+        EXPECT_EQ(thread.profiles[0].ticks.size(), static_cast<std::size_t>(kCalls));
+        EXPECT_EQ(thread.profiles[1].callCount, 1000u + 1);
+        EXPECT_EQ(thread.profiles[1].sampleCount, 999u);
+    }
+    EXPECT_EQ(threads[1].name, "Loader (" + std::to_string(ids[0]) + ")");
+    EXPECT_EQ(threads[3].name, std::to_string(ids[2]));
+
+    ASSERT_TRUE(profiler.Shutdown());
+    const std::vector<std::string> lines = Lines(ReadFileBytes(kLogName));
+    ASSERT_GE(lines.size(), 8u);
+    EXPECT_EQ(lines[0], "Build Info: Threads");
+    EXPECT_EQ(lines[3], "Function: Main");   // the Init thread's records first, as ever
+    std::size_t at = 5;
+    EXPECT_EQ(CheckedPerCallBlock(lines, at), 1);
+    at += 2;
+    for (int w = 0; w < 4; ++w) {
+        SCOPED_TRACE(w);
+        ASSERT_LT(at + 3, lines.size());
+        const std::string id = std::to_string(ids[w]);
+        const std::string expectedTitle = w == 0 ? "Loader (" + id + ")" : w == 2 || w == 3 ? id : "";
+        if (w == 1) {
+            // The system's description, where Wine or Windows keeps one.
+            EXPECT_TRUE(lines[at] == "Thread: Mixer (" + id + ")" || lines[at] == "Thread: " + id) << lines[at];
+        } else {
+            EXPECT_EQ(lines[at], "Thread: " + expectedTitle);
+        }
+        EXPECT_EQ(lines[at + 1], "");
+        EXPECT_EQ(lines[at + 2], "Function: Work");
+        at += 4;
+        EXPECT_EQ(CheckedPerCallBlock(lines, at), kCalls);
+        at += 2;
+        EXPECT_EQ(lines[at], "Function: Inner");
+        EXPECT_EQ(lines[at + 3], "Number of times called: 1000");
+        at += 6;
+    }
+    EXPECT_EQ(at, lines.size());
+}
+
+TEST_F(Threads, ShutdownWhileThreadsTimeWritesWholeRecordsAndALaterOneWritesTheRest)
+{
+    CProfiler& profiler = CProfiler::GetInstance();
+    profiler.Init("Race", PROFILE_OUTPUT_LOG);
+    std::atomic<bool> stop{false};
+    std::vector<long> calls(4, 0);
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 4; ++w) {
+        workers.emplace_back([&, w] {
+            const std::string function = "Worker" + std::to_string(w);
+            // Per-call records up to a size the test can read back; then
+            // averaged ones, which do not grow, until the end.
+            while (!stop) {
+                const bool perCall = calls[w] < 200000;
+                if (perCall)
+                    profiler.Start(function, "Loop()", "", false, 1);
+                profiler.Start("Shared", "Loop()", "", true, 100000);
+                profiler.Stop("Shared", "Loop()");
+                if (perCall) {
+                    profiler.Stop(function, "Loop()");
+                    ++calls[w];
+                }
+            }
+        });
+    }
+
+    // Logs written while the workers time: each block whole, its calls
+    // numbered from 1 without a gap.
+    for (int shutdown = 0; shutdown < 5; ++shutdown) {
+        Sleep(50);
+        profiler.Shutdown();
+        const std::vector<std::string> lines = Lines(ReadFileBytes(kLogName));
+        int blocks = 0;
+        for (std::size_t at = 0; at < lines.size(); ++at) {
+            if (lines[at].rfind("Function: Worker", 0) != 0)
+                continue;
+            at += 2;
+            const std::size_t first = at;
+            EXPECT_GE(CheckedPerCallBlock(lines, at), 0) << "torn block at line " << first;
+            ++blocks;
+        }
+        EXPECT_EQ(blocks, 4) << "log " << shutdown;
+    }
+    stop = true;
+    for (std::thread& worker : workers)
+        worker.join();
+
+    ASSERT_TRUE(profiler.Shutdown());
+    const std::vector<std::string> lines = Lines(ReadFileBytes(kLogName));
+    for (int w = 0; w < 4; ++w) {
+        std::size_t at = 0;
+        while (at < lines.size() && lines[at] != "Function: Worker" + std::to_string(w))
+            ++at;
+        at += 2;
+        ASSERT_LT(at, lines.size()) << w;
+        EXPECT_EQ(CheckedPerCallBlock(lines, at), calls[w]) << w;
+    }
+}
+
+TEST_F(Threads, AReportFromAnotherThreadNamesItsThread)
+{
+    CProfiler& profiler = CProfiler::GetInstance();
+    profiler.Init("Console Threads", PROFILE_OUTPUT_CONSOLE);
+    DWORD id = 0;
+    std::thread worker([&] {
+        id = GetCurrentThreadId();
+        profiler.NameThread("Loader");
+        profiler.Start("Load", "Level()", "", false, 1);
+        profiler.Stop("Load", "Level()");
+    });
+    worker.join();
+    profiler.Start("Draw", "Frame()", "", false, 1);
+    profiler.Stop("Draw", "Frame()");
+
+    const std::vector<ConsoleRow> rows = ReadConsoleRows();
+    ASSERT_GE(rows.size(), 12u);
+    EXPECT_EQ(rows[3].text, "Thread: Loader (" + std::to_string(id) + ")");
+    std::vector<WORD> labelThenName(rows[3].text.size(), 7);
+    std::fill(labelThenName.begin(), labelThenName.begin() + 8, WORD(8));
+    EXPECT_EQ(rows[3].colours, labelThenName);
+    EXPECT_EQ(rows[4].text, "Function: Load");
+    EXPECT_EQ(rows[8].text, "");
+    EXPECT_EQ(rows[9].text, "Function: Draw");   // the Init thread's report has no thread line
+    profiler.Shutdown();
+}
