@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "CellAttributes.h"
+
 namespace {
 
 constexpr DWORD kTitleBufferSize = 256;
@@ -81,6 +83,73 @@ void CDebugConsole::Write(std::string_view text)
         WriteConsoleA(handle, "\n", 1, &written, nullptr);
     else
         WriteConsoleA(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+void CDebugConsole::WriteColoured(std::string_view text, const Attribute* attributes, Attribute finalAttribute)
+{
+    using console::detail::AppliedAttribute;
+    if (handle == nullptr)
+        return;
+    const WORD last = AppliedAttribute(finalAttribute);
+    CONSOLE_SCREEN_BUFFER_INFO before;
+    if (!GetConsoleScreenBufferInfo(handle, &before))
+        return;
+
+    bool singleByteCodePage = true;
+    if (console::detail::HasBytesPastAscii(text)) {
+        CPINFO codePage;
+        singleByteCodePage = GetCPInfo(GetConsoleOutputCP(), &codePage) && codePage.MaxCharSize == 1;
+    }
+    if (attributes != nullptr && !console::detail::IsOneCellPerByte(text, singleByteCodePage)) {
+        WritePieces(text, attributes);
+        SetConsoleTextAttribute(handle, last);
+        return;
+    }
+
+    if (before.wAttributes != last)
+        SetConsoleTextAttribute(handle, last);
+    if (text.empty())
+        return;
+    int column = before.dwCursorPosition.X;
+    for (std::size_t done = 0; done < text.size();) {
+        const std::string_view rest = text.substr(done);
+        const std::size_t length = console::detail::FirstWriteLength(rest, before.dwSize.X, column);
+        DWORD written = 0;
+        WriteConsoleA(handle, rest.data(), static_cast<DWORD>(length), &written, nullptr);
+        done += length;
+    }
+    if (attributes == nullptr)
+        return;
+
+    CONSOLE_SCREEN_BUFFER_INFO after;
+    if (!GetConsoleScreenBufferInfo(handle, &after))
+        return;
+    console::detail::CellRun run;
+    run.attributes.swap(cellAttributes);
+    console::detail::LayOutCells(text, attributes, before.dwSize.X, before.dwCursorPosition.X,
+                                 before.dwCursorPosition.Y, after.dwCursorPosition.Y, run);
+    if (!run.attributes.empty()) {
+        const COORD first = {static_cast<SHORT>(run.firstCell % before.dwSize.X),
+                             static_cast<SHORT>(run.firstCell / before.dwSize.X)};
+        DWORD coloured = 0;
+        WriteConsoleOutputAttribute(handle, run.attributes.data(), static_cast<DWORD>(run.attributes.size()), first,
+                                    &coloured);
+    }
+    run.attributes.swap(cellAttributes);
+}
+
+void CDebugConsole::WritePieces(std::string_view text, const Attribute* attributes)
+{
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = start + 1;
+        while (end < text.size() && attributes[end] == attributes[start])
+            ++end;
+        DWORD written = 0;
+        SetConsoleTextAttribute(handle, console::detail::AppliedAttribute(attributes[start]));
+        WriteConsoleA(handle, text.data() + start, static_cast<DWORD>(end - start), &written, nullptr);
+        start = end;
+    }
 }
 
 void CDebugConsole::SetTitle(const char* title)

@@ -22,4 +22,9 @@ std::int64_t ReadCounterFrequency()
     return frequency.QuadPart;
 }
 
+const char* CounterName()
+{
+    return "performance counter";
+}
+
 }  // namespace profiler::detail

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 // A text console of its own for a window program: allocated on demand, with
 // coloured output and without a Close command in its window's system menu,
@@ -33,6 +34,17 @@ public:
     void SetColor(Attribute attribute);
     // Empty text writes one line break.
     void Write(std::string_view text);
+    // Shows text coloured byte by byte just as SetColor and Write piece by
+    // piece would, and leaves finalAttribute current; 0 is light grey, as for
+    // SetColor. attributes: one per byte (a line break's colours the rest of
+    // its row), or null for all in finalAttribute. Empty text writes
+    // nothing. Whatever the number of colours: the buffer's state before and
+    // after, the colour when it changes, one write of the text (one more for
+    // each row it fills to the last column right before a line break) and
+    // one of the colours over its cells. Control bytes other than line
+    // breaks, or bytes past ASCII in a code page of several bytes a
+    // character, go piece by piece instead.
+    void WriteColoured(std::string_view text, const Attribute* attributes, Attribute finalAttribute);
     void SetTitle(const char* title);
     // The process-wide title buffer; the next call overwrites it.
     const char* GetTitle();
@@ -45,7 +57,10 @@ public:
     Handle OutputHandle() const { return handle; }
 
 private:
+    void WritePieces(std::string_view text, const Attribute* attributes);
+
     Handle handle = nullptr;
+    std::vector<Attribute> cellAttributes;   // reused by WriteColoured
 };
 
 #endif

@@ -60,4 +60,9 @@ std::int64_t ReadCounterFrequency()
     return frequency;
 }
 
+const char* CounterName()
+{
+    return "scripted counter";
+}
+
 }  // namespace profiler::detail
