@@ -7,6 +7,7 @@
 #include <string>
 
 #include "profiler/Average.h"
+#include "profiler/Counter.h"
 #include "profiler/NumberText.h"
 #include "profiler/OutputMode.h"
 #include "profiler/Profiler.h"
@@ -158,6 +159,8 @@ void CProfiler::ReportProfile(const CRecord& record, std::uint64_t callNumber, s
         thread = record.table.Title();
 
     std::lock_guard<std::mutex> output(registry.outputLock);
+    // A calibrated clock's rate improves as the run goes on.
+    frequency.store(profiler::detail::ReadCounterFrequency(), std::memory_order_relaxed);
     const std::int32_t mode = outputMode.load(std::memory_order_relaxed);
     if (profiler::detail::UsesConsole(mode)) {
         CConsoleSink sink(console);
