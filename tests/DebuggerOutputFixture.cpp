@@ -1,11 +1,19 @@
-// Run under a debugger by DebuggerOutputTest: profiles in debugger mode with
-// a scripted counter. Exits with 0 when no console was opened, 2 otherwise.
+// Run under a debugger by DebuggerOutputTest, with a scripted counter.
+// Without arguments: profiles in debugger mode, and exits with 0 when no
+// console was opened, 2 otherwise. With "early": a region timed before Init
+// and one after, in debugger mode. With "unwritable-log": a log whose name is
+// taken by a folder; exits with 0 when Shutdown said the log was not written.
 
 #include <windows.h>
 
-#include "support/ProfilerSession.h"
+#include <cstring>
 
-int main()
+#include "support/ProfilerSession.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+int ProfileInDebuggerMode()
 {
     CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_DEBUGGER, 1000, "Debugger Test");
     TimeCall(profiler, "Alpha", "Setup()", false, 1000, 100, 142, "Made once");
@@ -20,4 +28,33 @@ int main()
 
     const bool consoleOpened = profiler.Console().IsOpen() || ProcessHasConsole();
     return consoleOpened ? 2 : 0;
+}
+
+int TimeBeforeAndAfterInit()
+{
+    CProfiler& profiler = CProfiler::GetInstance();
+    TimeCall(profiler, "Early", "Boot()", false, 1, 0, 5);
+    StartProfiler(PROFILE_OUTPUT_DEBUGGER, 1000, "Debugger Test");
+    TimeCall(profiler, "Late", "Run()", false, 1, 10, 12);
+    return 0;
+}
+
+int ShutDownWithAnUnwritableLog()
+{
+    CScratchFolder folder;
+    CreateDirectoryA("Code Profiler Log.txt", nullptr);
+    CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_LOG, 1000, "Debugger Test");
+    TimeCall(profiler, "Any", "A()", false, 1, 0, 5);
+    return profiler.Shutdown() ? 4 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "early") == 0)
+        return TimeBeforeAndAfterInit();
+    if (argc > 1 && std::strcmp(argv[1], "unwritable-log") == 0)
+        return ShutDownWithAnUnwritableLog();
+    return ProfileInDebuggerMode();
 }

@@ -6,6 +6,8 @@
 #include "support/DebugCapture.h"
 #include "support/TestFiles.h"
 
+#include <windows.h>
+
 namespace {
 
 // One text per line, line breaks inside a text written as \n.
@@ -30,4 +32,32 @@ TEST(DebuggerOutput, ReportsReachTheDebuggerOneTextPerCallAndNoConsoleOpens)
     ASSERT_TRUE(capture.finished) << "the fixture did not end within a minute";
     EXPECT_EQ(capture.exitCode, 0u) << "2 means a console was opened";
     EXPECT_EQ(Escaped(capture.texts), ReadGolden("debugger_output.txt"));
+}
+
+TEST(DebuggerOutput, ARegionTimedBeforeInitReportsNothingLive)
+{
+    const std::string fixture = "\"" + ProgramFolder() + "debugger_output_fixture.exe\" early";
+    const DebugCapture capture = RunUnderDebugger(fixture, 60000);
+    ASSERT_TRUE(capture.finished);
+    EXPECT_EQ(capture.exitCode, 0u);
+    EXPECT_EQ(Escaped(capture.texts), "\\n\nFunction: \nLate\n\\n\nLocation: \nRun()\n\\n\nCall Number: \n1\n\\n\n"
+                                      "Ticks: \n2\n Secs: \n0.00200000\n\\n\\n\n");
+}
+
+TEST(DebuggerOutput, ALogThatCannotBeWrittenIsToldWithTheSystemsReason)
+{
+    const std::string fixture = "\"" + ProgramFolder() + "debugger_output_fixture.exe\" unwritable-log";
+    const DebugCapture capture = RunUnderDebugger(fixture, 60000);
+    ASSERT_TRUE(capture.finished);
+    EXPECT_EQ(capture.exitCode, 0u) << "4 means Shutdown said the log was written";
+
+    char reason[512] = "";
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                  ERROR_ACCESS_DENIED, 0, reason, sizeof reason, nullptr);
+    while (length > 0 && (reason[length - 1] == '\n' || reason[length - 1] == '\r' || reason[length - 1] == ' '))
+        reason[--length] = '\0';
+    ASSERT_GT(length, 0u);
+    EXPECT_EQ(capture.texts, (std::vector<std::string>{std::string("Code Profiler: the log file \"Code Profiler Log.txt\" "
+                                                                   "could not be opened: ") +
+                                                       reason + "\n"}));
 }

@@ -22,7 +22,7 @@ TEST(LogFileFullDisk, AFailingWriteStopsTheLogAndTheRunGoesOn)
         profiler.Start(function, "Full()", "", true, 0);
         profiler.Stop(function, "Full()");
     }
-    profiler.Shutdown();
+    EXPECT_FALSE(profiler.Shutdown());   // not written whole
 
     EXPECT_FALSE(ProcessHasConsole());
     TimeCall(profiler, "Record 0", "Full()", false, 1, 0, 2);

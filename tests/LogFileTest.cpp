@@ -102,7 +102,7 @@ TEST_F(LogFile, OutputModesDecideOnTheFileAndTheConsole)
         CProfiler& profiler = StartProfiler(c.mode);
         EXPECT_EQ(profiler.Console().IsOpen(), c.consoleWhileRunning);
         EXPECT_EQ(ProcessHasConsole(), c.consoleWhileRunning);
-        profiler.Shutdown();
+        EXPECT_TRUE(profiler.Shutdown());   // written whole, or no log to write
         EXPECT_EQ(FileExists(kLogName), c.logWritten);
         EXPECT_FALSE(profiler.Console().IsOpen());
         EXPECT_FALSE(ProcessHasConsole());
@@ -133,7 +133,55 @@ TEST_F(LogFile, ALogThatCannotBeOpenedIsSkippedAndTheConsoleStillCloses)
     ASSERT_TRUE(CreateDirectoryA(kLogName, nullptr));
     CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_CONSOLE_AND_LOG);
     TimeCall(profiler, "Any", "A()", false, 1, 0, 3);
-    profiler.Shutdown();
+    EXPECT_FALSE(profiler.Shutdown());
     EXPECT_FALSE(ProcessHasConsole());
     EXPECT_NE(GetFileAttributesA(kLogName) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+}
+
+TEST_F(LogFile, ARegionTimedBeforeInitIsKeptAndLoggedWithItsSeconds)
+{
+    DetachFromConsole();
+    scripted_counter::Reset();
+    scripted_counter::SetFrequency(1000);
+    CProfiler& profiler = CProfiler::GetInstance();
+    scripted_counter::Queue({0, 250});
+    profiler.Start("Early", "Boot()", "", false, 1);
+    profiler.Stop("Early", "Boot()");
+
+    profiler.Init("Log Test", PROFILE_OUTPUT_CONSOLE_AND_LOG);
+    EXPECT_EQ(CountConsoleRows("Function: Early"), 0);   // nothing live before Init
+    ASSERT_TRUE(profiler.Shutdown());
+    EXPECT_EQ(ReadFileBytes(kLogName),
+              WithCrLf("Build Info: Log Test\n"
+                       "----------------------------------------------------------------------------\n\n"
+                       "Function: Early\nLocation: Boot()\nCall Number: 1\nTicks: 250 Secs: 0.25000000\n\n\n"));
+}
+
+TEST_F(LogFile, ASecondInitTakesTheNewModeKeepsTheTableAndFreesTheConsoleItOpened)
+{
+    CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_CONSOLE_AND_LOG, 1000, "First");
+    ASSERT_TRUE(ProcessHasConsole());
+    TimeCall(profiler, "Kept", "K()", false, 1, 0, 4);
+
+    profiler.Init("Second", PROFILE_OUTPUT_LOG);
+    EXPECT_FALSE(ProcessHasConsole());
+    EXPECT_FALSE(profiler.Console().IsOpen());
+    EXPECT_EQ(profiler.OutputMode(), PROFILE_OUTPUT_LOG);
+    ASSERT_TRUE(profiler.Shutdown());
+    EXPECT_EQ(ReadFileBytes(kLogName),
+              WithCrLf("Build Info: Second\n"
+                       "----------------------------------------------------------------------------\n\n"
+                       "Function: Kept\nLocation: K()\nCall Number: 1\nTicks: 4 Secs: 0.00400000\n\n\n"));
+}
+
+TEST_F(LogFile, ASecondInitThatAsksForAConsoleKeepsTheOneOpen)
+{
+    CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_CONSOLE, 1000, "First");
+    const CDebugConsole::Handle first = profiler.Console().OutputHandle();
+    profiler.Init("Second", PROFILE_OUTPUT_CONSOLE_AND_LOG);
+    EXPECT_EQ(profiler.Console().OutputHandle(), first);
+    EXPECT_EQ(CountConsoleRows("Build Info: First"), 1);   // the same console shows both headers
+    EXPECT_EQ(CountConsoleRows("Build Info: Second"), 1);
+    EXPECT_TRUE(profiler.Shutdown());
+    EXPECT_FALSE(ProcessHasConsole());
 }
