@@ -24,13 +24,13 @@ constexpr const char* kConsoleTitle = "Code Pofiler Debug Console";
 constexpr const char* kConsoleRule =
     "-------------------------------------------------------------------------------";
 
-CProfiler::FUNCTION_PROFILE CopyOf(const CRecord& record)
+CProfiler::FUNCTION_PROFILE CopyOf(const CRecord& record, bool byOwner)
 {
     CProfiler::FUNCTION_PROFILE copy;
     copy.function = record.function;
     copy.location = record.location;
     copy.notes = record.notes;
-    const profiler::detail::RecordFigures figures = record.ReadFigures();
+    const profiler::detail::RecordFigures figures = record.ReadFigures(byOwner);
     copy.callCount = figures.callCount;
     copy.sampleLimit = figures.sampleLimit;
     copy.averaged = figures.averaged;
@@ -39,7 +39,7 @@ CProfiler::FUNCTION_PROFILE CopyOf(const CRecord& record)
     copy.minTicks = figures.minTicks;
     copy.maxTicks = figures.maxTicks;
     copy.ticks.reserve(static_cast<std::size_t>(figures.slots));
-    record.Samples().ForEach(figures.slots, [&copy](std::uint64_t, std::int64_t ticks, std::int64_t, bool) {
+    record.ForEachSample(figures.slots, [&copy](std::uint64_t, std::int64_t ticks, std::int64_t, bool) {
         copy.ticks.push_back(ticks);
     });
     copy.droppedSamples = figures.slots - copy.ticks.size();
@@ -49,9 +49,10 @@ CProfiler::FUNCTION_PROFILE CopyOf(const CRecord& record)
 std::vector<CProfiler::FUNCTION_PROFILE> CopyOf(CThreadTable& table)
 {
     std::lock_guard<std::mutex> hold(table.lock);
+    const bool byOwner = &table == CRegistry::ThisThreadIfAny();
     std::vector<CProfiler::FUNCTION_PROFILE> copies;
     for (const auto& record : table.Records())
-        copies.push_back(CopyOf(*record));
+        copies.push_back(CopyOf(*record, byOwner));
     return copies;
 }
 

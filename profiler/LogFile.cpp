@@ -30,7 +30,7 @@ void WriteTicksAndSeconds(CLogWriter& log, const CProfiler& profiler, std::strin
     log.Seconds(profiler.TicksToSeconds(ticks));
 }
 
-void WriteBlock(CLogWriter& log, const CProfiler& profiler, const CRecord& record)
+void WriteBlock(CLogWriter& log, const CProfiler& profiler, const CRecord& record, bool byOwner)
 {
     log.Text("Function: ");
     log.Text(record.function);
@@ -43,7 +43,7 @@ void WriteBlock(CLogWriter& log, const CProfiler& profiler, const CRecord& recor
         log.Text("\n");
     }
 
-    const RecordFigures figures = record.ReadFigures();
+    const RecordFigures figures = record.ReadFigures(byOwner);
     if (figures.averaged) {
         WriteTicksAndSeconds(log, profiler, "Ticks: ", " Secs: ", figures.lastTicks);
         log.Text("\nNumber of times called: ");
@@ -52,7 +52,7 @@ void WriteBlock(CLogWriter& log, const CProfiler& profiler, const CRecord& recor
         WriteTicksAndSeconds(log, profiler, "Avg Ticks: ", " Avg Secs: ", profiler::detail::AverageTicks(figures));
     } else {
         std::uint64_t kept = 0;
-        record.Samples().ForEach(figures.slots, [&](std::uint64_t call, std::int64_t ticks, std::int64_t, bool) {
+        record.ForEachSample(figures.slots, [&](std::uint64_t call, std::int64_t ticks, std::int64_t, bool) {
             ++kept;
             if (!log.Good())
                 return;   // the file is lost anyway: only count
@@ -100,6 +100,7 @@ bool CProfiler::WriteLogFile()
         if (!log->Good())
             break;
         std::lock_guard<std::mutex> hold(table->lock);
+        const bool byOwner = table == profiler::detail::CRegistry::ThisThreadIfAny();
         if (table != initTable) {
             log->Text("Thread: ");
             log->Text(table->Title());
@@ -108,7 +109,7 @@ bool CProfiler::WriteLogFile()
         for (const auto& record : table->Records()) {
             if (!log->Good())
                 break;
-            WriteBlock(*log, *this, *record);
+            WriteBlock(*log, *this, *record, byOwner);
         }
     }
 

@@ -3,7 +3,7 @@
 
 // Internal to the profiler: the record of one pair of labels on one thread.
 // The owning thread times it without locks; other threads read it only
-// through ReadFigures and the sample store, with the table lock held.
+// through ReadFigures and Samples, with the table lock held.
 
 #include <atomic>
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "profiler/Published.h"
 #include "profiler/SampleStore.h"
 
 namespace profiler::detail {
@@ -40,8 +41,8 @@ struct OpenCall {
 
 class CRecord {
 public:
-    CRecord(CThreadTable& table, std::string_view function, std::string_view location, std::string_view notes,
-            bool averaged, std::uint32_t sampleLimit);
+    CRecord(CThreadTable& table, std::mutex& tableLock, std::string_view function, std::string_view location,
+            std::string_view notes, bool averaged, std::uint32_t sampleLimit);
     CRecord(const CRecord&) = delete;
     CRecord& operator=(const CRecord&) = delete;
 
@@ -51,35 +52,123 @@ public:
     CThreadTable& table;
 
     // Owner: counts the call and opens it; returns where the Start's counter
-    // reading goes (null when the call could not be opened).
-    std::int64_t* Open(bool averagedStart);
+    // reading goes (null when the call could not be opened). Other threads
+    // see the count from the call's Stop on.
+    std::int64_t* Open(bool averagedStart)
+    {
+        if (averagedStart) {
+            if (store.Size() == 0)
+                store.Append(tableLock, 0);
+            // Counting stops one past the window, so the report fires only
+            // once; in 64 bits, so that no limit wraps.
+            if (callCount < static_cast<std::uint64_t>(sampleLimit) + 1)
+                ++callCount;
+            averaged = true;
+        } else {
+            // Slots from the oldest open call on stay in memory: its Stop
+            // writes there; an averaged record keeps slot 0.
+            store.Append(tableLock, averaged ? 0 : open.empty() ? ~std::uint64_t(0) : open.front().number - 1);
+            ++callCount;
+        }
+        if (open.size() == open.capacity())
+            return OpenGrowing();
+        open.push_back(OpenCall{callCount, 0});
+        return &open.back().startTicks;
+    }
+
     // Owner: closes the innermost open call at the given reading. False when
-    // none is open. reportCall and reportTicks say what to report, if any.
+    // none is open; closed says what to report, if anything.
     struct Closed {
         bool report = false;
         std::uint64_t callNumber = 0;
         std::int64_t ticks = 0;
     };
-    bool Close(std::int64_t stopTicks, Closed& closed);
+    bool Close(std::int64_t stopTicks, Closed& closed)
+    {
+        if (open.empty())
+            return false;
+        const OpenCall call = open.back();
+        open.pop_back();
+        // Wrapping arithmetic: defined whatever two readings it is given.
+        const std::int64_t elapsed = static_cast<std::int64_t>(static_cast<std::uint64_t>(stopTicks) -
+                                                               static_cast<std::uint64_t>(call.startTicks));
+        sequence.BeginWrite();
+        if (averaged) {
+            if (call.number < sampleLimit) {
+                AddAveragedSample(elapsed);
+            } else if (call.number == sampleLimit) {
+                closed.report = true;
+                closed.callNumber = callCount;
+                closed.ticks = store.First();
+            }
+        } else {
+            store.Write(call.number - 1, elapsed, call.startTicks);
+            closed.report = true;
+            closed.callNumber = call.number;
+            closed.ticks = elapsed;
+        }
+        PublishCounts();
+        sequence.EndWrite();
+        return true;
+    }
 
-    // Any thread; with the table lock held when not the owner.
-    RecordFigures ReadFigures() const;
-    const CSampleStore& Samples() const { return store; }
+    // The owner reads its own figures; any other thread, with the table lock
+    // held, the figures as of the owner's latest Stop.
+    RecordFigures ReadFigures(bool byOwner) const;
+    // Every slot below count, as CSampleStore::ForEach visits them.
+    template <typename Visit>
+    std::uint64_t ForEachSample(std::uint64_t count, Visit visit) const
+    {
+        return store.ForEach(count, sequence, visit);
+    }
 
 private:
-    void AddAveragedSample(std::int64_t elapsed);
+    std::int64_t* OpenGrowing();
 
-    std::atomic<bool> averaged;
+    void AddAveragedSample(std::int64_t elapsed)
+    {
+        totalTicks += elapsed;
+        if (sampleCount == 0 || elapsed < minTicks)
+            minTicks = elapsed;
+        if (sampleCount == 0 || elapsed > maxTicks)
+            maxTicks = elapsed;
+        ++sampleCount;
+        store.Write(0, elapsed, 0);
+        publishedTotalTicks.Set(static_cast<std::uint64_t>(totalTicks));
+        publishedSampleCount.Set(sampleCount);
+        publishedMinTicks.Set(static_cast<std::uint64_t>(minTicks));
+        publishedMaxTicks.Set(static_cast<std::uint64_t>(maxTicks));
+    }
+
+    void PublishCounts()
+    {
+        publishedAveraged.store(averaged, std::memory_order_relaxed);
+        publishedCallCount.Set(callCount);
+        publishedSlots.Set(store.Size());
+    }
+
+    std::mutex& tableLock;
     const std::uint32_t sampleLimit;
-    std::atomic<std::uint64_t> callCount{0};
-    // Averaged figures, changed under a sequence count: odd while changing.
-    std::atomic<std::uint32_t> sequence{0};
-    std::atomic<std::int64_t> totalTicks{0};
-    std::atomic<std::uint64_t> sampleCount{0};
-    std::atomic<std::int64_t> minTicks{0};
-    std::atomic<std::int64_t> maxTicks{0};
     CSampleStore store;
-    std::vector<OpenCall> open;   // owner only, innermost last
+    std::vector<OpenCall> open;   // innermost last
+
+    // The owner's own figures, and what other threads read of them: copied
+    // under the sequence count at every Stop.
+    bool averaged;
+    std::uint64_t callCount = 0;
+    std::int64_t totalTicks = 0;
+    std::uint64_t sampleCount = 0;
+    std::int64_t minTicks = 0;
+    std::int64_t maxTicks = 0;
+
+    CSequence sequence;
+    std::atomic<bool> publishedAveraged;
+    CPublished64 publishedCallCount{};
+    CPublished64 publishedSlots{};
+    CPublished64 publishedTotalTicks{};
+    CPublished64 publishedSampleCount{};
+    CPublished64 publishedMinTicks{};
+    CPublished64 publishedMaxTicks{};
 };
 
 }  // namespace profiler::detail

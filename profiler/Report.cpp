@@ -105,7 +105,7 @@ void WriteTicksAndSeconds(Sink& sink, const CProfiler& profiler, const char* tic
 template <typename Sink>
 void WriteAveragedReport(Sink& sink, const CProfiler& profiler, const CRecord& record, const std::string* thread)
 {
-    const RecordFigures figures = record.ReadFigures();
+    const RecordFigures figures = record.ReadFigures(true);
     WriteLabels(sink, record, thread);
 
     WriteTicksAndSeconds(sink, profiler, "Ticks: ", " Secs: ", figures.lastTicks);
@@ -141,7 +141,7 @@ template <typename Sink>
 void WriteReport(Sink& sink, const CProfiler& profiler, const CRecord& record, const std::string* thread,
                  std::uint64_t callNumber, std::int64_t ticks)
 {
-    if (record.ReadFigures().averaged)
+    if (record.ReadFigures(true).averaged)
         WriteAveragedReport(sink, profiler, record, thread);
     else
         WritePerCallReport(sink, profiler, record, thread, callNumber, ticks);

@@ -37,7 +37,7 @@ SampleBlock* MakeBlock(std::uint64_t first, std::uint64_t capacity, bool withSta
     block->first = first;
     block->capacity = static_cast<std::uint32_t>(capacity);
     // calloc's zero bytes are zero values of the lock-free atomics placed on them.
-    block->ticks = reinterpret_cast<std::atomic<std::int64_t>*>(block + 1);
+    block->ticks = reinterpret_cast<CPublished64*>(block + 1);
     block->starts = withStarts ? block->ticks + capacity : nullptr;
     return block;
 }

@@ -6,16 +6,19 @@
 // full blocks move to the spill file; only when that fails too are the
 // samples of a block dropped (still counted).
 //
-// One thread owns a store and is the only one that adds or writes slots.
-// Other threads read it while they hold the lock of the owner's table, which
-// the owner also holds whenever it changes the store's list of blocks.
+// One thread owns a store and is the only one that adds or writes slots; it
+// writes them under its record's sequence count. Other threads read it while
+// they hold the lock of the owner's table, which the owner also holds
+// whenever it changes the store's list of blocks.
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 #include <vector>
 
+#include "profiler/Published.h"
 #include "profiler/SpillFile.h"
 
 namespace profiler::detail {
@@ -30,8 +33,8 @@ void KeepStartTicks(bool keep);
 struct SampleBlock {
     std::uint64_t first;
     std::uint32_t capacity;
-    std::atomic<std::int64_t>* ticks;
-    std::atomic<std::int64_t>* starts;   // null where starts are not kept
+    CPublished64* ticks;
+    CPublished64* starts;   // null where starts are not kept
 };
 
 
@@ -42,22 +45,21 @@ public:
     CSampleStore(const CSampleStore&) = delete;
     CSampleStore& operator=(const CSampleStore&) = delete;
 
-    // Slots added so far (kept or not). Any thread.
-    std::uint64_t Size() const { return size.load(std::memory_order_acquire); }
+    // Owner: slots added so far (kept or not).
+    std::uint64_t Size() const { return size; }
 
     // Owner: adds a slot holding 0. oldestOpen is the first slot that a call
     // still open may write (blocks from it on stay in memory). The table lock
     // is taken only when a new block is needed.
     void Append(std::mutex& tableLock, std::uint64_t oldestOpen)
     {
-        const std::uint64_t index = size.load(std::memory_order_relaxed);
-        if (index - currentFirst >= currentCapacity)
-            NewBlock(tableLock, index, oldestOpen);
-        size.store(index + 1, std::memory_order_release);
+        if (size - currentFirst >= currentCapacity)
+            NewBlock(tableLock, size, oldestOpen);
+        ++size;
     }
 
-    // Owner: the ticks of a call, and its start reading where starts are kept.
-    // A slot that was dropped takes nothing.
+    // Owner, under the record's sequence count: the ticks of a call, and its
+    // start reading where starts are kept. A slot that was dropped takes nothing.
     void Write(std::uint64_t index, std::int64_t ticks, std::int64_t start)
     {
         SampleBlock* block = index - currentFirst < currentCapacity ? current : Find(index);
@@ -66,17 +68,19 @@ public:
     }
 
     // Slot 0, where an averaged record keeps its last sample; 0 when not held.
+    // Read under the record's sequence count.
     std::int64_t First() const
     {
         return !segments.empty() && segments.front().where == Where::memory
-                   ? segments.front().block->ticks[0].load(std::memory_order_relaxed)
+                   ? static_cast<std::int64_t>(segments.front().block->ticks[0].Get())
                    : 0;
     }
 
-    // Reader, with the table lock held: every slot below count in order,
-    // as visit(index, ticks, start, hasStart); returns how many were not kept.
+    // Reader, with the table lock held: every slot below count in order, as
+    // visit(index, ticks, start, hasStart), each read whole under the
+    // record's sequence count; returns how many were not kept.
     template <typename Visit>
-    std::uint64_t ForEach(std::uint64_t count, Visit visit) const;
+    std::uint64_t ForEach(std::uint64_t count, const CSequence& sequence, Visit visit) const;
 
     // Bytes of memory the store holds (for the budget and the benchmark).
     std::size_t HeldBytes() const { return heldBytes; }
@@ -100,7 +104,7 @@ private:
     template <typename Visit>
     std::uint64_t VisitSpilled(const Segment& segment, std::uint64_t count, Visit& visit) const;
 
-    std::atomic<std::uint64_t> size{0};
+    std::uint64_t size = 0;
     // Owner's view of the block slots go to now.
     SampleBlock* current = nullptr;
     std::uint64_t currentFirst = 0;
@@ -113,14 +117,19 @@ private:
 inline void CSampleStore::WriteIn(SampleBlock* block, std::uint64_t index, std::int64_t ticks, std::int64_t start)
 {
     const std::size_t at = static_cast<std::size_t>(index - block->first);
-    block->ticks[at].store(ticks, std::memory_order_relaxed);
+    block->ticks[at].Set(static_cast<std::uint64_t>(ticks));
     if (block->starts != nullptr)
-        block->starts[at].store(start, std::memory_order_relaxed);
+        block->starts[at].Set(static_cast<std::uint64_t>(start));
 }
 
 template <typename Visit>
-std::uint64_t CSampleStore::ForEach(std::uint64_t count, Visit visit) const
+std::uint64_t CSampleStore::ForEach(std::uint64_t count, const CSequence& sequence, Visit visit) const
 {
+    // A piece of a block is copied whole between two readings of the count
+    // that agree, so that no slot is seen half written.
+    constexpr std::uint64_t kPiece = 64;
+    std::int64_t ticks[kPiece];
+    std::int64_t starts[kPiece];
     std::uint64_t dropped = 0;
     for (const Segment& segment : segments) {
         if (segment.first >= count)
@@ -128,11 +137,22 @@ std::uint64_t CSampleStore::ForEach(std::uint64_t count, Visit visit) const
         const std::uint64_t inSegment = count - segment.first < segment.count ? count - segment.first : segment.count;
         if (segment.where == Where::memory) {
             const SampleBlock& block = *segment.block;
-            for (std::uint64_t i = 0; i < inSegment; ++i) {
-                const std::size_t at = static_cast<std::size_t>(i);
-                visit(segment.first + i, block.ticks[at].load(std::memory_order_relaxed),
-                      block.starts != nullptr ? block.starts[at].load(std::memory_order_relaxed) : 0,
-                      block.starts != nullptr);
+            for (std::uint64_t done = 0; done < inSegment; done += kPiece) {
+                const std::size_t piece = static_cast<std::size_t>(inSegment - done < kPiece ? inSegment - done : kPiece);
+                const std::size_t from = static_cast<std::size_t>(done);
+                for (int attempt = 0;; ++attempt) {
+                    const std::uint32_t begun = sequence.BeginRead();
+                    for (std::size_t i = 0; i < piece; ++i) {
+                        ticks[i] = static_cast<std::int64_t>(block.ticks[from + i].Get());
+                        starts[i] = block.starts != nullptr ? static_cast<std::int64_t>(block.starts[from + i].Get()) : 0;
+                    }
+                    if (sequence.ReadWasGood(begun))
+                        break;
+                    if (attempt > 64)
+                        std::this_thread::yield();
+                }
+                for (std::size_t i = 0; i < piece; ++i)
+                    visit(segment.first + done + i, ticks[i], starts[i], block.starts != nullptr);
             }
         } else if (segment.where == Where::dropped) {
             dropped += inSegment;

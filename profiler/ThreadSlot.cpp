@@ -1,35 +1,28 @@
 #include "profiler/ThreadSlot.h"
 
-#include <windows.h>
-
 namespace profiler::detail {
 
-namespace {
-
-DWORD slot = TLS_OUT_OF_INDEXES;
-
-}  // namespace
+DWORD threadSlot = TLS_OUT_OF_INDEXES;
 
 void MakeThreadSlot()
 {
-    if (slot == TLS_OUT_OF_INDEXES)
-        slot = TlsAlloc();
+    if (threadSlot == TLS_OUT_OF_INDEXES)
+        threadSlot = TlsAlloc();
 }
 
-void* ReadThreadSlot()
+void* ReadThreadSlotSlowly()
 {
-    if (slot == TLS_OUT_OF_INDEXES)
+    if (threadSlot == TLS_OUT_OF_INDEXES)
         return nullptr;
-    // TlsGetValue clears the last error; the program may be about to read it.
     const DWORD lastError = GetLastError();
-    void* value = TlsGetValue(slot);
+    void* value = TlsGetValue(threadSlot);
     SetLastError(lastError);
     return value;
 }
 
 bool WriteThreadSlot(void* value)
 {
-    return slot != TLS_OUT_OF_INDEXES && TlsSetValue(slot, value) != 0;
+    return threadSlot != TLS_OUT_OF_INDEXES && TlsSetValue(threadSlot, value) != 0;
 }
 
 }  // namespace profiler::detail

@@ -69,7 +69,7 @@ CRecord* CThreadTable::Add(std::string_view function, std::string_view location,
                            bool averaged, std::uint32_t sampleLimit)
 {
     try {
-        auto made = std::make_unique<CRecord>(*this, function, location, notes, averaged, sampleLimit);
+        auto made = std::make_unique<CRecord>(*this, lock, function, location, notes, averaged, sampleLimit);
         CRecord* record = made.get();
         Index(record, HashLabels(function, location));
         {
