@@ -19,6 +19,12 @@ void MakeThreadSlot();
 bool WriteThreadSlot(void* value);
 void* ReadThreadSlotSlowly();
 
+// GCC takes the segment-relative read of the block's address for a read of
+// address 0x18 and warns; the read is the system header's own.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#endif
 inline void* ReadThreadSlot()
 {
     // The first 64 slots are an array of the environment block; later ones
@@ -27,6 +33,9 @@ inline void* ReadThreadSlot()
         return NtCurrentTeb()->TlsSlots[threadSlot];
     return ReadThreadSlotSlowly();
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 }  // namespace profiler::detail
 
