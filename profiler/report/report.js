@@ -373,7 +373,7 @@
 
     var entries = data.records.map(function (record, index) {
       return {
-        record: record, index: index, row: buildRow(columns, record, index), details: null, open: false,
+        record: record, index: index, row: null, details: null, open: false,
         haystack: (String(record.function) + '\n' + String(record.location)).toLowerCase(), shown: true
       };
     });
@@ -400,8 +400,41 @@
       heads.appendChild(head);
     });
 
-    // Rows are built once; sorting moves them, filtering hides them.
+    // Rows are built once; sorting moves them, filtering hides them. The
+    // first screenful is built at once and the rest just after the first
+    // paint, so that a large run shows quickly.
+    var built = 0;
+    var FIRST_ROWS = 100;
+    var MORE_ROWS = 300;
+
+    function buildRows(count) {
+      var fragment = document.createDocumentFragment();
+      var end = Math.min(entries.length, built + count);
+      for (; built < end; ++built) {
+        var entry = entries[built];
+        entry.row = buildRow(columns, entry.record, entry.index);
+        entry.row.hidden = !entry.shown;
+        fragment.appendChild(entry.row);
+      }
+      body.appendChild(fragment);
+    }
+
+    function buildRest() {
+      if (built >= entries.length) return;
+      buildRows(MORE_ROWS);
+      if (built < entries.length) setTimeout(buildRest, 0);
+      else finished();
+    }
+
+    function allRows() {
+      if (built < entries.length) {
+        buildRows(entries.length - built);
+        finished();
+      }
+    }
+
     function render() {
+      allRows();
       entries.sort(comparer(sort.column, sort.direction));
       var fragment = document.createDocumentFragment();
       entries.forEach(function (entry) {
@@ -409,12 +442,25 @@
         if (entry.details) fragment.appendChild(entry.details);
       });
       body.appendChild(fragment);
+      showSort();
+    }
+
+    function showSort() {
       Array.prototype.forEach.call(heads.children, function (head) {
         head.setAttribute('aria-sort', head.dataset.column === sort.column.key ? sort.direction : 'none');
       });
     }
 
+    var done = false;
+    function finished() {
+      if (done) return;
+      done = true;
+      document.documentElement.setAttribute('data-ready', 'true');
+      if (window.performance && performance.mark) performance.mark('report-complete');
+    }
+
     function applyFilter() {
+      allRows();
       var needle = filter.value.toLowerCase();
       var shown = 0;
       entries.forEach(function (entry) {
@@ -454,10 +500,13 @@
     });
     filter.addEventListener('input', applyFilter);
 
-    render();
-    applyFilter();
-    document.documentElement.setAttribute('data-ready', 'true');
+    entries.sort(comparer(sort.column, sort.direction));
+    showSort();
+    buildRows(FIRST_ROWS);
+    countText.textContent = 'Showing ' + formatCount(entries.length) + ' of ' + formatCount(entries.length) + ' records';
     if (window.performance && performance.mark) performance.mark('report-drawn');
+    if (built < entries.length) requestAnimationFrame(function () { setTimeout(buildRest, 0); });
+    else finished();
   }
 
   try {

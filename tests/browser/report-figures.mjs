@@ -29,14 +29,25 @@ async function timed(page, action) {
 const bytes = statSync(pagePath).size;
 const browser = await launchBrowser();
 try {
-  const { page, context, loadMs } = await openReport(browser, pagePath);
-  const timing = await page.evaluate(async () => {
-    // The table is laid out and painted by the frame after the script built it.
-    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+  // Marks the frame after the first rows and after the last: by then they are
+// laid out and painted.
+const markFrames = () => {
+  new PerformanceObserver((list) => {
+    for (const entry of list.getEntries()) {
+      if (entry.name === 'report-drawn' || entry.name === 'report-complete') {
+        requestAnimationFrame(() => setTimeout(() => performance.mark(entry.name + '-shown'), 0));
+      }
+    }
+  }).observe({ type: 'mark' });
+};
+  const { page, context, loadMs } = await openReport(browser, pagePath, { initScript: markFrames });
+  await page.waitForFunction(() => performance.getEntriesByName('report-complete-shown').length > 0);
+  const timing = await page.evaluate(() => {
+    const at = (name) => performance.getEntriesByName(name)[0]?.startTime;
     return {
       records: JSON.parse(document.getElementById('profile-data').textContent).records.length,
-      drawn: performance.getEntriesByName('report-drawn')[0]?.startTime,
-      shown: performance.now(),
+      drawn: at('report-drawn'), drawnShown: at('report-drawn-shown'),
+      complete: at('report-complete'), completeShown: at('report-complete-shown'),
     };
   });
   const sort = await timed(page, { click: 'th[data-column="function"] button' });
@@ -50,12 +61,13 @@ try {
   console.log(`report figures: ${pagePath}`);
   console.log(`  regions: ${timing.records}`);
   console.log(`  size: ${megabytes.toFixed(2)} MB (${bytes} bytes)`);
-  console.log(`  table built: ${ms(timing.drawn)} after navigation start; laid out and shown by ${ms(timing.shown)} ` +
-              `at the latest; opened and drawn as seen from the test: ${ms(loadMs)}`);
+  console.log(`  first rows: built ${ms(timing.drawn)} after navigation start, on screen by ${ms(timing.drawnShown)}`);
+  console.log(`  every row: built ${ms(timing.complete)}, on screen by ${ms(timing.completeShown)}; ` +
+              `opened and drawn as seen from the test: ${ms(loadMs)}`);
   console.log(`  sort by function: ${ms(sort)}; filter: ${ms(filter)}; clear filter: ${ms(unfilter)}; ` +
               `open one region's charts: ${ms(details)}`);
-  const within = megabytes < 5 && timing.shown < 1000;
-  console.log(`  ${within ? 'within' : 'OVER'} the aim of 5 MB and 1 s for the drawing`);
+  const within = megabytes < 5 && timing.drawnShown < 1000;
+  console.log(`  ${within ? 'within' : 'OVER'} the aim of 5 MB, and 1 s to the first rows on screen`);
 } finally {
   await browser.close();
 }

@@ -16,8 +16,9 @@ export function pageUrl(path) {
 }
 
 // A fresh page with the report loaded and drawn.
-export async function openReport(browser, path, { width = 1400, height = 900 } = {}) {
+export async function openReport(browser, path, { width = 1400, height = 900, initScript } = {}) {
   const context = await browser.newContext({ viewport: { width, height }, locale: 'de-DE' });
+  if (initScript) await context.addInitScript(initScript);
   const page = await context.newPage();
   const seen = { console: [], errors: [], requests: [], failedRequests: [] };
   page.on('console', (message) => seen.console.push({ type: message.type(), text: message.text() }));
