@@ -184,6 +184,28 @@ describe(`report page ${pagePath}`, () => {
     }
   }));
 
+  test('sorts and filters at once, while the rows of a large run are still being built', async () => {
+    const context = await browser.newContext();
+    try {
+      const page = await context.newPage();
+      await page.goto(pageUrl(pagePath), { waitUntil: 'domcontentloaded' });
+      const seen = await page.evaluate(() => {
+        const rows = () => Array.from(document.querySelectorAll('#record-rows tr.record'));
+        const before = rows().length;
+        document.querySelector('th[data-column="calls"] button').click();
+        const sorted = rows().length;
+        const box = document.getElementById('filter');
+        box.value = '\u2042';
+        box.dispatchEvent(new Event('input'));
+        return { before, sorted, shown: rows().filter((row) => !row.hidden).length };
+      });
+      assert.ok(seen.before <= records.length);
+      assert.deepEqual({ sorted: seen.sorted, shown: seen.shown }, { sorted: records.length, shown: 0 });
+    } finally {
+      await context.close();
+    }
+  });
+
   test('filters by function or location, in any case', () => withReport(async (page) => {
     const first = records[0];
     const needles = [
