@@ -1,0 +1,23 @@
+// Writes the test pages from the embedded head and tail:
+//   node assemble-pages.mjs PARTS_FOLDER OUT_FOLDER
+// gives OUT_FOLDER/demo-run.html, threads-run.html (from fixtures/) and
+// large-run.html (1,000 generated regions).
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { readParts, writePage } from './lib/page-assembly.mjs';
+import { largeRun } from './lib/large-run.mjs';
+
+const [partsFolder, outFolder] = process.argv.slice(2);
+if (!partsFolder || !outFolder) {
+  console.error('usage: node assemble-pages.mjs PARTS_FOLDER OUT_FOLDER');
+  process.exit(2);
+}
+const fixtures = fileURLToPath(new URL('./fixtures/', import.meta.url));
+const parts = readParts(partsFolder);
+for (const name of ['demo-run', 'threads-run']) {
+  const data = JSON.parse(readFileSync(join(fixtures, `${name}.json`), 'utf8'));
+  writePage(join(outFolder, `${name}.html`), parts, data);
+}
+writePage(join(outFolder, 'large-run.html'), parts, largeRun(1000));
+console.log(`assemble-pages: wrote demo-run.html, threads-run.html and large-run.html to ${outFolder}`);

@@ -1,0 +1,313 @@
+// The report page in a real browser. Which page: REPORT_PAGE (a path); what it
+// must hold beyond its own embedded data: REPORT_EXPECT (an expectation file,
+// optional). The expected table comes from the page's own data, so the same
+// test serves a fixture page and a page the profiler wrote.
+//
+//   REPORT_PAGE=page.html REPORT_EXPECT=fixtures/demo-run.expect.json node --test report-page.test.mjs
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { launchBrowser, openReport, pageUrl } from './lib/browser.mjs';
+
+const pagePath = process.env.REPORT_PAGE;
+if (!pagePath) throw new Error('REPORT_PAGE must name the report page to test');
+const expectation = process.env.REPORT_EXPECT ? JSON.parse(readFileSync(process.env.REPORT_EXPECT, 'utf8')) : {};
+
+// The data exactly as the page embeds it.
+function embeddedData(html) {
+  const match = /<script type="application\/json" id="profile-data">([\s\S]*?)<\/script>/.exec(html);
+  assert.ok(match, 'the page embeds its data in script#profile-data');
+  return JSON.parse(match[1]);
+}
+const data = embeddedData(readFileSync(pagePath, 'utf8'));
+const records = data.records;
+const grouped = (n) => new Intl.NumberFormat('en-US').format(n);
+
+// Column key, the record field it shows, whether it compares as a number, and
+// its order on the first click: amounts most first, names and threads in
+// ascending order.
+const COLUMNS = [
+  ['thread', 'thread', true, 'ascending'], ['function', 'function', false, 'ascending'],
+  ['location', 'location', false, 'ascending'], ['kind', 'kind', false, 'ascending'],
+  ['calls', 'calls', true, 'descending'], ['total', 'totalSeconds', true, 'descending'],
+  ['share', 'share', true, 'descending'], ['mean', 'meanSeconds', true, 'descending'],
+  ['min', 'minSeconds', true, 'descending'], ['median', 'medianSeconds', true, 'descending'],
+  ['p95', 'p95Seconds', true, 'descending'], ['max', 'maxSeconds', true, 'descending'],
+];
+const reverse = (direction) => (direction === 'ascending' ? 'descending' : 'ascending');
+
+function byTotal() {
+  return records.map((record, index) => ({ record, index }))
+    .sort((a, b) => b.record.totalSeconds - a.record.totalSeconds || a.index - b.index)
+    .map((entry) => entry.index);
+}
+
+async function shownRows(page) {
+  return page.evaluate(() => Array.from(document.querySelectorAll('#record-rows tr.record'))
+    .filter((row) => !row.hidden)
+    .map((row) => ({
+      index: Number(row.dataset.index),
+      cells: Object.fromEntries(Array.from(row.cells).map((cell) => [cell.dataset.column, cell.textContent])),
+    })));
+}
+
+// Every neighbouring pair in order, with missing values last and ties in the
+// data's order; texts compared by the browser's own collator.
+async function assertSorted(page, rows, field, numeric, direction) {
+  const values = rows.map((row) => records[row.index][field]);
+  const problems = await page.evaluate(({ values, indices, numeric, direction }) => {
+    const collator = new Intl.Collator('en', { numeric: true, sensitivity: 'base' });
+    const missing = (v) => v === null || v === undefined;
+    const found = [];
+    for (let i = 1; i < values.length; ++i) {
+      const [a, b] = [values[i - 1], values[i]];
+      if (missing(a) || missing(b)) {
+        if (missing(a) && !missing(b)) found.push(`row ${i}: a missing value before ${b}`);
+        continue;
+      }
+      let order = numeric ? Math.sign(a - b) : Math.sign(collator.compare(String(a), String(b)));
+      if (direction === 'descending') order = -order;
+      if (order > 0 || (order === 0 && indices[i - 1] > indices[i])) found.push(`row ${i}: ${a} before ${b}`);
+    }
+    return found;
+  }, { values, indices: rows.map((row) => row.index), numeric, direction });
+  assert.deepEqual(problems, [], `sorted ${direction} by ${field}`);
+}
+
+function recordOf(functionName) {
+  const index = records.findIndex((record) => record.function === functionName);
+  assert.notEqual(index, -1, `a record of ${functionName}`);
+  return index;
+}
+
+// Opens a row's details and gives what they show.
+async function openDetails(page, index) {
+  await page.click(`#record-rows tr.record[data-index="${index}"]`);
+  return page.evaluate((index) => {
+    const row = document.querySelector(`#record-rows tr.record[data-index="${index}"]`);
+    const details = row.nextElementSibling;
+    if (!details || !details.classList.contains('details') || details.hidden) return null;
+    const barsOf = (selector) => {
+      const svg = details.querySelector(selector);
+      return svg ? Array.from(svg.querySelectorAll('rect.bar')).map((bar) => Number(bar.getAttribute('data-count'))) : null;
+    };
+    const figures = {};
+    details.querySelectorAll('.window-figures tr').forEach((tr) => {
+      figures[tr.cells[0].textContent] = tr.cells[1].textContent;
+    });
+    return {
+      histogram: barsOf('svg.histogram'),
+      strip: barsOf('svg.strip'),
+      figures,
+      text: details.textContent,
+    };
+  }, index);
+}
+
+// All records when few, else an even spread of them.
+function sampleOfRecords(limit = 24) {
+  const all = records.map((_, index) => index);
+  if (all.length <= limit) return all;
+  return Array.from({ length: limit }, (_, i) => all[Math.floor(i * all.length / limit)]);
+}
+
+let browser;
+before(async () => { browser = await launchBrowser(); });
+after(async () => { await browser?.close(); });
+
+async function withReport(body) {
+  const report = await openReport(browser, pagePath);
+  try {
+    await body(report.page, report);
+  } finally {
+    await report.context.close();
+  }
+}
+
+describe(`report page ${pagePath}`, () => {
+  test('loads with no error, no warning and no request beyond its own file', () => withReport(async (page, { seen }) => {
+    await page.click('th[data-column="calls"] button');
+    await page.fill('#filter', 'x');
+    await page.fill('#filter', '');
+    const perCall = records.findIndex((record) => record.kind === 'per-call');
+    if (perCall !== -1) await openDetails(page, perCall);
+    assert.deepEqual(seen.errors, []);
+    assert.deepEqual(seen.console.filter((m) => m.type === 'error' || m.type === 'warning'), []);
+    assert.deepEqual(seen.failedRequests, []);
+    assert.deepEqual(seen.requests.filter((url) => !url.startsWith('data:')), [pageUrl(pagePath)]);
+  }));
+
+  test('holds the expected records', () => {
+    if (expectation.recordCount !== undefined) assert.equal(records.length, expectation.recordCount);
+    if (!expectation.records) return;
+    const key = (r) => JSON.stringify([r.thread, r.function, r.location, r.kind]);
+    assert.deepEqual(records.map(key).sort(), expectation.records.map(key).sort());
+    for (const expected of expectation.records.filter((r) => r.calls !== undefined)) {
+      const record = records.find((r) => key(r) === key(expected));
+      assert.equal(record.calls, expected.calls, `calls of ${expected.function} at ${expected.location}`);
+    }
+  });
+
+  test("shows the run's facts", () => withReport(async (page) => {
+    const facts = await page.evaluate(() => Object.fromEntries(
+      Array.from(document.querySelectorAll('#run-facts dd')).map((dd) => [dd.dataset.fact, dd.textContent])));
+    assert.equal(facts.Build, data.build);
+    assert.ok(facts.Clock.startsWith(data.clock), facts.Clock);
+    assert.equal(facts['Run ended'], data.date);
+    assert.equal(facts.Threads, grouped(data.threads.length));
+    assert.equal(facts.Records, grouped(records.length));
+    for (const [name, text] of Object.entries(expectation.facts || {})) assert.equal(facts[name], text, name);
+  }));
+
+  test('lists every record, by total time, most first', () => withReport(async (page) => {
+    const rows = await shownRows(page);
+    assert.deepEqual(rows.map((row) => row.index), byTotal());
+    for (const row of rows) {
+      const record = records[row.index];
+      assert.equal(row.cells.function, record.function);
+      assert.equal(row.cells.location, record.location);
+      assert.equal(row.cells.kind, record.kind);
+      assert.equal(row.cells.calls, grouped(record.calls));
+    }
+    assert.equal(await page.getAttribute('th[data-column="total"]', 'aria-sort'), 'descending');
+  }));
+
+  test('sorts by any column, and a second click reverses', () => withReport(async (page) => {
+    for (const [key, field, numeric, first] of COLUMNS) {
+      for (const direction of [first, reverse(first)]) {
+        await page.click(`th[data-column="${key}"] button`);
+        assert.equal(await page.getAttribute(`th[data-column="${key}"]`, 'aria-sort'), direction, key);
+        const rows = await shownRows(page);
+        assert.equal(rows.length, records.length, `every record sorted by ${key}`);
+        await assertSorted(page, rows, field, numeric, direction);
+      }
+    }
+  }));
+
+  test('sorts and filters at once, while the rows of a large run are still being built', async () => {
+    const context = await browser.newContext();
+    try {
+      const page = await context.newPage();
+      await page.goto(pageUrl(pagePath), { waitUntil: 'domcontentloaded' });
+      const seen = await page.evaluate(() => {
+        const rows = () => Array.from(document.querySelectorAll('#record-rows tr.record'));
+        const before = rows().length;
+        document.querySelector('th[data-column="calls"] button').click();
+        const sorted = rows().length;
+        const box = document.getElementById('filter');
+        box.value = '\u2042';
+        box.dispatchEvent(new Event('input'));
+        return { before, sorted, shown: rows().filter((row) => !row.hidden).length };
+      });
+      assert.ok(seen.before <= records.length);
+      assert.deepEqual({ sorted: seen.sorted, shown: seen.shown }, { sorted: records.length, shown: 0 });
+    } finally {
+      await context.close();
+    }
+  });
+
+  test('filters by function or location, in any case', () => withReport(async (page) => {
+    const first = records[0];
+    const needles = [
+      ...(expectation.filters || []),
+      { text: first.function.toUpperCase() }, { text: first.location.slice(1).toLowerCase() },
+      { text: '\u2042 no such label \u2042', matches: 0 },
+    ];
+    for (const { text, matches } of needles) {
+      await page.fill('#filter', text);
+      const needle = text.toLowerCase();
+      const expected = byTotal().filter((index) =>
+        records[index].function.toLowerCase().includes(needle) || records[index].location.toLowerCase().includes(needle));
+      if (matches !== undefined) assert.equal(expected.length, matches, `the data has ${matches} matches for ${text}`);
+      assert.deepEqual((await shownRows(page)).map((row) => row.index), expected, `rows for ${text}`);
+      assert.equal(await page.textContent('#record-count'),
+                   `Showing ${grouped(expected.length)} of ${grouped(records.length)} records`);
+    }
+    await page.fill('#filter', '');
+    assert.equal((await shownRows(page)).length, records.length);
+  }));
+
+  test('draws each share as a bar of its row', () => withReport(async (page) => {
+    const widths = await page.evaluate(() => Array.from(document.querySelectorAll('#record-rows tr.record')).map((row) => {
+      const bar = row.querySelector('.share-bar').getBoundingClientRect();
+      const fill = row.querySelector('.share-fill').getBoundingClientRect();
+      return { index: Number(row.dataset.index), ratio: fill.width / (bar.width - 2) };
+    }));
+    for (const { index, ratio } of widths) {
+      assert.ok(Math.abs(ratio - records[index].share) < 0.02,
+                `share bar of record ${index}: ${ratio} for ${records[index].share}`);
+    }
+  }));
+
+  test('opens a histogram and a strip for each per-call region, the figures of its window for an averaged one',
+       () => withReport(async (page) => {
+    for (const index of sampleOfRecords()) {
+      const record = records[index];
+      const details = await openDetails(page, index);
+      assert.ok(details, `details of record ${index}`);
+      if (record.kind === 'per-call') {
+        assert.ok(record.histogram, `record ${index} is per-call and has its histogram`);
+        assert.deepEqual(details.histogram, record.histogram.counts, `histogram of record ${index}`);
+        if (record.strip) {
+          assert.deepEqual(details.strip, record.strip.counts.filter((count) => count > 0), `strip of record ${index}`);
+        } else {
+          assert.equal(details.strip, null);
+          assert.ok(details.text.includes('Start times were not kept for this region.'));
+        }
+      } else {
+        assert.equal(details.histogram, null);
+        assert.equal(details.figures['Calls counted'], grouped(record.calls));
+        assert.equal(details.figures['Samples added'], grouped(record.samples));
+      }
+      if (record.notes) assert.ok(details.text.includes(record.notes), `notes of record ${index}`);
+      await page.click(`#record-rows tr.record[data-index="${index}"]`);
+      assert.equal(await openDetailsShown(page, index), false, `details of record ${index} close again`);
+    }
+  }));
+
+  test('keeps open details under their row when sorting and filtering', () => withReport(async (page) => {
+    const index = byTotal()[records.length - 1];
+    await openDetails(page, index);
+    await page.click('th[data-column="total"] button');
+    assert.equal(await openDetailsShown(page, index), true);
+    await page.fill('#filter', '\u2042 no such label \u2042');
+    assert.equal(await page.locator('#record-rows tr.details:not([hidden])').count(), 0);
+    await page.fill('#filter', '');
+    assert.equal(await openDetailsShown(page, index), true);
+  }));
+
+  test('shows labels as text, never as markup', () => withReport(async (page) => {
+    for (const row of await shownRows(page)) {
+      assert.equal(row.cells.function, records[row.index].function);
+      assert.equal(row.cells.location, records[row.index].location);
+    }
+    for (const index of sampleOfRecords(10)) await openDetails(page, index);
+    const injected = await page.evaluate(() => ({
+      flag: window.injected,
+      scripts: document.scripts.length,
+      images: document.images.length,
+      bold: document.querySelectorAll('b').length,
+    }));
+    assert.deepEqual(injected, { flag: undefined, scripts: 2, images: 0, bold: 0 });
+  }));
+
+  test('writes the expected texts in the cells', () => withReport(async (page) => {
+    const rows = await shownRows(page);
+    for (const { function: name, texts } of expectation.cells || []) {
+      const row = rows.find((r) => r.index === recordOf(name));
+      for (const [column, text] of Object.entries(texts)) assert.equal(row.cells[column], text, `${column} of ${name}`);
+    }
+    for (const { function: name, texts } of expectation.windows || []) {
+      const details = await openDetails(page, recordOf(name));
+      assert.deepEqual(details.figures, texts, `window of ${name}`);
+    }
+  }));
+});
+
+async function openDetailsShown(page, index) {
+  return page.evaluate((index) => {
+    const row = document.querySelector(`#record-rows tr.record[data-index="${index}"]`);
+    const next = row.nextElementSibling;
+    return Boolean(next && next.classList.contains('details') && !next.hidden);
+  }, index);
+}
