@@ -8,7 +8,7 @@
 #include "profiler/LogWriter.h"
 #include "profiler/Profiler.h"
 #include "profiler/Record.h"
-#include "profiler/Registry.h"
+#include "profiler/RecordWalk.h"
 #include "profiler/SystemError.h"
 
 using profiler::detail::CLogWriter;
@@ -30,7 +30,7 @@ void WriteTicksAndSeconds(CLogWriter& log, const CProfiler& profiler, std::strin
     log.Seconds(profiler.TicksToSeconds(ticks));
 }
 
-void WriteBlock(CLogWriter& log, const CProfiler& profiler, const CRecord& record, bool byOwner)
+void WriteBlock(CLogWriter& log, const CProfiler& profiler, const CRecord& record, const RecordFigures& figures)
 {
     log.Text("Function: ");
     log.Text(record.function);
@@ -43,7 +43,6 @@ void WriteBlock(CLogWriter& log, const CProfiler& profiler, const CRecord& recor
         log.Text("\n");
     }
 
-    const RecordFigures figures = record.ReadFigures(byOwner);
     if (figures.averaged) {
         WriteTicksAndSeconds(log, profiler, "Ticks: ", " Secs: ", figures.lastTicks);
         log.Text("\nNumber of times called: ");
@@ -72,6 +71,29 @@ void WriteBlock(CLogWriter& log, const CProfiler& profiler, const CRecord& recor
     log.Text("\n\n");
 }
 
+// Threads other than the Init thread under a heading of their own.
+class CLogVisitor {
+public:
+    CLogVisitor(CLogWriter& log, const CProfiler& profiler) : log(log), profiler(profiler) {}
+    bool Done() const { return !log.Good(); }
+    void Thread(const profiler::detail::ThreadInWalk& thread)
+    {
+        if (thread.initThread)
+            return;
+        log.Text("Thread: ");
+        log.Text(thread.title);
+        log.Text("\n\n");
+    }
+    void Record(const profiler::detail::ThreadInWalk&, const CRecord& record, const RecordFigures& figures)
+    {
+        WriteBlock(log, profiler, record, figures);
+    }
+
+private:
+    CLogWriter& log;
+    const CProfiler& profiler;
+};
+
 }  // namespace
 
 bool CProfiler::WriteLogFile()
@@ -94,24 +116,8 @@ bool CProfiler::WriteLogFile()
     log->Text(kLogRule);
     log->Text("\n\n");
 
-    profiler::detail::CRegistry& registry = profiler::detail::CRegistry::Get();
-    const profiler::detail::CThreadTable* initTable = registry.initTable.load(std::memory_order_relaxed);
-    for (profiler::detail::CThreadTable* table : registry.TablesInLogOrder()) {
-        if (!log->Good())
-            break;
-        std::lock_guard<std::mutex> hold(table->lock);
-        const bool byOwner = table == profiler::detail::CRegistry::ThisThreadIfAny();
-        if (table != initTable) {
-            log->Text("Thread: ");
-            log->Text(table->Title());
-            log->Text("\n\n");
-        }
-        for (const auto& record : table->Records()) {
-            if (!log->Good())
-                break;
-            WriteBlock(*log, *this, *record, byOwner);
-        }
-    }
+    CLogVisitor visitor(*log, *this);
+    profiler::detail::WalkRecords(visitor);
 
     if (!log->Close()) {
         Tell(std::string("the log file \"") + kLogFileName +
