@@ -85,6 +85,7 @@ void CProfiler::Init(std::string buildInformation, std::int32_t mode)
         buildInfo = "Build Info: " + buildInformation;
         WriteConsoleHeader();
         frequency.store(profiler::detail::ReadCounterFrequency(), std::memory_order_relaxed);
+        initTicks.store(profiler::detail::ReadCounter(), std::memory_order_relaxed);
         initialised.store(true, std::memory_order_release);
     } catch (const std::bad_alloc&) {
         // Out of memory at start-up: the profiler runs on with what it has.
@@ -147,10 +148,17 @@ bool CProfiler::Shutdown()
         // Read again: a clock calibrated at Init knows its rate better now,
         // and a region timed before any Init still gets its seconds.
         frequency.store(profiler::detail::ReadCounterFrequency(), std::memory_order_relaxed);
+        const std::int64_t shutdownTicks = profiler::detail::ReadCounter();
         const std::int32_t mode = outputMode.load(std::memory_order_relaxed);
         bool whole = true;
         if (profiler::detail::WritesLog(mode))
             whole = WriteLogFile();
+        if (summaryOn.load(std::memory_order_relaxed))
+            WriteSummaryFiles(shutdownTicks);
+        if (traceOn.load(std::memory_order_relaxed))
+            WriteTraceFile();
+        if (reportOn.load(std::memory_order_relaxed))
+            WriteReportFile(shutdownTicks);
         if (profiler::detail::UsesConsole(mode))
             CloseConsole();
         return whole;
@@ -168,6 +176,29 @@ void CProfiler::Tell(const std::string& failure)
         console.SetColor(0);
         console.Write(text);
     }
+}
+
+void CProfiler::WriteSummary(bool on)
+{
+    summaryOn.store(on, std::memory_order_relaxed);
+}
+
+void CProfiler::WriteTrace(bool on)
+{
+    traceOn.store(on, std::memory_order_relaxed);
+    KeepStarts();
+}
+
+void CProfiler::WriteReport(bool on)
+{
+    reportOn.store(on, std::memory_order_relaxed);
+    KeepStarts();
+}
+
+void CProfiler::KeepStarts()
+{
+    profiler::detail::KeepStartTicks(traceOn.load(std::memory_order_relaxed) ||
+                                     reportOn.load(std::memory_order_relaxed));
 }
 
 void CProfiler::NameThread(std::string_view name)

@@ -72,6 +72,20 @@ public:
     // tables stay and the profiler stays usable.
     bool Shutdown();
 
+    // Files that Shutdown writes beside the log, in any mode, once turned on
+    // (any time before Shutdown):
+    // "Code Profiler Summary.txt" and "Code Profiler Summary.csv", one row
+    // for each record of every thread, the costliest first;
+    void WriteSummary(bool on);
+    // "Code Profiler Trace.json", every call on a timeline, for trace
+    // viewers; while it is on, per-call records keep each call's start
+    // (8 bytes more a call), so turn it on before the calls it should show;
+    void WriteTrace(bool on);
+    // "Code Profiler Report.html", the summary with charts, in one page that
+    // any browser opens with nothing loaded from elsewhere; it keeps each
+    // call's start as the trace does, to show when the calls happened.
+    void WriteReport(bool on);
+
     // The calling thread's name in the log and in its live reports.
     void NameThread(std::string_view name);
     // Bytes of samples held in memory over all records; past it, full blocks
@@ -107,6 +121,10 @@ private:
     void WriteConsoleHeader();
     void ReportProfile(const profiler::detail::CRecord& record, std::uint64_t callNumber, std::int64_t ticks);
     bool WriteLogFile();
+    void WriteSummaryFiles(std::int64_t shutdownTicks);
+    void WriteTraceFile();
+    void WriteReportFile(std::int64_t shutdownTicks);
+    void KeepStarts();
     // Says once, in the debugger output and on the console when it is open,
     // that output was lost and why.
     void Tell(const std::string& failure);
@@ -117,6 +135,10 @@ private:
     std::atomic<std::int32_t> outputMode{0};
     std::atomic<bool> initialised{false};
     bool ownsConsole = false;   // opened by Init, not the program's own
+    std::atomic<std::int64_t> initTicks{0};   // the counter at the latest Init
+    std::atomic<bool> summaryOn{false};
+    std::atomic<bool> traceOn{false};
+    std::atomic<bool> reportOn{false};
 };
 
 #include "profiler/ProfileScope.h"
