@@ -10,6 +10,16 @@ namespace {
 constexpr int kLowestDecade = -12;   // 1 ps
 constexpr int kHighestDecade = 6;    // 10^6 s
 
+// 10^n, exact for n up to 22: products of exact powers, where pow() of
+// some runtimes is a few units off.
+double PowerOfTen(int n)
+{
+    double power = 1;
+    for (int i = 0; i < n; ++i)
+        power *= 10;
+    return power;
+}
+
 }  // namespace
 
 CDurationHistogram::CDurationHistogram(std::int64_t frequency, int binsPerDecade)
@@ -28,15 +38,17 @@ double CDurationHistogram::EdgeTicks(int edge, double frequency) const
     if (edge % binsPerDecade != 0)
         return EdgeSeconds(edge) * frequency;
     const int decade = edge / binsPerDecade;
-    const double power = std::pow(10.0, decade < 0 ? -decade : decade);
+    const double power = PowerOfTen(decade < 0 ? -decade : decade);
     return decade < 0 ? frequency / power : frequency * power;
 }
 
 double CDurationHistogram::EdgeSeconds(int edge) const
 {
-    // Whole decades exactly, as the report labels them.
-    if (edge % binsPerDecade == 0)
-        return std::pow(10.0, edge / binsPerDecade);
+    // Whole decades as their nearest doubles, as the report labels them.
+    if (edge % binsPerDecade == 0) {
+        const int decade = edge / binsPerDecade;
+        return decade < 0 ? 1 / PowerOfTen(-decade) : PowerOfTen(decade);
+    }
     return std::pow(10.0, static_cast<double>(edge) / binsPerDecade);
 }
 

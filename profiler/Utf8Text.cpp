@@ -18,6 +18,7 @@ bool IsAscii(std::string_view text)
 
 std::string CodePageToUtf8(std::string_view text, unsigned codePage)
 {
+    // The conversions count in int; no label comes near that.
     if (IsAscii(text) || text.size() > static_cast<std::size_t>(INT_MAX / 4))
         return std::string(text);
 
