@@ -51,6 +51,17 @@ public:
         used = static_cast<std::size_t>(WriteSeconds(Reserve(), seconds) - buffer);
     }
 
+    // Room for up to size bytes written in place, then Commit with their
+    // end; a size above RoomLimit goes through Text instead.
+    static constexpr std::size_t kRoomLimit = 16 * 1024;
+    char* Room(std::size_t size)
+    {
+        if (used + size > kBufferSize)
+            Flush();
+        return buffer + used;
+    }
+    void Commit(const char* end) { used = static_cast<std::size_t>(end - buffer); }
+
 private:
     static constexpr std::size_t kBufferSize = 64 * 1024;
 

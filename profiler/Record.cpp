@@ -16,6 +16,7 @@ CRecord::CRecord(CThreadTable& table, std::mutex& tableLock, std::string_view fu
       averaged(averaged),
       publishedAveraged(averaged)
 {
+    publishedMarkTicks.Set(static_cast<std::uint64_t>(-1));
     open.reserve(4);
 }
 
@@ -42,6 +43,8 @@ RecordFigures CRecord::ReadFigures(bool byOwner) const
         figures.sampleCount = sampleCount;
         figures.minTicks = minTicks;
         figures.maxTicks = maxTicks;
+        figures.markStart = markStart;
+        figures.markTicks = markTicks;
         return figures;
     }
     for (int attempt = 0;; ++attempt) {
@@ -54,6 +57,8 @@ RecordFigures CRecord::ReadFigures(bool byOwner) const
         figures.sampleCount = publishedSampleCount.Get();
         figures.minTicks = static_cast<std::int64_t>(publishedMinTicks.Get());
         figures.maxTicks = static_cast<std::int64_t>(publishedMaxTicks.Get());
+        figures.markStart = static_cast<std::int64_t>(publishedMarkStart.Get());
+        figures.markTicks = static_cast<std::int64_t>(publishedMarkTicks.Get());
         if (sequence.ReadWasGood(begun))
             return figures;
         if (attempt > 64)

@@ -31,6 +31,10 @@ struct RecordFigures {
     std::uint64_t sampleCount = 0;
     std::int64_t minTicks = 0;
     std::int64_t maxTicks = 0;
+    // Averaged: the start and ticks of the call that filled the window, or
+    // of the last one added while it is open; markTicks is -1 with none.
+    std::int64_t markStart = 0;
+    std::int64_t markTicks = -1;
 };
 
 // A call opened by Start and not yet closed by Stop.
@@ -96,10 +100,12 @@ public:
         if (averaged) {
             if (call.number < sampleLimit) {
                 AddAveragedSample(elapsed);
+                Mark(call.startTicks, elapsed);
             } else if (call.number == sampleLimit) {
                 closed.report = true;
                 closed.callNumber = callCount;
                 closed.ticks = store.First();
+                Mark(call.startTicks, elapsed);
             }
         } else {
             store.Write(call.number - 1, elapsed, call.startTicks);
@@ -140,6 +146,14 @@ private:
         publishedMaxTicks.Set(static_cast<std::uint64_t>(maxTicks));
     }
 
+    void Mark(std::int64_t start, std::int64_t elapsed)
+    {
+        markStart = start;
+        markTicks = elapsed;
+        publishedMarkStart.Set(static_cast<std::uint64_t>(start));
+        publishedMarkTicks.Set(static_cast<std::uint64_t>(elapsed));
+    }
+
     void PublishCounts()
     {
         publishedAveraged.store(averaged, std::memory_order_relaxed);
@@ -160,6 +174,8 @@ private:
     std::uint64_t sampleCount = 0;
     std::int64_t minTicks = 0;
     std::int64_t maxTicks = 0;
+    std::int64_t markStart = 0;
+    std::int64_t markTicks = -1;
 
     CSequence sequence;
     std::atomic<bool> publishedAveraged;
@@ -169,6 +185,8 @@ private:
     CPublished64 publishedSampleCount{};
     CPublished64 publishedMinTicks{};
     CPublished64 publishedMaxTicks{};
+    CPublished64 publishedMarkStart{};
+    CPublished64 publishedMarkTicks{};
 };
 
 }  // namespace profiler::detail

@@ -138,7 +138,7 @@ void WritePerCallReport(Sink& sink, const CProfiler& profiler, const CRecord& re
 }
 
 template <typename Sink>
-void WriteReport(Sink& sink, const CProfiler& profiler, const CRecord& record, const std::string* thread,
+void WriteLiveReport(Sink& sink, const CProfiler& profiler, const CRecord& record, const std::string* thread,
                  std::uint64_t callNumber, std::int64_t ticks)
 {
     if (record.ReadFigures(true).averaged)
@@ -164,9 +164,9 @@ void CProfiler::ReportProfile(const CRecord& record, std::uint64_t callNumber, s
     const std::int32_t mode = outputMode.load(std::memory_order_relaxed);
     if (profiler::detail::UsesConsole(mode)) {
         CConsoleSink sink(console);
-        WriteReport(sink, *this, record, fromInitThread ? nullptr : &thread, callNumber, ticks);
+        WriteLiveReport(sink, *this, record, fromInitThread ? nullptr : &thread, callNumber, ticks);
     } else if (profiler::detail::UsesDebugger(mode)) {
         CDebuggerSink sink;
-        WriteReport(sink, *this, record, fromInitThread ? nullptr : &thread, callNumber, ticks);
+        WriteLiveReport(sink, *this, record, fromInitThread ? nullptr : &thread, callNumber, ticks);
     }
 }

@@ -63,4 +63,9 @@ std::uint32_t ThisThreadId()
     return GetCurrentThreadId();
 }
 
+std::uint32_t ThisProcessId()
+{
+    return GetCurrentProcessId();
+}
+
 }  // namespace profiler::detail

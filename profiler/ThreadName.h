@@ -17,6 +17,7 @@ void* OpenThisThread();
 void CloseThread(void* thread);
 std::string DescribeThread(void* thread);
 std::uint32_t ThisThreadId();
+std::uint32_t ThisProcessId();
 
 }  // namespace profiler::detail
 

@@ -1,0 +1,26 @@
+#ifndef PROFILER_CSV_FIELD_H
+#define PROFILER_CSV_FIELD_H
+
+// Internal to the profiler: fields of the summary's CSV file as RFC 4180
+// has them. A field with a comma, a quote, CR or LF goes in quotes with its
+// quotes doubled; so does one with a space at either end, which some readers
+// would otherwise trim. Records end in CR LF, so the file is written in
+// binary mode.
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace profiler::detail {
+
+constexpr std::string_view kCsvRecordEnd = "\r\n";
+
+bool CsvFieldNeedsQuotes(std::string_view field);
+void AppendCsvField(std::string& out, std::string_view field);
+
+// The fields joined by commas, with the record end.
+std::string CsvRecord(std::initializer_list<std::string_view> fields);
+
+}  // namespace profiler::detail
+
+#endif

@@ -1,0 +1,211 @@
+// The report page: the summary's figures with each per-call region's
+// histogram and strip, as data in one self-contained HTML page.
+
+#include <windows.h>
+
+#include <charconv>
+#include <cmath>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "profiler/Counter.h"
+#include "profiler/JsonString.h"
+#include "profiler/LogWriter.h"
+#include "profiler/Profiler.h"
+#include "profiler/ReportPage.h"
+#include "profiler/SummaryRows.h"
+#include "profiler/SystemError.h"
+
+using profiler::detail::SummaryRow;
+using profiler::detail::SummaryTable;
+
+namespace {
+
+constexpr const char* kReportName = "Code Profiler Report.html";
+
+// Nine significant digits: a page for a thousand regions stays small.
+void AppendNumber(std::string& out, double value)
+{
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 9);
+    out.append(text, result.ptr);
+}
+
+void AppendUnsigned(std::string& out, std::uint64_t value)
+{
+    char text[32];
+    out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+void AppendKey(std::string& out, const char* key)
+{
+    out += '"';
+    out += key;
+    out += "\":";
+}
+
+class CReportData {
+public:
+    CReportData(std::string& out, std::int64_t frequency) : out(out), frequency(static_cast<double>(frequency)) {}
+
+    void Seconds(const char* key, double ticks)
+    {
+        AppendKey(out, key);
+        AppendNumber(out, ticks / frequency);
+        out += ',';
+    }
+
+    void Row(const SummaryRow& row, std::int64_t runTicks, std::int64_t runStart)
+    {
+        out += "{\"thread\":";
+        AppendUnsigned(out, row.thread);
+        out += ",\"function\":";
+        profiler::detail::AppendJsonString(out, row.function);
+        out += ",\"location\":";
+        profiler::detail::AppendJsonString(out, row.location);
+        out += ",\"notes\":";
+        profiler::detail::AppendJsonString(out, row.notes);
+        out += row.averaged ? ",\"kind\":\"averaged\",\"calls\":" : ",\"kind\":\"per-call\",\"calls\":";
+        AppendUnsigned(out, row.calls);
+        out += ",\"samples\":";
+        AppendUnsigned(out, row.samples);
+        out += ',';
+        Seconds("totalSeconds", static_cast<double>(row.totalTicks));
+        AppendKey(out, "share");
+        AppendNumber(out, runTicks > 0 ? static_cast<double>(row.totalTicks) / static_cast<double>(runTicks) : 0.0);
+        out += ',';
+        Seconds("meanSeconds", row.meanTicks);
+        Seconds("minSeconds", static_cast<double>(row.minTicks));
+        if (row.hasPercentiles) {
+            Seconds("medianSeconds", static_cast<double>(row.medianTicks));
+            Seconds("p95Seconds", static_cast<double>(row.percentile95Ticks));
+        } else {
+            out += "\"medianSeconds\":null,\"p95Seconds\":null,";
+        }
+        Seconds("maxSeconds", static_cast<double>(row.maxTicks));
+        Histogram(row);
+        Strip(row, runStart);
+        out += '}';
+    }
+
+private:
+    void Histogram(const SummaryRow& row)
+    {
+        AppendKey(out, "histogram");
+        if (row.averaged || row.histogram.empty()) {
+            out += "null,";
+            return;
+        }
+        out += "{\"edgesSeconds\":[";
+        for (const auto& bin : row.histogram) {
+            AppendNumber(out, bin.lowerSeconds);
+            out += ',';
+        }
+        AppendNumber(out, row.histogram.back().upperSeconds);
+        out += "],\"counts\":[";
+        for (std::size_t i = 0; i < row.histogram.size(); ++i) {
+            if (i != 0)
+                out += ',';
+            AppendUnsigned(out, row.histogram[i].count);
+        }
+        out += "]},";
+    }
+
+    void Strip(const SummaryRow& row, std::int64_t)
+    {
+        AppendKey(out, "strip");
+        if (row.averaged || !row.hasStrip) {
+            out += "null";
+            return;
+        }
+        out += "{\"startSeconds\":0,\"binSeconds\":";
+        AppendNumber(out, row.stripBinTicks / frequency);
+        out += ",\"counts\":[";
+        for (std::size_t i = 0; i < row.strip.size(); ++i) {
+            if (i != 0)
+                out += ',';
+            AppendUnsigned(out, row.strip[i].calls);
+        }
+        out += "],\"maxSeconds\":[";
+        for (std::size_t i = 0; i < row.strip.size(); ++i) {
+            if (i != 0)
+                out += ',';
+            if (row.strip[i].calls == 0)
+                out += "null";
+            else
+                AppendNumber(out, static_cast<double>(row.strip[i].maxTicks) / frequency);
+        }
+        out += "]}";
+    }
+
+    std::string& out;
+    double frequency;
+};
+
+std::string LocalTimeNow()
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char text[32];
+    const int length = wsprintfA(text, "%04u-%02u-%02u %02u:%02u:%02u", now.wYear, now.wMonth, now.wDay, now.wHour,
+                                 now.wMinute, now.wSecond);
+    return std::string(text, static_cast<std::size_t>(length));
+}
+
+}  // namespace
+
+void CProfiler::WriteReportFile(std::int64_t shutdownTicks)
+{
+    const std::int64_t runStart = initTicks.load(std::memory_order_relaxed);
+    const std::int64_t runTicks = shutdownTicks - runStart;
+    std::unique_ptr<profiler::detail::CLogWriter> file;
+    try {
+        const SummaryTable table = profiler::detail::CollectSummary(Frequency(), true, runStart, shutdownTicks);
+        std::string data = "{\"build\":";
+        profiler::detail::AppendJsonString(data, buildInfo);
+        data += ",\"clock\":";
+        profiler::detail::AppendJsonString(data, profiler::detail::CounterName());
+        data += ",\"frequency\":";
+        AppendUnsigned(data, static_cast<std::uint64_t>(Frequency()));
+        data += ",\"date\":";
+        profiler::detail::AppendJsonString(data, LocalTimeNow());
+        data += ",\"runSeconds\":";
+        AppendNumber(data, TicksToSeconds(runTicks));
+        data += ",\"threads\":[";
+        for (std::size_t i = 0; i < table.threads.size(); ++i) {
+            data += i == 0 ? "{\"index\":" : ",{\"index\":";
+            AppendUnsigned(data, i);
+            data += ",\"id\":";
+            AppendUnsigned(data, table.threads[i].id);
+            data += ",\"name\":";
+            profiler::detail::AppendJsonString(data, table.threads[i].title);
+            data += '}';
+        }
+        data += "],\"records\":[";
+        CReportData report(data, Frequency());
+        for (std::size_t i = 0; i < table.rows.size(); ++i) {
+            if (i != 0)
+                data += ",\n";
+            report.Row(table.rows[i], runTicks, runStart);
+        }
+        data += "]}";
+
+        file = std::make_unique<profiler::detail::CLogWriter>(kReportName,
+                                                              profiler::detail::CLogWriter::LineEnds::asWritten);
+        file->Text(profiler::detail::kReportPageHead);
+        file->Text(data);
+        file->Text(profiler::detail::kReportPageTail);
+    } catch (const std::bad_alloc&) {
+        Tell(std::string("the report \"") + kReportName + "\" could not be written: out of memory");
+        return;
+    }
+    if (!file->Close()) {
+        Tell(std::string("the report \"") + kReportName +
+             "\" could not be written: " + profiler::detail::ErrorText(file->Error()));
+    }
+}

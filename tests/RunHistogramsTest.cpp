@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "profiler/DurationHistogram.h"
+#include "profiler/TimeStrip.h"
+
+using profiler::detail::CDurationHistogram;
+using profiler::detail::CTimeStrip;
+using profiler::detail::SDurationBin;
+using profiler::detail::SStripBin;
+
+namespace {
+
+constexpr std::int64_t kNanosecondTicks = 1000000000;   // a tick a nanosecond
+
+}  // namespace
+
+TEST(DurationHistogram, BinsAreEighthsOfADecadeFromTheFirstUsedToTheLastUsed)
+{
+    CDurationHistogram histogram(kNanosecondTicks);
+    histogram.Add(1000);   // 1 µs: the lower edge of its bin
+    histogram.Add(1333);   // 10^(1/8) µs is 1.3335 µs: still the first bin
+    histogram.Add(1334);
+    histogram.Add(9999);   // just under 10 µs: the eighth bin
+    histogram.Add(10000);  // 10 µs: the ninth
+    const std::vector<SDurationBin> bins = histogram.Bins();
+
+    ASSERT_EQ(bins.size(), 9u);
+    const std::uint64_t counts[] = {2, 1, 0, 0, 0, 0, 0, 1, 1};
+    for (std::size_t i = 0; i < bins.size(); ++i) {
+        EXPECT_EQ(bins[i].count, counts[i]) << i;
+        EXPECT_DOUBLE_EQ(bins[i].lowerSeconds, std::pow(10.0, -6 + i / 8.0)) << i;
+        EXPECT_DOUBLE_EQ(bins[i].upperSeconds, std::pow(10.0, -6 + (i + 1) / 8.0)) << i;
+    }
+    EXPECT_EQ(bins[0].lowerSeconds, 1e-6);
+    EXPECT_EQ(bins[8].lowerSeconds, 1e-5);
+    EXPECT_EQ(bins[7].upperSeconds, 1e-5);
+    EXPECT_EQ(histogram.NonPositiveCount(), 0u);
+}
+
+TEST(DurationHistogram, DurationsOfNoTimeAreCountedApartAndOutOfRangeOnesInTheOutermostBins)
+{
+    CDurationHistogram histogram(1, 4);   // a tick a second, 4 bins a decade
+    histogram.Add(0);
+    histogram.Add(-3);
+    EXPECT_TRUE(histogram.Bins().empty());
+    EXPECT_EQ(histogram.NonPositiveCount(), 2u);
+
+    histogram.Add(std::numeric_limits<std::int64_t>::max());
+    const std::vector<SDurationBin> bins = histogram.Bins();
+    ASSERT_EQ(bins.size(), 1u);
+    EXPECT_DOUBLE_EQ(bins[0].upperSeconds, 1e6);
+    EXPECT_EQ(bins[0].count, 1u);
+
+    CDurationHistogram fine(std::int64_t(1) << 62);   // a tick far below a picosecond
+    fine.Add(1);
+    ASSERT_EQ(fine.Bins().size(), 1u);
+    EXPECT_DOUBLE_EQ(fine.Bins()[0].lowerSeconds, 1e-12);
+}
+
+TEST(TimeStrip, CallsCountInTheBinTheyStartInWithTheLongestDuration)
+{
+    CTimeStrip strip(1000, 2000, 10);   // bins of 100 ticks
+    const struct {
+        std::int64_t start;
+        std::int64_t duration;
+        std::size_t bin;
+    } calls[] = {
+        {1000, 5, 0}, {1099, 7, 0}, {1100, 3, 1}, {1550, 40, 5}, {1999, 1, 9},
+        {2000, 9, 9},   // the end of the run
+        {900, 2, 0},    // before it
+        {5000, 4, 9},   // after it
+    };
+    for (const auto& call : calls) {
+        EXPECT_EQ(strip.BinOf(call.start), call.bin) << call.start;
+        strip.Add(call.start, call.duration);
+    }
+
+    const std::vector<SStripBin>& bins = strip.Bins();
+    ASSERT_EQ(bins.size(), 10u);
+    const struct {
+        std::uint64_t calls;
+        std::int64_t maxTicks;
+    } expected[] = {{3, 7}, {1, 3}, {0, 0}, {0, 0}, {0, 0}, {1, 40}, {0, 0}, {0, 0}, {0, 0}, {3, 9}};
+    for (std::size_t i = 0; i < bins.size(); ++i) {
+        EXPECT_EQ(bins[i].calls, expected[i].calls) << i;
+        EXPECT_EQ(bins[i].maxTicks, expected[i].maxTicks) << i;
+    }
+    EXPECT_DOUBLE_EQ(strip.BinTicks(), 100.0);
+}
+
+TEST(TimeStrip, ABinKeepsTheLongestEvenWhenEveryDurationIsNegative)
+{
+    CTimeStrip strip(0, 10, 1);
+    strip.Add(1, -5);
+    strip.Add(2, -3);
+    EXPECT_EQ(strip.Bins()[0].maxTicks, -3);
+    EXPECT_EQ(strip.Bins()[0].calls, 2u);
+}
+
+TEST(TimeStrip, RunsOfNoLengthOrOfTheWholeTickRangeStillPlaceEveryCall)
+{
+    CTimeStrip empty(500, 500);
+    EXPECT_EQ(empty.Bins().size(), CTimeStrip::kDefaultBinCount);
+    EXPECT_EQ(empty.BinOf(500), 0u);
+    EXPECT_EQ(empty.BinOf(501), 0u);
+
+    const std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
+    const std::int64_t highest = std::numeric_limits<std::int64_t>::max();
+    CTimeStrip whole(lowest, highest, 200);
+    EXPECT_EQ(whole.BinOf(lowest), 0u);
+    EXPECT_EQ(whole.BinOf(0), 100u);
+    EXPECT_EQ(whole.BinOf(highest - 1), 199u);
+    EXPECT_EQ(whole.BinOf(highest), 199u);
+}
