@@ -2,12 +2,11 @@
 
 #include <string>
 
+#include "support/LogFileName.h"
 #include "support/ProfilerSession.h"
 #include "support/TestFiles.h"
 
 namespace {
-
-const char* const kLogName = "Code Profiler Log.txt";
 
 class LogFile : public ::testing::Test {
 protected:
@@ -40,7 +39,7 @@ TEST_F(LogFile, AnEmptyTableWritesTheHeaderOnly)
 {
     CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_LOG, 1000, "Log Test");
     profiler.Shutdown();
-    EXPECT_EQ(ReadFileBytes(kLogName), WithCrLf(ReadGolden("log_empty.txt")));
+    EXPECT_EQ(ReadFileBytes(kLogFileName), WithCrLf(ReadGolden("log_empty.txt")));
 }
 
 TEST_F(LogFile, EveryRecordHasItsBlockInCreationOrder)
@@ -49,7 +48,7 @@ TEST_F(LogFile, EveryRecordHasItsBlockInCreationOrder)
     TimeTheRecordsOfTheGoldenLog(profiler);
     profiler.Shutdown();
 
-    const std::string bytes = ReadFileBytes(kLogName);
+    const std::string bytes = ReadFileBytes(kLogFileName);
     // Raw bytes: text-mode line ends, no byte-order mark.
     EXPECT_EQ(bytes.substr(0, 11), "Build Info:");
     EXPECT_EQ(bytes, WithCrLf(ReadGolden("log_records.txt")));
@@ -57,11 +56,11 @@ TEST_F(LogFile, EveryRecordHasItsBlockInCreationOrder)
 
 TEST_F(LogFile, ARunReplacesAnEarlierLongerFile)
 {
-    WriteFileBytes(kLogName, std::string(20000, 'x'));
+    WriteFileBytes(kLogFileName, std::string(20000, 'x'));
     CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_CONSOLE_AND_LOG, 1000, "Log Test");
     TimeTheRecordsOfTheGoldenLog(profiler);
     profiler.Shutdown();
-    EXPECT_EQ(ReadFileBytes(kLogName), WithCrLf(ReadGolden("log_records.txt")));
+    EXPECT_EQ(ReadFileBytes(kLogFileName), WithCrLf(ReadGolden("log_records.txt")));
 }
 
 TEST_F(LogFile, ALongPerCallRecordIsWrittenWhole)
@@ -74,7 +73,7 @@ TEST_F(LogFile, ALongPerCallRecordIsWrittenWhole)
     }
     profiler.Shutdown();
 
-    const std::string bytes = ReadFileBytes(kLogName);
+    const std::string bytes = ReadFileBytes(kLogFileName);
     const std::string tail = "Call Number: 50000\r\nTicks: 1 Secs: 0.00100000\r\n\r\n\r\n";
     ASSERT_GT(bytes.size(), tail.size());
     EXPECT_EQ(bytes.substr(bytes.size() - tail.size()), tail);
@@ -98,12 +97,12 @@ TEST_F(LogFile, OutputModesDecideOnTheFileAndTheConsole)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
-        DeleteFileA(kLogName);
+        DeleteFileA(kLogFileName);
         CProfiler& profiler = StartProfiler(c.mode);
         EXPECT_EQ(profiler.Console().IsOpen(), c.consoleWhileRunning);
         EXPECT_EQ(ProcessHasConsole(), c.consoleWhileRunning);
         profiler.Shutdown();
-        EXPECT_EQ(FileExists(kLogName), c.logWritten);
+        EXPECT_EQ(FileExists(kLogFileName), c.logWritten);
         EXPECT_FALSE(profiler.Console().IsOpen());
         EXPECT_FALSE(ProcessHasConsole());
     }
@@ -130,10 +129,10 @@ TEST_F(LogFile, TheProfilerStaysUsableAfterShutdown)
 
 TEST_F(LogFile, ALogThatCannotBeOpenedIsSkippedAndTheConsoleStillCloses)
 {
-    ASSERT_TRUE(CreateDirectoryA(kLogName, nullptr));
+    ASSERT_TRUE(CreateDirectoryA(kLogFileName, nullptr));
     CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_CONSOLE_AND_LOG);
     TimeCall(profiler, "Any", "A()", false, 1, 0, 3);
     profiler.Shutdown();
     EXPECT_FALSE(ProcessHasConsole());
-    EXPECT_NE(GetFileAttributesA(kLogName) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_NE(GetFileAttributesA(kLogFileName) & FILE_ATTRIBUTE_DIRECTORY, 0u);
 }
