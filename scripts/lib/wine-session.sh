@@ -1,11 +1,11 @@
 # Sourced by the scripts that run Windows programs: a private Wine prefix in
 # the build folder, one wineserver kept up while the script runs, and a
 # virtual X display when there is no display.
-# Needs: root (the project's root folder). Sets WINEPREFIX and DISPLAY.
+# Uses root (the project's root folder), found from this file when unset.
+# Sets WINEPREFIX and DISPLAY.
 
-export WINEPREFIX="$root/build/wine-prefix"
-export WINEDEBUG="${WINEDEBUG:--all}"
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+root="${root:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
+. "$root/cmake/wine-env.sh"
 
 wine_session_xvfb_pid=""
 
@@ -51,5 +51,18 @@ wine_session_start() {
     wineboot -i </dev/null >/dev/null 2>&1
   else
     wineboot </dev/null >/dev/null 2>&1
+  fi
+  wine_session_window_manager
+}
+
+# On the virtual display no window manager runs: Wine would wait two seconds
+# for one on every window it shows or hides, so it manages the windows itself
+# there. On a real desktop the window manager does.
+wine_session_window_manager() {
+  local key='HKCU\Software\Wine\X11 Driver'
+  if [ -n "$wine_session_xvfb_pid" ]; then
+    wine reg add "$key" /v Managed /d N /f </dev/null >/dev/null 2>&1
+  else
+    wine reg delete "$key" /v Managed /f </dev/null >/dev/null 2>&1 || true
   fi
 }
