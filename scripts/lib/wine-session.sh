@@ -60,9 +60,11 @@ wine_session_start() {
 # there. On a real desktop the window manager does.
 wine_session_window_manager() {
   local key='HKCU\Software\Wine\X11 Driver'
-  if [ -n "$wine_session_xvfb_pid" ]; then
+  local set=no
+  grep -q '^"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null && set=yes
+  if [ -n "$wine_session_xvfb_pid" ] && [ "$set" = no ]; then
     wine reg add "$key" /v Managed /d N /f </dev/null >/dev/null 2>&1
-  else
+  elif [ -z "$wine_session_xvfb_pid" ] && [ "$set" = yes ]; then
     wine reg delete "$key" /v Managed /f </dev/null >/dev/null 2>&1 || true
   fi
 }
