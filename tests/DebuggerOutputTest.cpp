@@ -29,5 +29,6 @@ TEST(DebuggerOutput, ReportsReachTheDebuggerOneTextPerCallAndNoConsoleOpens)
     ASSERT_TRUE(capture.started) << fixture;
     ASSERT_TRUE(capture.finished) << "the fixture did not end within a minute";
     EXPECT_EQ(capture.exitCode, 0u) << "2 means a console was opened";
-    EXPECT_EQ(Escaped(capture.texts), ReadGolden("debugger_output.txt"));
+    const std::string texts = Escaped(capture.texts);
+    EXPECT_EQ(texts, ExactGolden("debugger_output.txt", texts));
 }

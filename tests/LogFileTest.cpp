@@ -39,7 +39,8 @@ TEST_F(LogFile, AnEmptyTableWritesTheHeaderOnly)
 {
     CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_LOG, 1000, "Log Test");
     profiler.Shutdown();
-    EXPECT_EQ(ReadFileBytes(kLogFileName), WithCrLf(ReadGolden("log_empty.txt")));
+    const std::string bytes = ReadFileBytes(kLogFileName);
+    EXPECT_EQ(bytes, WithCrLf(ExactGolden("log_empty.txt", WithoutCr(bytes))));
 }
 
 TEST_F(LogFile, EveryRecordHasItsBlockInCreationOrder)
@@ -51,7 +52,7 @@ TEST_F(LogFile, EveryRecordHasItsBlockInCreationOrder)
     const std::string bytes = ReadFileBytes(kLogFileName);
     // Raw bytes: text-mode line ends, no byte-order mark.
     EXPECT_EQ(bytes.substr(0, 11), "Build Info:");
-    EXPECT_EQ(bytes, WithCrLf(ReadGolden("log_records.txt")));
+    EXPECT_EQ(bytes, WithCrLf(ExactGolden("log_records.txt", WithoutCr(bytes))));
 }
 
 TEST_F(LogFile, ARunReplacesAnEarlierLongerFile)
@@ -60,7 +61,8 @@ TEST_F(LogFile, ARunReplacesAnEarlierLongerFile)
     CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_CONSOLE_AND_LOG, 1000, "Log Test");
     TimeTheRecordsOfTheGoldenLog(profiler);
     profiler.Shutdown();
-    EXPECT_EQ(ReadFileBytes(kLogFileName), WithCrLf(ReadGolden("log_records.txt")));
+    const std::string bytes = ReadFileBytes(kLogFileName);
+    EXPECT_EQ(bytes, WithCrLf(ExactGolden("log_records.txt", WithoutCr(bytes))));
 }
 
 TEST_F(LogFile, ALongPerCallRecordIsWrittenWhole)
