@@ -1,5 +1,5 @@
 # When cross-building for Windows on another system, run the built programs
-# (tests above all) under Wine, in a prefix of the build's own.
+# (tests above all) under Wine, in the project's prefix (see cmake/wine-env.sh).
 if(NOT CMAKE_CROSSCOMPILING OR CMAKE_CROSSCOMPILING_EMULATOR OR CMAKE_HOST_WIN32)
     return()
 endif()
