@@ -53,6 +53,11 @@ wine_session_start() {
     wineboot </dev/null >/dev/null 2>&1
   fi
   wine_session_window_manager
+  # Wine closes the desktop when the last program on it ends; the next
+  # program with a window starts it again, and the desktop holds that
+  # program's output open for seconds. A windowless program that waits until
+  # the session ends keeps the desktop up.
+  wine cmd.exe /c ping -n 1000000 127.0.0.1 </dev/null >/dev/null 2>&1 &
 }
 
 # On the virtual display no window manager runs: Wine would wait two seconds
