@@ -17,10 +17,8 @@
 
 #include "AllocationCount.h"
 #include "Figures.h"
+#include "demo/Workload.h"
 #include "profiler/Profiler.h"
-
-void TestFunction();
-void BusyWork(int x);
 
 namespace {
 

@@ -1,5 +1,5 @@
 # When cross-building for Windows on another system, run the built programs
-# (tests above all) under Wine, in a prefix of the build's own.
+# (tests above all) under Wine, in the project's prefix (see cmake/wine-env.sh).
 if(NOT CMAKE_CROSSCOMPILING OR CMAKE_CROSSCOMPILING_EMULATOR OR CMAKE_HOST_WIN32)
     return()
 endif()
@@ -10,8 +10,8 @@ if(NOT PROFILER_WINE)
     return()
 endif()
 
-set(PROFILER_WINE_PREFIX "${CMAKE_BINARY_DIR}/wine-prefix" CACHE PATH
-    "Wine prefix the built programs run in")
+# Empty: the project's prefix, as cmake/wine-env.sh defines it.
+set(PROFILER_WINE_PREFIX "" CACHE PATH "Wine prefix the built programs run in (empty: the project's own)")
 configure_file("${CMAKE_CURRENT_LIST_DIR}/wine-run.in" "${CMAKE_BINARY_DIR}/wine-run"
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                 WORLD_READ WORLD_EXECUTE

@@ -10,11 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "demo/DemoWindow.h"
+
 namespace {
 
 HWND FindDemoWindow()
 {
-    return FindWindowA("Basic Window", "Vorlenic Test @Tervalen 10/2008");
+    return FindWindowA(kDemoWindowClass, kDemoWindowCaption);
 }
 
 int Usage()

@@ -5,43 +5,18 @@
 
 #include <cstdint>
 
+#include "demo/DemoWindow.h"
+#include "demo/Workload.h"
 #include "profiler/Profiler.h"
 
 namespace {
 
 const char* const kBuildInfo = "Profiler Test @ Tervalen 10/2008";
-const char* const kClassName = "Basic Window";
-const char* const kCaption = "Vorlenic Test @Tervalen 10/2008";
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 constexpr std::uint32_t kPerCallSampleLimit = 1000;   // unused by per-call regions
-constexpr std::uint32_t kInnerSampleLimit = 10000;
-constexpr int kInnerIterations = 100000;
-
-// The workload's result goes here so the optimiser must compute it.
-volatile int busyWorkResult;
 
 }  // namespace
-
-void BusyWork(int x)
-{
-    // 32-bit arithmetic that wraps, done unsigned to keep it defined.
-    const std::uint32_t ux = static_cast<std::uint32_t>(x);
-    const std::uint32_t b = ux * ux + ux - 2u * ux;
-    const std::int32_t numerator = static_cast<std::int32_t>((ux + b) * b);
-    const std::int32_t divisor = static_cast<std::int32_t>(b + 1u);
-    busyWorkResult = numerator / divisor;
-}
-
-void TestFunction()
-{
-    CProfiler& profiler = CProfiler::GetInstance();
-    for (int i = 1; i < kInnerIterations; ++i) {
-        profiler.Start("TestFunctionWithinAnotherFunction", "TestFunction()", "", true, kInnerSampleLimit);
-        BusyWork(i);
-        profiler.Stop("TestFunctionWithinAnotherFunction", "TestFunction()");
-    }
-}
 
 LRESULT CALLBACK DemoWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -68,6 +43,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     profiler.Init(kBuildInfo, PROFILE_OUTPUT_CONSOLE_AND_LOG);
 
     profiler.Start("WinMain", "WinMain", "See how long the program runs", false, kPerCallSampleLimit);
+    // "the it" is how these notes have always read; logs and tests expect it.
     profiler.Start("WinMain", "WinMain()", "See how long the it takes to create a basic window.", false,
                    kPerCallSampleLimit);
 
@@ -78,13 +54,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     windowClass.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
     windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    windowClass.lpszClassName = kClassName;
+    windowClass.lpszClassName = kDemoWindowClass;
     if (!RegisterClassA(&windowClass))
         return 0;
 
     const int x = GetSystemMetrics(SM_CXSCREEN) / 2 - kWidth / 2;
     const int y = GetSystemMetrics(SM_CYSCREEN) / 2 - kHeight / 2;
-    HWND window = CreateWindowExA(0, kClassName, kCaption, WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, y, kWidth,
+    HWND window = CreateWindowExA(0, kDemoWindowClass, kDemoWindowCaption, WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, y, kWidth,
                                   kHeight, nullptr, nullptr, instance, nullptr);
     if (window == nullptr)
         return 0;

@@ -15,7 +15,7 @@ TEST(ConsoleReport, HeaderPerCallAndAveragedReportsInColour)
     TimeCall(profiler, "Beta", "Loop()", true, 3, 30, 99);
     TimeCall(profiler, "Alpha", "Setup()", false, 1000, 200, 205, "Other notes");
 
-    const std::string differences = CompareConsoleRows(ReadConsoleRows(), ReadGolden("console_reports.txt"));
+    const std::string differences = CompareConsoleRowsWithGolden(ReadConsoleRows(), "console_reports.txt");
     EXPECT_EQ(differences, "") << ReadConsoleText();
 }
 
@@ -26,7 +26,7 @@ TEST(ConsoleReport, AveragedReportWithNotes)
     TimeCall(profiler, "Gamma", "Tick()", true, 2, 10, 11);
 
     const std::string differences =
-        CompareConsoleRows(ReadConsoleRows(), ReadGolden("console_averaged_notes.txt"));
+        CompareConsoleRowsWithGolden(ReadConsoleRows(), "console_averaged_notes.txt");
     EXPECT_EQ(differences, "") << ReadConsoleText();
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "support/ProfilerSession.h"
+#include "support/LogFileName.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -42,7 +43,7 @@ int TimeBeforeAndAfterInit()
 int ShutDownWithAnUnwritableLog()
 {
     CScratchFolder folder;
-    CreateDirectoryA("Code Profiler Log.txt", nullptr);
+    CreateDirectoryA(kLogFileName, nullptr);
     CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_LOG, 1000, "Debugger Test");
     TimeCall(profiler, "Any", "A()", false, 1, 0, 5);
     return profiler.Shutdown() ? 4 : 0;

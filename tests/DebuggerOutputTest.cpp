@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "support/DebugCapture.h"
+#include "support/LogFileName.h"
 #include "support/TestFiles.h"
 
 #include <windows.h>
@@ -31,7 +32,8 @@ TEST(DebuggerOutput, ReportsReachTheDebuggerOneTextPerCallAndNoConsoleOpens)
     ASSERT_TRUE(capture.started) << fixture;
     ASSERT_TRUE(capture.finished) << "the fixture did not end within a minute";
     EXPECT_EQ(capture.exitCode, 0u) << "2 means a console was opened";
-    EXPECT_EQ(Escaped(capture.texts), ReadGolden("debugger_output.txt"));
+    const std::string texts = Escaped(capture.texts);
+    EXPECT_EQ(texts, ExactGolden("debugger_output.txt", texts));
 }
 
 TEST(DebuggerOutput, ARegionTimedBeforeInitReportsNothingLive)
@@ -57,7 +59,7 @@ TEST(DebuggerOutput, ALogThatCannotBeWrittenIsToldWithTheSystemsReason)
     while (length > 0 && (reason[length - 1] == '\n' || reason[length - 1] == '\r' || reason[length - 1] == ' '))
         reason[--length] = '\0';
     ASSERT_GT(length, 0u);
-    EXPECT_EQ(capture.texts, (std::vector<std::string>{std::string("Code Profiler: the log file \"Code Profiler Log.txt\" "
-                                                                   "could not be opened: ") +
+    EXPECT_EQ(capture.texts, (std::vector<std::string>{std::string("Code Profiler: the log file \"") +
+                                                       kLogFileName + "\" could not be opened: " +
                                                        reason + "\n"}));
 }

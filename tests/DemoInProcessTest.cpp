@@ -6,7 +6,9 @@
 #include <string>
 #include <thread>
 
+#include "demo/DemoWindow.h"
 #include "support/ConsoleScreen.h"
+#include "support/LogFileName.h"
 #include "support/ProcessWindow.h"
 #include "support/TestFiles.h"
 #include "support/TextPattern.h"
@@ -49,7 +51,7 @@ TEST(DemoInProcess, ReportsLiveInOrderThenLogsWhenTheWindowCloses)
     EXPECT_TRUE(reported) << console;
     EXPECT_EQ(exitCode, 0);
     EXPECT_FALSE(ProcessHasConsole());
-    const std::string log = ReadFileBytes(folder.Path() + "\\Code Profiler Log.txt");
+    const std::string log = ReadFileBytes(folder.Path() + "\\" + kLogFileName);
     EXPECT_TRUE(MatchesPattern(log, WithCrLf(ReadGolden("demo_log.txt")))) << log;
 }
 
@@ -62,11 +64,11 @@ TEST(DemoInProcess, AFailingClassRegistrationReturnsZeroWithoutALog)
     WNDCLASSA taken = {};
     taken.lpfnWndProc = DefWindowProcA;
     taken.hInstance = GetModuleHandleA(nullptr);
-    taken.lpszClassName = "Basic Window";
+    taken.lpszClassName = kDemoWindowClass;
     ASSERT_NE(RegisterClassA(&taken), 0);
 
     EXPECT_EQ(WinMain(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOWNORMAL), 0);
-    EXPECT_FALSE(FileExists("Code Profiler Log.txt"));
+    EXPECT_FALSE(FileExists(kLogFileName));
     EXPECT_EQ(FindDemoWindow(GetCurrentProcessId()), nullptr);
     EXPECT_TRUE(ProcessHasConsole());   // left open until the process ends
 }

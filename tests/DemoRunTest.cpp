@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/LogFileName.h"
 #include "support/ProcessWindow.h"
 #include "support/TestFiles.h"
 #include "support/TextPattern.h"
@@ -59,6 +60,6 @@ TEST(DemoRun, ClosingTheWindowEndsTheRunAndLogsEveryRecord)
     ASSERT_TRUE(demo.Wait(60000)) << "the demo did not end within a minute of closing its window";
     EXPECT_EQ(demo.ExitCode(), 0u);
 
-    const std::string log = ReadFileBytes(folder.Path() + "\\Code Profiler Log.txt");
+    const std::string log = ReadFileBytes(folder.Path() + "\\" + kLogFileName);
     EXPECT_TRUE(MatchesPattern(log, WithCrLf(ReadGolden("demo_log.txt")))) << log;
 }

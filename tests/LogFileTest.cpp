@@ -2,12 +2,11 @@
 
 #include <string>
 
+#include "support/LogFileName.h"
 #include "support/ProfilerSession.h"
 #include "support/TestFiles.h"
 
 namespace {
-
-const char* const kLogName = "Code Profiler Log.txt";
 
 class LogFile : public ::testing::Test {
 protected:
@@ -40,7 +39,8 @@ TEST_F(LogFile, AnEmptyTableWritesTheHeaderOnly)
 {
     CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_LOG, 1000, "Log Test");
     profiler.Shutdown();
-    EXPECT_EQ(ReadFileBytes(kLogName), WithCrLf(ReadGolden("log_empty.txt")));
+    const std::string bytes = ReadFileBytes(kLogFileName);
+    EXPECT_EQ(bytes, WithCrLf(ExactGolden("log_empty.txt", WithoutCr(bytes))));
 }
 
 TEST_F(LogFile, EveryRecordHasItsBlockInCreationOrder)
@@ -49,19 +49,20 @@ TEST_F(LogFile, EveryRecordHasItsBlockInCreationOrder)
     TimeTheRecordsOfTheGoldenLog(profiler);
     profiler.Shutdown();
 
-    const std::string bytes = ReadFileBytes(kLogName);
+    const std::string bytes = ReadFileBytes(kLogFileName);
     // Raw bytes: text-mode line ends, no byte-order mark.
     EXPECT_EQ(bytes.substr(0, 11), "Build Info:");
-    EXPECT_EQ(bytes, WithCrLf(ReadGolden("log_records.txt")));
+    EXPECT_EQ(bytes, WithCrLf(ExactGolden("log_records.txt", WithoutCr(bytes))));
 }
 
 TEST_F(LogFile, ARunReplacesAnEarlierLongerFile)
 {
-    WriteFileBytes(kLogName, std::string(20000, 'x'));
+    WriteFileBytes(kLogFileName, std::string(20000, 'x'));
     CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_CONSOLE_AND_LOG, 1000, "Log Test");
     TimeTheRecordsOfTheGoldenLog(profiler);
     profiler.Shutdown();
-    EXPECT_EQ(ReadFileBytes(kLogName), WithCrLf(ReadGolden("log_records.txt")));
+    const std::string bytes = ReadFileBytes(kLogFileName);
+    EXPECT_EQ(bytes, WithCrLf(ExactGolden("log_records.txt", WithoutCr(bytes))));
 }
 
 TEST_F(LogFile, ALongPerCallRecordIsWrittenWhole)
@@ -74,7 +75,7 @@ TEST_F(LogFile, ALongPerCallRecordIsWrittenWhole)
     }
     profiler.Shutdown();
 
-    const std::string bytes = ReadFileBytes(kLogName);
+    const std::string bytes = ReadFileBytes(kLogFileName);
     const std::string tail = "Call Number: 50000\r\nTicks: 1 Secs: 0.00100000\r\n\r\n\r\n";
     ASSERT_GT(bytes.size(), tail.size());
     EXPECT_EQ(bytes.substr(bytes.size() - tail.size()), tail);
@@ -98,12 +99,12 @@ TEST_F(LogFile, OutputModesDecideOnTheFileAndTheConsole)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
-        DeleteFileA(kLogName);
+        DeleteFileA(kLogFileName);
         CProfiler& profiler = StartProfiler(c.mode);
         EXPECT_EQ(profiler.Console().IsOpen(), c.consoleWhileRunning);
         EXPECT_EQ(ProcessHasConsole(), c.consoleWhileRunning);
         EXPECT_TRUE(profiler.Shutdown());   // written whole, or no log to write
-        EXPECT_EQ(FileExists(kLogName), c.logWritten);
+        EXPECT_EQ(FileExists(kLogFileName), c.logWritten);
         EXPECT_FALSE(profiler.Console().IsOpen());
         EXPECT_FALSE(ProcessHasConsole());
     }
@@ -130,12 +131,12 @@ TEST_F(LogFile, TheProfilerStaysUsableAfterShutdown)
 
 TEST_F(LogFile, ALogThatCannotBeOpenedIsSkippedAndTheConsoleStillCloses)
 {
-    ASSERT_TRUE(CreateDirectoryA(kLogName, nullptr));
+    ASSERT_TRUE(CreateDirectoryA(kLogFileName, nullptr));
     CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_CONSOLE_AND_LOG);
     TimeCall(profiler, "Any", "A()", false, 1, 0, 3);
     EXPECT_FALSE(profiler.Shutdown());
     EXPECT_FALSE(ProcessHasConsole());
-    EXPECT_NE(GetFileAttributesA(kLogName) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_NE(GetFileAttributesA(kLogFileName) & FILE_ATTRIBUTE_DIRECTORY, 0u);
 }
 
 TEST_F(LogFile, ARegionTimedBeforeInitIsKeptAndLoggedWithItsSeconds)
@@ -151,7 +152,7 @@ TEST_F(LogFile, ARegionTimedBeforeInitIsKeptAndLoggedWithItsSeconds)
     profiler.Init("Log Test", PROFILE_OUTPUT_CONSOLE_AND_LOG);
     EXPECT_EQ(CountConsoleRows("Function: Early"), 0);   // nothing live before Init
     ASSERT_TRUE(profiler.Shutdown());
-    EXPECT_EQ(ReadFileBytes(kLogName),
+    EXPECT_EQ(ReadFileBytes(kLogFileName),
               WithCrLf("Build Info: Log Test\n"
                        "----------------------------------------------------------------------------\n\n"
                        "Function: Early\nLocation: Boot()\nCall Number: 1\nTicks: 250 Secs: 0.25000000\n\n\n"));
@@ -168,7 +169,7 @@ TEST_F(LogFile, ASecondInitTakesTheNewModeKeepsTheTableAndFreesTheConsoleItOpene
     EXPECT_FALSE(profiler.Console().IsOpen());
     EXPECT_EQ(profiler.OutputMode(), PROFILE_OUTPUT_LOG);
     ASSERT_TRUE(profiler.Shutdown());
-    EXPECT_EQ(ReadFileBytes(kLogName),
+    EXPECT_EQ(ReadFileBytes(kLogFileName),
               WithCrLf("Build Info: Second\n"
                        "----------------------------------------------------------------------------\n\n"
                        "Function: Kept\nLocation: K()\nCall Number: 1\nTicks: 4 Secs: 0.00400000\n\n\n"));

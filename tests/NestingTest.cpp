@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "support/ProfilerSession.h"
+#include "support/LogFileName.h"
 #include "support/TestFiles.h"
 
 namespace {
 
-const char* const kLogName = "Code Profiler Log.txt";
 const char* const kLogHeader =
     "Build Info: Nesting\n"
     "----------------------------------------------------------------------------\n\n";
@@ -82,7 +82,7 @@ TEST_F(Nesting, EveryCallIsTimedFromItsOwnStartToItsOwnStop)
     // its blocks are what its Shutdown adds to the log.
     CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_LOG, 1000, "Nesting");
     ASSERT_TRUE(profiler.Shutdown());
-    std::string before = ReadFileBytes(kLogName);
+    std::string before = ReadFileBytes(kLogFileName);
     ASSERT_EQ(before, WithCrLf(kLogHeader));
 
     int number = 0;
@@ -103,7 +103,7 @@ TEST_F(Nesting, EveryCallIsTimedFromItsOwnStartToItsOwnStop)
         for (std::size_t at = expected.find("Function: "); at != std::string::npos;
              at = expected.find("Function: ", at + 1))
             expected.insert(at + 10, prefix);
-        const std::string after = ReadFileBytes(kLogName);
+        const std::string after = ReadFileBytes(kLogFileName);
         ASSERT_EQ(after.substr(0, before.size()), before);
         EXPECT_EQ(after.substr(before.size()), WithCrLf(expected));
         before = after;
@@ -120,7 +120,7 @@ TEST_F(Nesting, TheLargestSampleLimitCountsEveryCall)
         profiler.Stop("Wide", "Window()");
     }
     ASSERT_TRUE(profiler.Shutdown());
-    EXPECT_EQ(ReadFileBytes(kLogName),
+    EXPECT_EQ(ReadFileBytes(kLogFileName),
               WithCrLf(std::string(kLogHeader) +
                        "Function: Wide\nLocation: Window()\nTicks: 2 Secs: 0.00200000\n"
                        "Number of times called: 1000\nAvg Ticks: 2 Avg Secs: 0.00200000\n\n"));

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "support/ProfilerSession.h"
+#include "support/LogFileName.h"
 #include "support/TestFiles.h"
 
 namespace {
 
-const char* const kLogName = "Code Profiler Log.txt";
 
 // Runs a program of the test's folder in the working folder and waits for it.
 DWORD RunHere(const std::string& program, const std::string& arguments)
@@ -73,7 +73,7 @@ TEST(Spill, SamplesPastTheBudgetGoToASpillFileThatTheLogReadsBackAndThatGoesAway
     const std::string expected = "Build Info: Spill\n"
                                  "----------------------------------------------------------------------------\n\n" +
                                  PerCallBlock("Long", "Run()", kCalls, "Ticks: 3 Secs: 0.00300000") + "\n\n";
-    EXPECT_TRUE(ReadFileBytes(kLogName) == WithCrLf(expected)) << "the log does not hold every call";
+    EXPECT_TRUE(ReadFileBytes(kLogFileName) == WithCrLf(expected)) << "the log does not hold every call";
     EXPECT_TRUE(FolderIsEmpty(temporary)) << "the spill file was left behind";
 }
 
@@ -105,5 +105,5 @@ TEST(Spill, WhereNoSpillFileCanBeMadeSamplesAreCountedAndTheLogSaysHowManyWereNo
         "----------------------------------------------------------------------------\n\n" +
         PerCallBlock("Long", "Run()", kept, "Ticks: 3 Secs: 0.00300000") + "Calls not kept: " +
         std::to_string(profile.droppedSamples) + "\n\n\n";
-    EXPECT_TRUE(ReadFileBytes(kLogName) == WithCrLf(expected));
+    EXPECT_TRUE(ReadFileBytes(kLogFileName) == WithCrLf(expected));
 }

@@ -14,11 +14,11 @@
 
 #include "profiler/Profiler.h"
 #include "support/ConsoleScreen.h"
+#include "support/LogFileName.h"
 #include "support/TestFiles.h"
 
 namespace {
 
-const char* const kLogName = "Code Profiler Log.txt";
 
 using Profile = CProfiler::FUNCTION_PROFILE;
 
@@ -124,7 +124,7 @@ TEST_F(Threads, EachThreadKeepsItsOwnRecordsAndTheLogListsThemByThread)
     EXPECT_EQ(threads[3].name, std::to_string(ids[2]));
 
     ASSERT_TRUE(profiler.Shutdown());
-    const std::vector<std::string> lines = Lines(ReadFileBytes(kLogName));
+    const std::vector<std::string> lines = Lines(ReadFileBytes(kLogFileName));
     ASSERT_GE(lines.size(), 8u);
     EXPECT_EQ(lines[0], "Build Info: Threads");
     EXPECT_EQ(lines[3], "Function: Main");   // the Init thread's records first, as ever
@@ -185,7 +185,7 @@ TEST_F(Threads, ShutdownWhileThreadsTimeWritesWholeRecordsAndALaterOneWritesTheR
     for (int shutdown = 0; shutdown < 5; ++shutdown) {
         Sleep(50);
         profiler.Shutdown();
-        const std::vector<std::string> lines = Lines(ReadFileBytes(kLogName));
+        const std::vector<std::string> lines = Lines(ReadFileBytes(kLogFileName));
         int blocks = 0;
         for (std::size_t at = 0; at < lines.size(); ++at) {
             if (lines[at].rfind("Function: Worker", 0) != 0)
@@ -202,7 +202,7 @@ TEST_F(Threads, ShutdownWhileThreadsTimeWritesWholeRecordsAndALaterOneWritesTheR
         worker.join();
 
     ASSERT_TRUE(profiler.Shutdown());
-    const std::vector<std::string> lines = Lines(ReadFileBytes(kLogName));
+    const std::vector<std::string> lines = Lines(ReadFileBytes(kLogFileName));
     for (int w = 0; w < 4; ++w) {
         std::size_t at = 0;
         while (at < lines.size() && lines[at] != "Function: Worker" + std::to_string(w))

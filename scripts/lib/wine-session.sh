@@ -1,11 +1,11 @@
 # Sourced by the scripts that run Windows programs: a private Wine prefix in
 # the build folder, one wineserver kept up while the script runs, and a
 # virtual X display when there is no display.
-# Needs: root (the project's root folder). Sets WINEPREFIX and DISPLAY.
+# Uses root (the project's root folder), found from this file when unset.
+# Sets WINEPREFIX and DISPLAY.
 
-export WINEPREFIX="$root/build/wine-prefix"
-export WINEDEBUG="${WINEDEBUG:--all}"
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+root="${root:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
+. "$root/cmake/wine-env.sh"
 
 wine_session_xvfb_pid=""
 
@@ -51,5 +51,25 @@ wine_session_start() {
     wineboot -i </dev/null >/dev/null 2>&1
   else
     wineboot </dev/null >/dev/null 2>&1
+  fi
+  wine_session_window_manager
+  # Wine closes the desktop when the last program on it ends; the next
+  # program with a window starts it again, and the desktop holds that
+  # program's output open for seconds. A windowless program that waits until
+  # the session ends keeps the desktop up.
+  wine cmd.exe /c ping -n 1000000 127.0.0.1 </dev/null >/dev/null 2>&1 &
+}
+
+# On the virtual display no window manager runs: Wine would wait two seconds
+# for one on every window it shows or hides, so it manages the windows itself
+# there. On a real desktop the window manager does.
+wine_session_window_manager() {
+  local key='HKCU\Software\Wine\X11 Driver'
+  local set=no
+  grep -q '^"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null && set=yes
+  if [ -n "$wine_session_xvfb_pid" ] && [ "$set" = no ]; then
+    wine reg add "$key" /v Managed /d N /f </dev/null >/dev/null 2>&1
+  elif [ -z "$wine_session_xvfb_pid" ] && [ "$set" = yes ]; then
+    wine reg delete "$key" /v Managed /f </dev/null >/dev/null 2>&1 || true
   fi
 }

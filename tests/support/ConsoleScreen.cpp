@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "support/TestFiles.h"
+
 namespace {
 
 std::vector<std::string> SplitLines(const std::string& text)
@@ -95,6 +97,38 @@ bool ProcessHasConsole()
 void DetachFromConsole()
 {
     FreeConsole();
+}
+
+std::string DescribeConsoleRows(const std::vector<ConsoleRow>& rows, const std::string& previous)
+{
+    const std::vector<std::string> lines = SplitLines(previous);
+    int startColour = -1;
+    std::string description;
+    for (std::size_t y = 0; y < rows.size(); ++y) {
+        const ConsoleRow& row = rows[y];
+        const bool sameText = 2 * y + 1 < lines.size() && lines[2 * y] == row.text;
+        const std::string noColours;
+        const std::string& previousColours = sameText ? lines[2 * y + 1] : noColours;
+        std::string colours;
+        for (std::size_t x = 0; x < row.colours.size(); ++x) {
+            if (x < previousColours.size() && previousColours[x] == '.') {
+                if (startColour < 0)
+                    startColour = row.colours[x];
+                if (row.colours[x] == startColour) {
+                    colours += '.';
+                    continue;
+                }
+            }
+            colours += "0123456789abcdef"[row.colours[x] & 0xF];
+        }
+        description += row.text + "\n" + colours + "\n";
+    }
+    return description;
+}
+
+std::string CompareConsoleRowsWithGolden(const std::vector<ConsoleRow>& rows, const std::string& goldenName)
+{
+    return CompareConsoleRows(rows, ExactGolden(goldenName, DescribeConsoleRows(rows, ReadGolden(goldenName))));
 }
 
 std::string CompareConsoleRows(const std::vector<ConsoleRow>& rows, const std::string& expected)

@@ -46,5 +46,12 @@ void DetachFromConsole();
 // for the colour the console started with, the same in every such cell.
 // Returns an empty string when they agree, or what differs.
 std::string CompareConsoleRows(const std::vector<ConsoleRow>& rows, const std::string& expected);
+// The rows as such a description. A cell is '.' where the previous
+// description of the same row has '.' and the colour is still the start
+// colour; elsewhere its colour digit.
+std::string DescribeConsoleRows(const std::vector<ConsoleRow>& rows, const std::string& previous);
+// CompareConsoleRows against a golden file, which PROFILER_UPDATE_GOLDEN=1
+// rewrites from the rows.
+std::string CompareConsoleRowsWithGolden(const std::vector<ConsoleRow>& rows, const std::string& goldenName);
 
 #endif

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "demo/DemoWindow.h"
+
 namespace {
 
 struct Search {
@@ -18,8 +20,8 @@ BOOL CALLBACK CheckWindow(HWND window, LPARAM parameter)
     char caption[64] = "";
     GetClassNameA(window, className, sizeof className);
     GetWindowTextA(window, caption, sizeof caption);
-    if (owner == search.processId && std::strcmp(className, "Basic Window") == 0 &&
-        std::strcmp(caption, "Vorlenic Test @Tervalen 10/2008") == 0) {
+    if (owner == search.processId && std::strcmp(className, kDemoWindowClass) == 0 &&
+        std::strcmp(caption, kDemoWindowCaption) == 0) {
         search.found = window;
         return FALSE;
     }

@@ -39,6 +39,36 @@ std::string ReadGolden(const std::string& name)
     return ReadFileBytes(path);
 }
 
+namespace {
+
+bool UpdatingGoldens()
+{
+    char value[8] = "";
+    return GetEnvironmentVariableA("PROFILER_UPDATE_GOLDEN", value, sizeof value) > 0 &&
+           std::string(value) == "1";
+}
+
+}  // namespace
+
+std::string ExactGolden(const std::string& name, const std::string& produced)
+{
+    if (UpdatingGoldens()) {
+        WriteFileBytes(std::string(PROFILER_SOURCE_GOLDEN_FOLDER) + "\\" + name, produced);
+        WriteFileBytes(ProgramFolder() + "golden\\" + name, produced);
+    }
+    return ReadGolden(name);
+}
+
+std::string WithoutCr(const std::string& text)
+{
+    std::string result;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            result += text[i];
+    }
+    return result;
+}
+
 std::string WithCrLf(const std::string& text)
 {
     std::string result;

@@ -8,6 +8,13 @@
 
 // The golden file's text, from the golden folder beside the running program.
 std::string ReadGolden(const std::string& name);
+// The golden file an exact comparison expects, given what the run produced in
+// the file's own form. With PROFILER_UPDATE_GOLDEN=1 the run's text first
+// replaces the file in the source tree's tests/golden/ (and beside the
+// program), so the comparison passes and the change shows in the sources.
+std::string ExactGolden(const std::string& name, const std::string& produced);
+// The text with "\r\n" as "\n", as golden files keep it.
+std::string WithoutCr(const std::string& text);
 // Every byte of a file; empty when it cannot be read.
 std::string ReadFileBytes(const std::string& path);
 bool FileExists(const std::string& path);

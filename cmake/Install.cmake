@@ -1,0 +1,21 @@
+# `cmake --install` puts the public headers, the two libraries and a package
+# config under the prefix, for find_package(CodeProfiler CONFIG).
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(PROFILER_INSTALL_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/CodeProfiler")
+
+install(TARGETS profiler profiler_console EXPORT CodeProfilerTargets
+        ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}"
+        INCLUDES DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/include/" DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
+install(EXPORT CodeProfilerTargets NAMESPACE CodeProfiler:: DESTINATION "${PROFILER_INSTALL_CMAKE_DIR}")
+
+configure_package_config_file("${CMAKE_CURRENT_LIST_DIR}/CodeProfilerConfig.cmake.in"
+                              "${PROJECT_BINARY_DIR}/CodeProfilerConfig.cmake"
+                              INSTALL_DESTINATION "${PROFILER_INSTALL_CMAKE_DIR}")
+write_basic_package_version_file("${PROJECT_BINARY_DIR}/CodeProfilerConfigVersion.cmake"
+                                 COMPATIBILITY SameMajorVersion)
+install(FILES "${PROJECT_BINARY_DIR}/CodeProfilerConfig.cmake"
+              "${PROJECT_BINARY_DIR}/CodeProfilerConfigVersion.cmake"
+        DESTINATION "${PROFILER_INSTALL_CMAKE_DIR}")
