@@ -7,12 +7,14 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
-// The characters of one report of the timed region: five line breaks.
+// The characters of one report of the timed region, as the pair takes a few
+// ticks: five line breaks.
 const std::string kReportCharacters =
-    "Function: Function0\nLocation: Loop()\nCall Number: 123456\nTicks: 1234 Secs: 0.00012340\n\n";
+    "Function: Function0\nLocation: Loop()\nCall Number: 4321\nTicks: 3 Secs: 0.00000030\n\n";
 
 }  // namespace
 
@@ -34,6 +36,22 @@ TEST_CASE("console report", "[console]")
             return written;
         },
         [&] { TimedPair(profiler, false); });
+    // Two of the further calls a coloured report makes, for where its time goes.
+    BENCHMARK("console state")
+    {
+        CONSOLE_SCREEN_BUFFER_INFO state;
+        return GetConsoleScreenBufferInfo(console, &state);
+    };
+    const std::vector<WORD> colours(kReportCharacters.size(), FOREGROUND_GREEN);
+    BENCHMARK("console colours")
+    {
+        DWORD written = 0;
+        WriteConsoleOutputAttribute(console, colours.data(), static_cast<DWORD>(colours.size()), COORD{0, 0},
+                                    &written);
+        return written;
+    };
     const std::string plainWrite = "one WriteConsoleA of " + std::to_string(kReportCharacters.size()) + " characters";
-    PrintPairFigure("console report", "console", "<= 4", "pair with its report", plainWrite.c_str());
+    const std::string further = Nanoseconds("; one GetConsoleScreenBufferInfo", MedianNanoseconds("console state")) +
+                                Nanoseconds(", one WriteConsoleOutputAttribute", MedianNanoseconds("console colours"));
+    PrintPairFigure("console report", "console", "<= 4", "pair with its report", plainWrite.c_str(), further);
 }

@@ -28,9 +28,9 @@ void MakeTable(CProfiler& profiler, int records, bool averagedRegion)
 }
 
 void PrintPairFigure(const char* figure, const std::string& name, const char* target, const char* subjectWhat,
-                     const char* baselineWhat)
+                     const char* baselineWhat, const std::string& further)
 {
     PrintFigure(figure, MedianRatio(name, Rounds()), target,
                 Nanoseconds(subjectWhat, MedianNanoseconds(RoundName(name, "subject", 0))) + ", " +
-                    Nanoseconds(baselineWhat, MedianNanoseconds(RoundName(name, "baseline", 0))));
+                    Nanoseconds(baselineWhat, MedianNanoseconds(RoundName(name, "baseline", 0))) + further);
 }
