@@ -44,6 +44,11 @@ double MedianNanoseconds(const std::string& benchmarkName)
     return found == medians.end() ? 0 : found->second;
 }
 
+void RecordSamples(const std::string& benchmarkName, const std::vector<double>& samples)
+{
+    medians[benchmarkName] = Median(samples);
+}
+
 std::string RoundName(const std::string& name, const char* side, int round)
 {
     return name + " " + side + " " + std::to_string(round);

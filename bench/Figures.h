@@ -5,11 +5,15 @@
 // each a ratio of a measurement to a baseline measured alternately with it in
 // the same run, so that a noisy machine shifts both alike.
 
-#include <functional>
 #include <string>
+#include <vector>
 
 // Median time of one iteration of the named benchmark's latest run, in ns.
 double MedianNanoseconds(const std::string& benchmarkName);
+
+// Records samples (ns per iteration) measured outside the harness under a
+// benchmark name, so that the functions below take them like the harness's.
+void RecordSamples(const std::string& benchmarkName, const std::vector<double>& samples);
 
 // Prints one row: "FIGURE|figure|ratio|target|detail".
 void PrintFigure(const std::string& figure, double value, const std::string& target, const std::string& detail);
