@@ -41,6 +41,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
     CProfiler& profiler = CProfiler::GetInstance();
     profiler.Init(kBuildInfo, PROFILE_OUTPUT_CONSOLE_AND_LOG);
+    // Beside the log: the summary, the trace and the report page.
+    profiler.WriteSummary(true);
+    profiler.WriteTrace(true);
+    profiler.WriteReport(true);
 
     profiler.Start("WinMain", "WinMain", "See how long the program runs", false, kPerCallSampleLimit);
     // "the it" is how these notes have always read; logs and tests expect it.
