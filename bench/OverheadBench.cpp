@@ -97,6 +97,39 @@ TEST_CASE("log writing", "[log]")
     PrintFigure("log writing", MedianRatio("log", Rounds()), "<= 1.5", detail);
 }
 
+TEST_CASE("trace writing", "[trace]")
+{
+    // The starts are kept from the first call on, as the trace needs them.
+    CProfiler& profiler = CProfiler::GetInstance();
+    profiler.Init("Benchmark", PROFILE_OUTPUT_LOG);
+    profiler.WriteTrace(true);
+    for (int call = 0; call < 1000000; ++call) {
+        profiler.Start("Traced", "Loop()", "", false, 1);
+        profiler.Stop("Traced", "Loop()");
+    }
+    constexpr std::int32_t kNoLog = 42;   // a mode that writes no log
+    for (int round = 0; round < Rounds(); ++round) {
+        BENCHMARK(RoundName("trace", "baseline", round))
+        {
+            profiler.Init("Benchmark", PROFILE_OUTPUT_LOG);
+            profiler.WriteTrace(false);
+            profiler.Shutdown();
+        };
+        BENCHMARK(RoundName("trace", "subject", round))
+        {
+            profiler.Init("Benchmark", kNoLog);
+            profiler.WriteTrace(true);
+            profiler.Shutdown();
+        };
+    }
+    const std::string trace = ReadText("Code Profiler Trace.json");
+    char detail[160];
+    std::snprintf(detail, sizeof detail, "trace %.1f ms, %zu bytes; the log of the same calls %.1f ms",
+                  MedianNanoseconds(RoundName("trace", "subject", 0)) / 1e6, trace.size(),
+                  MedianNanoseconds(RoundName("trace", "baseline", 0)) / 1e6);
+    PrintFigure("trace writing", MedianRatio("trace", Rounds()), "<= 2", detail);
+}
+
 // Sample blocks come from calloc and only grow while nothing spills, so the
 // peak is what operator new held at its most plus the blocks held at the end;
 // the process's peak pagefile usage is beside it as a check.
