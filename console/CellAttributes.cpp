@@ -79,6 +79,15 @@ std::size_t FirstWriteLength(std::string_view text, int width, int& column)
     return text.size();
 }
 
+long EndRowOf(std::string_view text, int width, int height, int startColumn, int startRow)
+{
+    if (width <= 0)
+        return startRow;
+    const long unscrolledEnd =
+        Walk(text, width, startColumn, startRow, [](int, long, std::size_t) {}, [](std::size_t) {});
+    return unscrolledEnd < height - 1 ? unscrolledEnd : height - 1;
+}
+
 void LayOutCells(std::string_view text, const Attribute* attributes, int width, int startColumn, int startRow,
                  int endRow, CellRun& run)
 {

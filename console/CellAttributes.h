@@ -35,6 +35,11 @@ bool HasBytesPastAscii(std::string_view text);
 // both leave the empty row.
 std::size_t FirstWriteLength(std::string_view text, int width, int& column);
 
+// The row the cursor ends on after text written from (startColumn,
+// startRow) in a buffer of the given height: a text that runs past the last
+// row scrolls the buffer and leaves the cursor on it.
+long EndRowOf(std::string_view text, int width, int height, int startColumn, int startRow);
+
 struct CellRun {
     long firstCell = 0;               // row * width + column in the buffer
     std::vector<Attribute> attributes;   // from firstCell on; empty when nothing is left to colour

@@ -121,13 +121,14 @@ void CDebugConsole::WriteColoured(std::string_view text, const Attribute* attrib
     if (attributes == nullptr)
         return;
 
-    CONSOLE_SCREEN_BUFFER_INFO after;
-    if (!GetConsoleScreenBufferInfo(handle, &after))
-        return;
+    // Where the cursor ends follows from the text, the width and the height:
+    // no second look at the console is needed.
+    const long endRow = console::detail::EndRowOf(text, before.dwSize.X, before.dwSize.Y, before.dwCursorPosition.X,
+                                                  before.dwCursorPosition.Y);
     console::detail::CellRun run;
     run.attributes.swap(cellAttributes);
     console::detail::LayOutCells(text, attributes, before.dwSize.X, before.dwCursorPosition.X,
-                                 before.dwCursorPosition.Y, after.dwCursorPosition.Y, run);
+                                 before.dwCursorPosition.Y, endRow, run);
     if (!run.attributes.empty()) {
         const COORD first = {static_cast<SHORT>(run.firstCell % before.dwSize.X),
                              static_cast<SHORT>(run.firstCell / before.dwSize.X)};
