@@ -1,25 +1,17 @@
 #include "profiler/Counter.h"
 
-#include <windows.h>
+#include "profiler/PerformanceCounterRead.h"
 
 namespace profiler::detail {
 
-// Success flags are not acted on: the counter is there on every supported
-// Windows, and a failed read leaves 0.
 std::int64_t ReadCounter()
 {
-    LARGE_INTEGER reading;
-    reading.QuadPart = 0;
-    QueryPerformanceCounter(&reading);
-    return reading.QuadPart;
+    return ReadPerformanceCounterNow();
 }
 
 std::int64_t ReadCounterFrequency()
 {
-    LARGE_INTEGER frequency;
-    frequency.QuadPart = 0;
-    QueryPerformanceFrequency(&frequency);
-    return frequency.QuadPart;
+    return ReadPerformanceFrequency();
 }
 
 const char* CounterName()

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "profiler/CalibratedClock.h"
+#include "profiler/PerformanceCounterRead.h"
 #include "profiler/ProcessorTimeStamp.h"
 
 namespace profiler::detail {
@@ -12,21 +13,8 @@ namespace {
 struct CSystemSources {
     std::int64_t ReadTimeStamp() { return profiler::detail::ReadTimeStamp(); }
 
-    std::int64_t ReadPerformanceCounter()
-    {
-        LARGE_INTEGER reading;
-        reading.QuadPart = 0;
-        QueryPerformanceCounter(&reading);
-        return reading.QuadPart;
-    }
-
-    std::int64_t PerformanceFrequency()
-    {
-        LARGE_INTEGER frequency;
-        frequency.QuadPart = 0;
-        QueryPerformanceFrequency(&frequency);
-        return frequency.QuadPart;
-    }
+    std::int64_t ReadPerformanceCounter() { return ReadPerformanceCounterNow(); }
+    std::int64_t PerformanceFrequency() { return ReadPerformanceFrequency(); }
 
     void Say(const char* line) { OutputDebugStringA(line); }
 };

@@ -23,18 +23,6 @@ const char* const kSummaryName = "Code Profiler Summary.txt";
 const char* const kCsvName = "Code Profiler Summary.csv";
 const char* const kTraceName = "Code Profiler Trace.json";
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 // Runs of spaces as one: the cells without their alignment.
 std::string Collapsed(const std::string& line)
 {
@@ -86,7 +74,7 @@ TEST_F(OutputFiles, TheSummaryListsEveryRecordCostliestFirstInUnitsThatReadWell)
 
     const std::string bytes = ReadFileBytes(kSummaryName);
     EXPECT_NE(bytes.find("\r\n"), std::string::npos) << "text line ends";
-    const std::vector<std::string> lines = Lines(bytes);
+    const std::vector<std::string> lines = TextLines(bytes);
     const std::string main = "Main (" + std::to_string(GetCurrentThreadId()) + ")";
     const std::vector<std::string> expected = {
         "Build Info: Summary Test",
@@ -121,7 +109,7 @@ TEST_F(OutputFiles, AnEmptyTableGivesTheHeadingsAlone)
               WithCrLf("Build Info: Empty\nClock: scripted counter, 1000 ticks per second\n"
                        "Run: 250 ms from Init to Shutdown\nThreads: 0, records: 0\n\n"
                        "Thread  Function  Location  Kind  Calls  Samples  Total  Share  Mean  Min  Median  95th  Max\n"));
-    EXPECT_EQ(Lines(ReadFileBytes(kCsvName)).size(), 1u);
+    EXPECT_EQ(TextLines(ReadFileBytes(kCsvName)).size(), 1u);
 }
 
 TEST_F(OutputFiles, TheCsvHoldsRawTicksAndSecondsQuotedAsRfc4180Says)
@@ -163,7 +151,7 @@ TEST_F(OutputFiles, TheSummaryHasARowForEachRecordOfEveryThread)
     worker.join();
     ASSERT_TRUE(profiler.Shutdown());
 
-    const std::vector<std::string> lines = Lines(ReadFileBytes(kSummaryName));
+    const std::vector<std::string> lines = TextLines(ReadFileBytes(kSummaryName));
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[3], "Threads: 2, records: 2");
     EXPECT_EQ(Collapsed(lines[6]).rfind("Loader (" + std::to_string(id) + ") Load Level() per-call", 0), 0u)

@@ -22,18 +22,6 @@ namespace {
 
 using Profile = CProfiler::FUNCTION_PROFILE;
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 // Names the calling thread with SetThreadDescription, where the system has it.
 bool DescribeThisThread(const wchar_t* description)
 {
@@ -124,7 +112,7 @@ TEST_F(Threads, EachThreadKeepsItsOwnRecordsAndTheLogListsThemByThread)
     EXPECT_EQ(threads[3].name, std::to_string(ids[2]));
 
     ASSERT_TRUE(profiler.Shutdown());
-    const std::vector<std::string> lines = Lines(ReadFileBytes(kLogFileName));
+    const std::vector<std::string> lines = TextLines(ReadFileBytes(kLogFileName));
     ASSERT_GE(lines.size(), 8u);
     EXPECT_EQ(lines[0], "Build Info: Threads");
     EXPECT_EQ(lines[3], "Function: Main");   // the Init thread's records first, as ever
@@ -185,7 +173,7 @@ TEST_F(Threads, ShutdownWhileThreadsTimeWritesWholeRecordsAndALaterOneWritesTheR
     for (int shutdown = 0; shutdown < 5; ++shutdown) {
         Sleep(50);
         profiler.Shutdown();
-        const std::vector<std::string> lines = Lines(ReadFileBytes(kLogFileName));
+        const std::vector<std::string> lines = TextLines(ReadFileBytes(kLogFileName));
         int blocks = 0;
         for (std::size_t at = 0; at < lines.size(); ++at) {
             if (lines[at].rfind("Function: Worker", 0) != 0)
@@ -202,7 +190,7 @@ TEST_F(Threads, ShutdownWhileThreadsTimeWritesWholeRecordsAndALaterOneWritesTheR
         worker.join();
 
     ASSERT_TRUE(profiler.Shutdown());
-    const std::vector<std::string> lines = Lines(ReadFileBytes(kLogFileName));
+    const std::vector<std::string> lines = TextLines(ReadFileBytes(kLogFileName));
     for (int w = 0; w < 4; ++w) {
         std::size_t at = 0;
         while (at < lines.size() && lines[at] != "Function: Worker" + std::to_string(w))

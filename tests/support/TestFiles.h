@@ -5,6 +5,7 @@
 // files as raw bytes, and a working folder of each test's own.
 
 #include <string>
+#include <vector>
 
 // The golden file's text, from the golden folder beside the running program.
 std::string ReadGolden(const std::string& name);
@@ -19,6 +20,8 @@ std::string WithoutCr(const std::string& text);
 std::string ReadFileBytes(const std::string& path);
 bool FileExists(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
+// The lines of a text, each without its line end ("\n" or CR LF).
+std::vector<std::string> TextLines(const std::string& text);
 // "\n" as the platform's text files end their lines.
 std::string WithCrLf(const std::string& text);
 // The folder the running program lies in, with a trailing backslash.
