@@ -11,6 +11,7 @@
 #include "profiler/OutputMode.h"
 #include "profiler/Record.h"
 #include "profiler/Registry.h"
+#include "profiler/SummaryRows.h"
 #include "profiler/SystemError.h"
 
 using profiler::detail::CRecord;
@@ -153,18 +154,40 @@ bool CProfiler::Shutdown()
         bool whole = true;
         if (profiler::detail::WritesLog(mode))
             whole = WriteLogFile();
-        if (summaryOn.load(std::memory_order_relaxed))
-            WriteSummaryFiles(shutdownTicks);
+        WriteSummaryAndReport(shutdownTicks);
         if (traceOn.load(std::memory_order_relaxed))
             WriteTraceFile();
-        if (reportOn.load(std::memory_order_relaxed))
-            WriteReportFile(shutdownTicks);
         if (profiler::detail::UsesConsole(mode))
             CloseConsole();
         return whole;
     } catch (const std::bad_alloc&) {
         return false;
     }
+}
+
+// The summary and the report show the same rows: gathered in one walk over
+// the samples for both, with the report's charts only when it is on.
+void CProfiler::WriteSummaryAndReport(std::int64_t shutdownTicks)
+{
+    const bool summary = summaryOn.load(std::memory_order_relaxed);
+    const bool report = reportOn.load(std::memory_order_relaxed);
+    if (!summary && !report)
+        return;
+    const std::int64_t runStart = initTicks.load(std::memory_order_relaxed);
+    profiler::detail::SummaryTable table;
+    try {
+        table = profiler::detail::CollectSummary(Frequency(), report, runStart, shutdownTicks);
+    } catch (const std::bad_alloc&) {
+        if (summary)
+            Tell("the summary could not be written: out of memory");
+        if (report)
+            Tell("the report could not be written: out of memory");
+        return;
+    }
+    if (summary)
+        WriteSummaryFiles(table, shutdownTicks - runStart);
+    if (report)
+        WriteReportFile(table, shutdownTicks - runStart);
 }
 
 void CProfiler::Tell(const std::string& failure)

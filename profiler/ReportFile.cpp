@@ -60,7 +60,7 @@ public:
         out += ',';
     }
 
-    void Row(const SummaryRow& row, std::int64_t runTicks, std::int64_t runStart)
+    void Row(const SummaryRow& row, std::int64_t runTicks)
     {
         out += "{\"thread\":";
         AppendUnsigned(out, row.thread);
@@ -89,7 +89,7 @@ public:
         }
         Seconds("maxSeconds", static_cast<double>(row.maxTicks));
         Histogram(row);
-        Strip(row, runStart);
+        Strip(row);
         out += '}';
     }
 
@@ -116,7 +116,7 @@ private:
         out += "]},";
     }
 
-    void Strip(const SummaryRow& row, std::int64_t)
+    void Strip(const SummaryRow& row)
     {
         AppendKey(out, "strip");
         if (row.averaged || !row.hasStrip) {
@@ -159,13 +159,10 @@ std::string LocalTimeNow()
 
 }  // namespace
 
-void CProfiler::WriteReportFile(std::int64_t shutdownTicks)
+void CProfiler::WriteReportFile(const SummaryTable& table, std::int64_t runTicks)
 {
-    const std::int64_t runStart = initTicks.load(std::memory_order_relaxed);
-    const std::int64_t runTicks = shutdownTicks - runStart;
     std::unique_ptr<profiler::detail::CLogWriter> file;
     try {
-        const SummaryTable table = profiler::detail::CollectSummary(Frequency(), true, runStart, shutdownTicks);
         std::string data = "{\"build\":";
         profiler::detail::AppendJsonString(data, buildInfo);
         data += ",\"clock\":";
@@ -191,7 +188,7 @@ void CProfiler::WriteReportFile(std::int64_t shutdownTicks)
         for (std::size_t i = 0; i < table.rows.size(); ++i) {
             if (i != 0)
                 data += ",\n";
-            report.Row(table.rows[i], runTicks, runStart);
+            report.Row(table.rows[i], runTicks);
         }
         data += "]}";
 

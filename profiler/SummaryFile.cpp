@@ -122,14 +122,11 @@ void WriteAligned(CLogWriter& file, const std::vector<std::vector<std::string>>&
 
 }  // namespace
 
-void CProfiler::WriteSummaryFiles(std::int64_t shutdownTicks)
+void CProfiler::WriteSummaryFiles(const SummaryTable& table, std::int64_t runTicks)
 {
-    const std::int64_t runTicks = shutdownTicks - initTicks.load(std::memory_order_relaxed);
-    SummaryTable table;
     std::unique_ptr<CLogWriter> text;
     std::unique_ptr<CLogWriter> csv;
     try {
-        table = profiler::detail::CollectSummary(Frequency(), false, 0, 0);
         text = std::make_unique<CLogWriter>(kSummaryName);
         csv = std::make_unique<CLogWriter>(kCsvName, CLogWriter::LineEnds::asWritten);
     } catch (const std::bad_alloc&) {

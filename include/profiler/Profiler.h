@@ -22,6 +22,7 @@ constexpr std::int32_t PROFILE_OUTPUT_CONSOLE_AND_LOG = 3;   // both of the last
 namespace profiler::detail {
 class CRecord;
 struct CallSite;
+struct SummaryTable;
 }  // namespace profiler::detail
 
 // The process-wide profiler. Code brackets a region with Start and Stop,
@@ -121,9 +122,10 @@ private:
     void WriteConsoleHeader();
     void ReportProfile(const profiler::detail::CRecord& record, std::uint64_t callNumber, std::int64_t ticks);
     bool WriteLogFile();
-    void WriteSummaryFiles(std::int64_t shutdownTicks);
+    void WriteSummaryAndReport(std::int64_t shutdownTicks);
+    void WriteSummaryFiles(const profiler::detail::SummaryTable& table, std::int64_t runTicks);
     void WriteTraceFile();
-    void WriteReportFile(std::int64_t shutdownTicks);
+    void WriteReportFile(const profiler::detail::SummaryTable& table, std::int64_t runTicks);
     void KeepStarts();
     // Says once, in the debugger output and on the console when it is open,
     // that output was lost and why.
