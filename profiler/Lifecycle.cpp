@@ -8,6 +8,7 @@
 #include <new>
 
 #include "profiler/Counter.h"
+#include "profiler/LogWriter.h"
 #include "profiler/OutputMode.h"
 #include "profiler/Record.h"
 #include "profiler/Registry.h"
@@ -222,6 +223,16 @@ void CProfiler::KeepStarts()
 {
     profiler::detail::KeepStartTicks(traceOn.load(std::memory_order_relaxed) ||
                                      reportOn.load(std::memory_order_relaxed));
+}
+
+bool CProfiler::CloseOutput(profiler::detail::CLogWriter& file, const std::string& subject)
+{
+    const bool opened = file.Opened();
+    if (file.Close())
+        return true;
+    Tell(subject + (opened ? " could not be written whole: " : " could not be opened: ") +
+         profiler::detail::ErrorText(file.Error()));
+    return false;
 }
 
 void CProfiler::NameThread(std::string_view name)

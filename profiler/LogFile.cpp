@@ -9,7 +9,6 @@
 #include "profiler/Profiler.h"
 #include "profiler/Record.h"
 #include "profiler/RecordWalk.h"
-#include "profiler/SystemError.h"
 
 using profiler::detail::CLogWriter;
 using profiler::detail::CRecord;
@@ -105,12 +104,8 @@ bool CProfiler::WriteLogFile()
         Tell(std::string("the log file \"") + kLogFileName + "\" could not be written: out of memory");
         return false;
     }
-    if (!log->Good()) {
-        Tell(std::string("the log file \"") + kLogFileName +
-             "\" could not be opened: " + profiler::detail::ErrorText(log->Error()));
-        return false;
-    }
-
+    // Where the file did not open, the writes are dropped and the walk ends
+    // at once; closing tells why.
     log->Text(buildInfo);
     log->Text("\n");
     log->Text(kLogRule);
@@ -119,10 +114,5 @@ bool CProfiler::WriteLogFile()
     CLogVisitor visitor(*log, *this);
     profiler::detail::WalkRecords(visitor);
 
-    if (!log->Close()) {
-        Tell(std::string("the log file \"") + kLogFileName +
-             "\" could not be written whole: " + profiler::detail::ErrorText(log->Error()));
-        return false;
-    }
-    return true;
+    return CloseOutput(*log, std::string("the log file \"") + kLogFileName + "\"");
 }

@@ -6,13 +6,15 @@ namespace profiler::detail {
 
 CLogWriter::CLogWriter(const char* path, LineEnds lineEnds) : lineEnds(lineEnds)
 {
-    HANDLE opened = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    HANDLE handle = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (opened == INVALID_HANDLE_VALUE) {
+    if (handle == INVALID_HANDLE_VALUE) {
         file = nullptr;
+        opened = false;
         error = GetLastError();
     } else {
-        file = opened;
+        file = handle;
+        opened = true;
     }
 }
 

@@ -28,6 +28,8 @@ public:
     // False once the file failed to open or a write failed; later writes are
     // then dropped.
     bool Good() const { return file != nullptr && !failed; }
+    // Whether the file opened at all (a failure after it is a failed write).
+    bool Opened() const { return opened; }
     // Writes what the buffer holds and closes the file; true when every byte
     // reached it.
     bool Close();
@@ -77,7 +79,8 @@ private:
     void WriteOut(const char* bytes, std::size_t size);
     void WriteTranslated(const char* bytes, std::size_t size);
 
-    void* file;   // the system's handle; null when it did not open
+    void* file;   // the system's handle; null when it did not open, or once closed
+    bool opened;
     LineEnds lineEnds;
     bool failed = false;
     std::uint32_t error = 0;

@@ -15,7 +15,6 @@
 #include "profiler/Profiler.h"
 #include "profiler/ReportPage.h"
 #include "profiler/SummaryRows.h"
-#include "profiler/SystemError.h"
 
 using profiler::detail::SummaryRow;
 using profiler::detail::SummaryTable;
@@ -201,8 +200,5 @@ void CProfiler::WriteReportFile(const SummaryTable& table, std::int64_t runTicks
         Tell(std::string("the report \"") + kReportName + "\" could not be written: out of memory");
         return;
     }
-    if (!file->Close()) {
-        Tell(std::string("the report \"") + kReportName +
-             "\" could not be written: " + profiler::detail::ErrorText(file->Error()));
-    }
+    CloseOutput(*file, std::string("the report \"") + kReportName + "\"");
 }

@@ -14,7 +14,6 @@
 #include "profiler/NumberText.h"
 #include "profiler/Profiler.h"
 #include "profiler/SummaryRows.h"
-#include "profiler/SystemError.h"
 #include "profiler/Utf8Text.h"
 
 using profiler::detail::CLogWriter;
@@ -161,10 +160,7 @@ void CProfiler::WriteSummaryFiles(const SummaryTable& table, std::int64_t runTic
         if (anyApproximate)
             text->Text("\n~ from a histogram of the calls, within 0.1 %\n");
     }
-    if (!text->Close()) {
-        Tell(std::string("the summary \"") + kSummaryName + "\" could not be written: " +
-             profiler::detail::ErrorText(text->Error()));
-    }
+    CloseOutput(*text, std::string("the summary \"") + kSummaryName + "\"");
 
     if (csv->Good()) {
         csv->Text(profiler::detail::CsvRecord(
@@ -200,8 +196,5 @@ void CProfiler::WriteSummaryFiles(const SummaryTable& table, std::int64_t runTic
                  !row.hasPercentiles ? "" : row.approximate ? "approximate" : "exact"}));
         }
     }
-    if (!csv->Close()) {
-        Tell(std::string("the summary \"") + kCsvName + "\" could not be written: " +
-             profiler::detail::ErrorText(csv->Error()));
-    }
+    CloseOutput(*csv, std::string("the summary \"") + kCsvName + "\"");
 }

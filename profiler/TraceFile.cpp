@@ -10,7 +10,6 @@
 #include "profiler/LogWriter.h"
 #include "profiler/Profiler.h"
 #include "profiler/RecordWalk.h"
-#include "profiler/SystemError.h"
 #include "profiler/ThreadName.h"
 #include "profiler/TraceEvent.h"
 #include "profiler/TraceTime.h"
@@ -121,8 +120,5 @@ void CProfiler::WriteTraceFile()
         Tell(std::string("the trace \"") + kTraceName + "\" could not be written: out of memory");
         return;
     }
-    if (!file->Close()) {
-        Tell(std::string("the trace \"") + kTraceName +
-             "\" could not be written: " + profiler::detail::ErrorText(file->Error()));
-    }
+    CloseOutput(*file, std::string("the trace \"") + kTraceName + "\"");
 }

@@ -20,6 +20,7 @@ constexpr std::int32_t PROFILE_OUTPUT_LOG = 2;               // log file at Shut
 constexpr std::int32_t PROFILE_OUTPUT_CONSOLE_AND_LOG = 3;   // both of the last two
 
 namespace profiler::detail {
+class CLogWriter;
 class CRecord;
 struct CallSite;
 struct SummaryTable;
@@ -130,6 +131,9 @@ private:
     // Says once, in the debugger output and on the console when it is open,
     // that output was lost and why.
     void Tell(const std::string& failure);
+    // Closes an output file, and tells when it could not be opened or
+    // written whole; subject names it ("the log file \"...\"").
+    bool CloseOutput(profiler::detail::CLogWriter& file, const std::string& subject);
 
     CDebugConsole console;
     std::string buildInfo;
