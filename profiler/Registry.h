@@ -37,7 +37,6 @@ public:
     std::vector<CThreadTable*> TablesInLogOrder() const;
     // The table of the thread that called Init last.
     std::atomic<CThreadTable*> initTable{nullptr};
-    std::atomic<bool> initialised{false};
     std::atomic<std::uint32_t> callSitesNumbered{0};
     // Live reports and told failures are written whole, one at a time.
     std::mutex outputLock;

@@ -103,9 +103,9 @@ void WriteTicksAndSeconds(Sink& sink, const CProfiler& profiler, const char* tic
 }
 
 template <typename Sink>
-void WriteAveragedReport(Sink& sink, const CProfiler& profiler, const CRecord& record, const std::string* thread)
+void WriteAveragedReport(Sink& sink, const CProfiler& profiler, const CRecord& record, const RecordFigures& figures,
+                         const std::string* thread)
 {
-    const RecordFigures figures = record.ReadFigures(true);
     WriteLabels(sink, record, thread);
 
     WriteTicksAndSeconds(sink, profiler, "Ticks: ", " Secs: ", figures.lastTicks);
@@ -141,8 +141,9 @@ template <typename Sink>
 void WriteLiveReport(Sink& sink, const CProfiler& profiler, const CRecord& record, const std::string* thread,
                  std::uint64_t callNumber, std::int64_t ticks)
 {
-    if (record.ReadFigures(true).averaged)
-        WriteAveragedReport(sink, profiler, record, thread);
+    const RecordFigures figures = record.ReadFigures(true);
+    if (figures.averaged)
+        WriteAveragedReport(sink, profiler, record, figures, thread);
     else
         WritePerCallReport(sink, profiler, record, thread, callNumber, ticks);
 }

@@ -82,8 +82,6 @@ public:
     template <typename Visit>
     std::uint64_t ForEach(std::uint64_t count, const CSequence& sequence, Visit visit) const;
 
-    // Bytes of memory the store holds (for the budget and the benchmark).
-    std::size_t HeldBytes() const { return heldBytes; }
 
 private:
     enum class Where { memory, spilled, dropped };
