@@ -36,7 +36,7 @@ CRecord* CThreadTable::FindIndexed(std::string_view function, std::string_view l
     }
 }
 
-bool CThreadTable::Index(CRecord* record, std::uint32_t hash)
+void CThreadTable::MakeRoomForOneMore()
 {
     // At most half full, so that a miss ends soon.
     if ((indexed + 1) * 2 > buckets.size()) {
@@ -55,6 +55,12 @@ bool CThreadTable::Index(CRecord* record, std::uint32_t hash)
         buckets.swap(grown);
         hashes.swap(grownHashes);
     }
+    std::lock_guard<std::mutex> hold(lock);
+    records.reserve(records.size() + 1);
+}
+
+void CThreadTable::Index(CRecord* record, std::uint32_t hash)
+{
     const std::size_t mask = buckets.size() - 1;
     std::size_t at = hash & mask;
     while (buckets[at] != nullptr)
@@ -62,41 +68,30 @@ bool CThreadTable::Index(CRecord* record, std::uint32_t hash)
     buckets[at] = record;
     hashes[at] = hash;
     ++indexed;
-    return true;
 }
 
 CRecord* CThreadTable::Add(std::string_view function, std::string_view location, std::string_view notes,
                            bool averaged, std::uint32_t sampleLimit)
 {
+    // Everything that may run out of memory comes first, so that a failure
+    // leaves the table as it was.
+    std::unique_ptr<CRecord> made;
     try {
-        auto made = std::make_unique<CRecord>(*this, lock, function, location, notes, averaged, sampleLimit);
-        CRecord* record = made.get();
-        Index(record, HashLabels(function, location));
-        {
-            std::lock_guard<std::mutex> hold(lock);
-            records.push_back(std::move(made));
-        }
-        if (firstStartOrder.load(std::memory_order_relaxed) == 0)
-            firstStartOrder.store(++firstStartsSoFar, std::memory_order_release);
-        hint = record;
-        return record;
+        made = std::make_unique<CRecord>(*this, lock, function, location, notes, averaged, sampleLimit);
+        MakeRoomForOneMore();
     } catch (const std::bad_alloc&) {
-        // The index may hold the record that the table failed to keep.
-        buckets.clear();
-        hashes.clear();
-        indexed = 0;
-        hint = nullptr;
-        sites.clear();
-        try {
-            for (const auto& record : records)
-                Index(record.get(), HashLabels(record->function, record->location));
-        } catch (const std::bad_alloc&) {
-            buckets.clear();
-            hashes.clear();
-            indexed = 0;
-        }
         return nullptr;
     }
+    CRecord* record = made.get();
+    Index(record, HashLabels(function, location));
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        records.push_back(std::move(made));
+    }
+    if (firstStartOrder.load(std::memory_order_relaxed) == 0)
+        firstStartOrder.store(++firstStartsSoFar, std::memory_order_release);
+    hint = record;
+    return record;
 }
 
 void CThreadTable::RememberSite(std::uint32_t site, CRecord* record)

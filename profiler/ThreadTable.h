@@ -58,7 +58,9 @@ public:
 
 private:
     CRecord* FindIndexed(std::string_view function, std::string_view location);
-    bool Index(CRecord* record, std::uint32_t hash);
+    // May run out of memory; then Index and one push to records cannot.
+    void MakeRoomForOneMore();
+    void Index(CRecord* record, std::uint32_t hash);
 
     std::vector<std::unique_ptr<CRecord>> records;
     std::vector<CRecord*> buckets;     // open addressing, a power of two in size
