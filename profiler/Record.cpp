@@ -12,18 +12,18 @@ CRecord::CRecord(CThreadTable& table, std::mutex& tableLock, std::string_view fu
       notes(notes),
       table(table),
       tableLock(tableLock),
-      sampleLimit(averaged ? sampleLimit : 1),
-      averaged(averaged),
       publishedAveraged(averaged)
 {
-    publishedMarkTicks.Set(static_cast<std::uint64_t>(-1));
+    own.averaged = averaged;
+    own.sampleLimit = averaged ? sampleLimit : 1;
+    publishedMarkTicks.Set(static_cast<std::uint64_t>(own.markTicks));
     open.reserve(4);
 }
 
 std::int64_t* CRecord::OpenGrowing()
 {
     try {
-        open.push_back(OpenCall{callCount, 0});
+        open.push_back(OpenCall{own.callCount, 0});
     } catch (const std::bad_alloc&) {
         return nullptr;   // counted, never closed: its slot keeps 0
     }
@@ -33,20 +33,14 @@ std::int64_t* CRecord::OpenGrowing()
 RecordFigures CRecord::ReadFigures(bool byOwner) const
 {
     RecordFigures figures;
-    figures.sampleLimit = sampleLimit;
     if (byOwner) {
-        figures.averaged = averaged;
-        figures.callCount = callCount;
+        figures = own;
         figures.slots = store.Size();
         figures.lastTicks = store.First();
-        figures.totalTicks = totalTicks;
-        figures.sampleCount = sampleCount;
-        figures.minTicks = minTicks;
-        figures.maxTicks = maxTicks;
-        figures.markStart = markStart;
-        figures.markTicks = markTicks;
         return figures;
     }
+    // Another thread reads only what the owner published.
+    figures.sampleLimit = own.sampleLimit;
     for (int attempt = 0;; ++attempt) {
         const std::uint32_t begun = sequence.BeginRead();
         figures.averaged = publishedAveraged.load(std::memory_order_relaxed);

@@ -25,8 +25,8 @@ struct RecordFigures {
     bool averaged = false;
     std::uint64_t callCount = 0;
     std::uint32_t sampleLimit = 1;
-    std::uint64_t slots = 0;          // per-call slots, or the averaged record's one
-    std::int64_t lastTicks = 0;       // slot 0: an averaged record's last sample added
+    std::uint64_t slots = 0;          // per-call slots, or the averaged record's one (the store's)
+    std::int64_t lastTicks = 0;       // slot 0: an averaged record's last sample added (the store's)
     std::int64_t totalTicks = 0;
     std::uint64_t sampleCount = 0;
     std::int64_t minTicks = 0;
@@ -65,18 +65,18 @@ public:
                 store.Append(tableLock, 0);
             // Counting stops one past the window, so the report fires only
             // once; in 64 bits, so that no limit wraps.
-            if (callCount < static_cast<std::uint64_t>(sampleLimit) + 1)
-                ++callCount;
-            averaged = true;
+            if (own.callCount < static_cast<std::uint64_t>(own.sampleLimit) + 1)
+                ++own.callCount;
+            own.averaged = true;
         } else {
             // Slots from the oldest open call on stay in memory: its Stop
             // writes there; an averaged record keeps slot 0.
-            store.Append(tableLock, averaged ? 0 : open.empty() ? ~std::uint64_t(0) : open.front().number - 1);
-            ++callCount;
+            store.Append(tableLock, own.averaged ? 0 : open.empty() ? ~std::uint64_t(0) : open.front().number - 1);
+            ++own.callCount;
         }
         if (open.size() == open.capacity())
             return OpenGrowing();
-        open.push_back(OpenCall{callCount, 0});
+        open.push_back(OpenCall{own.callCount, 0});
         return &open.back().startTicks;
     }
 
@@ -97,13 +97,13 @@ public:
         const std::int64_t elapsed = static_cast<std::int64_t>(static_cast<std::uint64_t>(stopTicks) -
                                                                static_cast<std::uint64_t>(call.startTicks));
         sequence.BeginWrite();
-        if (averaged) {
-            if (call.number < sampleLimit) {
+        if (own.averaged) {
+            if (call.number < own.sampleLimit) {
                 AddAveragedSample(elapsed);
                 Mark(call.startTicks, elapsed);
-            } else if (call.number == sampleLimit) {
+            } else if (call.number == own.sampleLimit) {
                 closed.report = true;
-                closed.callNumber = callCount;
+                closed.callNumber = own.callCount;
                 closed.ticks = store.First();
                 Mark(call.startTicks, elapsed);
             }
@@ -133,49 +133,42 @@ private:
 
     void AddAveragedSample(std::int64_t elapsed)
     {
-        totalTicks += elapsed;
-        if (sampleCount == 0 || elapsed < minTicks)
-            minTicks = elapsed;
-        if (sampleCount == 0 || elapsed > maxTicks)
-            maxTicks = elapsed;
-        ++sampleCount;
+        own.totalTicks += elapsed;
+        if (own.sampleCount == 0 || elapsed < own.minTicks)
+            own.minTicks = elapsed;
+        if (own.sampleCount == 0 || elapsed > own.maxTicks)
+            own.maxTicks = elapsed;
+        ++own.sampleCount;
         store.Write(0, elapsed, 0);
-        publishedTotalTicks.Set(static_cast<std::uint64_t>(totalTicks));
-        publishedSampleCount.Set(sampleCount);
-        publishedMinTicks.Set(static_cast<std::uint64_t>(minTicks));
-        publishedMaxTicks.Set(static_cast<std::uint64_t>(maxTicks));
+        publishedTotalTicks.Set(static_cast<std::uint64_t>(own.totalTicks));
+        publishedSampleCount.Set(own.sampleCount);
+        publishedMinTicks.Set(static_cast<std::uint64_t>(own.minTicks));
+        publishedMaxTicks.Set(static_cast<std::uint64_t>(own.maxTicks));
     }
 
     void Mark(std::int64_t start, std::int64_t elapsed)
     {
-        markStart = start;
-        markTicks = elapsed;
+        own.markStart = start;
+        own.markTicks = elapsed;
         publishedMarkStart.Set(static_cast<std::uint64_t>(start));
         publishedMarkTicks.Set(static_cast<std::uint64_t>(elapsed));
     }
 
     void PublishCounts()
     {
-        publishedAveraged.store(averaged, std::memory_order_relaxed);
-        publishedCallCount.Set(callCount);
+        publishedAveraged.store(own.averaged, std::memory_order_relaxed);
+        publishedCallCount.Set(own.callCount);
         publishedSlots.Set(store.Size());
     }
 
     std::mutex& tableLock;
-    const std::uint32_t sampleLimit;
     CSampleStore store;
     std::vector<OpenCall> open;   // innermost last
 
-    // The owner's own figures, and what other threads read of them: copied
-    // under the sequence count at every Stop.
-    bool averaged;
-    std::uint64_t callCount = 0;
-    std::int64_t totalTicks = 0;
-    std::uint64_t sampleCount = 0;
-    std::int64_t minTicks = 0;
-    std::int64_t maxTicks = 0;
-    std::int64_t markStart = 0;
-    std::int64_t markTicks = -1;
+    // The owner's own figures (its slots and slot 0 are the store's), and
+    // what other threads read of them: copied under the sequence count at
+    // every Stop.
+    RecordFigures own;
 
     CSequence sequence;
     std::atomic<bool> publishedAveraged;
