@@ -11,6 +11,7 @@
 #include "profiler/LogWriter.h"
 #include "profiler/OutputMode.h"
 #include "profiler/Record.h"
+#include "profiler/RecordWalk.h"
 #include "profiler/Registry.h"
 #include "profiler/SummaryRows.h"
 #include "profiler/SystemError.h"
@@ -26,13 +27,12 @@ constexpr const char* kConsoleTitle = "Code Pofiler Debug Console";
 constexpr const char* kConsoleRule =
     "-------------------------------------------------------------------------------";
 
-CProfiler::FUNCTION_PROFILE CopyOf(const CRecord& record, bool byOwner)
+CProfiler::FUNCTION_PROFILE CopyOf(const CRecord& record, const profiler::detail::RecordFigures& figures)
 {
     CProfiler::FUNCTION_PROFILE copy;
     copy.function = record.function;
     copy.location = record.location;
     copy.notes = record.notes;
-    const profiler::detail::RecordFigures figures = record.ReadFigures(byOwner);
     copy.callCount = figures.callCount;
     copy.sampleLimit = figures.sampleLimit;
     copy.averaged = figures.averaged;
@@ -54,7 +54,7 @@ std::vector<CProfiler::FUNCTION_PROFILE> CopyOf(CThreadTable& table)
     const bool byOwner = &table == CRegistry::ThisThreadIfAny();
     std::vector<CProfiler::FUNCTION_PROFILE> copies;
     for (const auto& record : table.Records())
-        copies.push_back(CopyOf(*record, byOwner));
+        copies.push_back(CopyOf(*record, record->ReadFigures(byOwner)));
     return copies;
 }
 
@@ -264,16 +264,24 @@ std::vector<CProfiler::FUNCTION_PROFILE> CProfiler::Profiles() const
 
 std::vector<CProfiler::THREAD_PROFILES> CProfiler::ThreadProfiles() const
 {
-    CRegistry& registry = CRegistry::Get();
-    const CThreadTable* initTable = registry.initTable.load(std::memory_order_relaxed);
-    std::vector<THREAD_PROFILES> threads;
-    for (CThreadTable* table : registry.TablesInLogOrder()) {
-        THREAD_PROFILES thread;
-        thread.threadId = table->threadId;
-        thread.name = table->Title();
-        thread.initThread = table == initTable;
-        thread.profiles = CopyOf(*table);
-        threads.push_back(std::move(thread));
-    }
-    return threads;
+    // The walk every output file takes, copying as it goes.
+    struct CCopyVisitor {
+        std::vector<THREAD_PROFILES> threads;
+        bool Done() const { return false; }
+        void Thread(const profiler::detail::ThreadInWalk& walked)
+        {
+            THREAD_PROFILES thread;
+            thread.threadId = walked.table.threadId;
+            thread.name = walked.title;
+            thread.initThread = walked.initThread;
+            threads.push_back(std::move(thread));
+        }
+        void Record(const profiler::detail::ThreadInWalk&, const CRecord& record,
+                    const profiler::detail::RecordFigures& figures)
+        {
+            threads.back().profiles.push_back(CopyOf(record, figures));
+        }
+    } visitor;
+    profiler::detail::WalkRecords(visitor);
+    return std::move(visitor.threads);
 }
