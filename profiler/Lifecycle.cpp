@@ -174,10 +174,10 @@ void CProfiler::WriteSummaryAndReport(std::int64_t shutdownTicks)
     const bool report = reportOn.load(std::memory_order_relaxed);
     if (!summary && !report)
         return;
-    const std::int64_t runStart = initTicks.load(std::memory_order_relaxed);
     profiler::detail::SummaryTable table;
     try {
-        table = profiler::detail::CollectSummary(Frequency(), report, runStart, shutdownTicks);
+        table = profiler::detail::CollectSummary(Frequency(), report, initTicks.load(std::memory_order_relaxed),
+                                                 shutdownTicks);
     } catch (const std::bad_alloc&) {
         if (summary)
             Tell("the summary could not be written: out of memory");
@@ -186,9 +186,9 @@ void CProfiler::WriteSummaryAndReport(std::int64_t shutdownTicks)
         return;
     }
     if (summary)
-        WriteSummaryFiles(table, shutdownTicks - runStart);
+        WriteSummaryFiles(table);
     if (report)
-        WriteReportFile(table, shutdownTicks - runStart);
+        WriteReportFile(table);
 }
 
 void CProfiler::Tell(const std::string& failure)

@@ -59,7 +59,7 @@ public:
         out += ',';
     }
 
-    void Row(const SummaryRow& row, std::int64_t runTicks)
+    void Row(const SummaryRow& row)
     {
         out += "{\"thread\":";
         AppendUnsigned(out, row.thread);
@@ -76,7 +76,7 @@ public:
         out += ',';
         Seconds("totalSeconds", static_cast<double>(row.totalTicks));
         AppendKey(out, "share");
-        AppendNumber(out, runTicks > 0 ? static_cast<double>(row.totalTicks) / static_cast<double>(runTicks) : 0.0);
+        AppendNumber(out, row.share);
         out += ',';
         Seconds("meanSeconds", row.meanTicks);
         Seconds("minSeconds", static_cast<double>(row.minTicks));
@@ -158,7 +158,7 @@ std::string LocalTimeNow()
 
 }  // namespace
 
-void CProfiler::WriteReportFile(const SummaryTable& table, std::int64_t runTicks)
+void CProfiler::WriteReportFile(const SummaryTable& table)
 {
     std::unique_ptr<profiler::detail::CLogWriter> file;
     try {
@@ -171,7 +171,7 @@ void CProfiler::WriteReportFile(const SummaryTable& table, std::int64_t runTicks
         data += ",\"date\":";
         profiler::detail::AppendJsonString(data, LocalTimeNow());
         data += ",\"runSeconds\":";
-        AppendNumber(data, TicksToSeconds(runTicks));
+        AppendNumber(data, TicksToSeconds(table.runTicks));
         data += ",\"threads\":[";
         for (std::size_t i = 0; i < table.threads.size(); ++i) {
             data += i == 0 ? "{\"index\":" : ",{\"index\":";
@@ -187,7 +187,7 @@ void CProfiler::WriteReportFile(const SummaryTable& table, std::int64_t runTicks
         for (std::size_t i = 0; i < table.rows.size(); ++i) {
             if (i != 0)
                 data += ",\n";
-            report.Row(table.rows[i], runTicks);
+            report.Row(table.rows[i]);
         }
         data += "]}";
 

@@ -47,11 +47,6 @@ std::string SecondsText(double seconds)
     return std::string(profiler::detail::CNumberText::Seconds(seconds).view());
 }
 
-double Share(const SummaryRow& row, std::int64_t runTicks)
-{
-    return runTicks > 0 ? static_cast<double>(row.totalTicks) / static_cast<double>(runTicks) : 0.0;
-}
-
 // Characters a UTF-8 text takes on a line: its bytes that begin one.
 std::size_t Width(const std::string& utf8)
 {
@@ -73,8 +68,7 @@ constexpr Column kColumns[] = {
 };
 constexpr std::size_t kColumnCount = sizeof kColumns / sizeof kColumns[0];
 
-std::vector<std::string> TextCells(const SummaryTable& table, const SummaryRow& row, const CProfiler& profiler,
-                                   std::int64_t runTicks)
+std::vector<std::string> TextCells(const SummaryTable& table, const SummaryRow& row, const CProfiler& profiler)
 {
     auto duration = [&profiler](double ticks) {
         return profiler::detail::DurationText(static_cast<double>(ticks) / static_cast<double>(profiler.Frequency()));
@@ -88,7 +82,7 @@ std::vector<std::string> TextCells(const SummaryTable& table, const SummaryRow& 
         CountText(row.calls),
         CountText(row.samples),
         duration(static_cast<double>(row.totalTicks)),
-        Fixed(Share(row, runTicks) * 100.0, 2) + " %",
+        Fixed(row.share * 100.0, 2) + " %",
         duration(row.meanTicks),
         duration(static_cast<double>(row.minTicks)),
         row.hasPercentiles ? approximate + duration(static_cast<double>(row.medianTicks)) : "-",
@@ -121,7 +115,7 @@ void WriteAligned(CLogWriter& file, const std::vector<std::vector<std::string>>&
 
 }  // namespace
 
-void CProfiler::WriteSummaryFiles(const SummaryTable& table, std::int64_t runTicks)
+void CProfiler::WriteSummaryFiles(const SummaryTable& table)
 {
     std::unique_ptr<CLogWriter> text;
     std::unique_ptr<CLogWriter> csv;
@@ -140,7 +134,7 @@ void CProfiler::WriteSummaryFiles(const SummaryTable& table, std::int64_t runTic
         text->Text(", ");
         text->Ticks(Frequency());
         text->Text(" ticks per second\nRun: ");
-        text->Text(profiler::detail::DurationText(TicksToSeconds(runTicks)));
+        text->Text(profiler::detail::DurationText(TicksToSeconds(table.runTicks)));
         text->Text(" from Init to Shutdown\nThreads: ");
         text->Count(table.threads.size());
         text->Text(", records: ");
@@ -153,7 +147,7 @@ void CProfiler::WriteSummaryFiles(const SummaryTable& table, std::int64_t runTic
         for (const Column& column : kColumns)
             lines.back().push_back(column.heading);
         for (const SummaryRow& row : table.rows) {
-            lines.push_back(TextCells(table, row, *this, runTicks));
+            lines.push_back(TextCells(table, row, *this));
             anyApproximate = anyApproximate || row.approximate;
         }
         WriteAligned(*text, lines);
@@ -177,7 +171,7 @@ void CProfiler::WriteSummaryFiles(const SummaryTable& table, std::int64_t runTic
             const std::string samples = CountText(row.samples);
             const std::string total = TicksText(row.totalTicks);
             const std::string totalSeconds = SecondsText(TicksToSeconds(row.totalTicks));
-            const std::string share = Fixed(Share(row, runTicks), 6);
+            const std::string share = Fixed(row.share, 6);
             const std::string mean = Fixed(row.meanTicks, 3);
             const std::string meanSeconds = SecondsText(row.meanTicks / frequency);
             const std::string minimum = TicksText(row.minTicks);

@@ -103,8 +103,13 @@ private:
 SummaryTable CollectSummary(std::int64_t frequency, bool withCharts, std::int64_t runStart, std::int64_t runEnd)
 {
     SummaryTable table;
+    table.runTicks = runEnd - runStart;
     CSummaryVisitor visitor(table, frequency, withCharts, runStart, runEnd);
     WalkRecords(visitor);
+    for (SummaryRow& row : table.rows) {
+        row.share = table.runTicks > 0 ? static_cast<double>(row.totalTicks) / static_cast<double>(table.runTicks)
+                                       : 0.0;
+    }
     // The costliest first; records of equal cost stay in log order.
     std::stable_sort(table.rows.begin(), table.rows.end(),
                      [](const SummaryRow& a, const SummaryRow& b) { return a.totalTicks > b.totalTicks; });

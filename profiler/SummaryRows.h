@@ -29,6 +29,7 @@ struct SummaryRow {
     std::uint64_t calls;            // counted: per call, or in the window
     std::uint64_t samples;          // kept, or added into the average
     std::int64_t totalTicks;
+    double share;                   // of the run, 0 to 1 (more where calls overlap)
     double meanTicks;
     std::int64_t minTicks;
     std::int64_t maxTicks;
@@ -44,12 +45,13 @@ struct SummaryRow {
 };
 
 struct SummaryTable {
+    std::int64_t runTicks = 0;      // from Init to Shutdown
     std::vector<SummaryThread> threads;
     std::vector<SummaryRow> rows;
 };
 
-// runStart and runEnd bound the strips; charts cost a histogram and a strip
-// for each per-call record.
+// The run lasts from runStart to runEnd (the shares are of it, the strips
+// span it); charts cost a histogram and a strip for each per-call record.
 SummaryTable CollectSummary(std::int64_t frequency, bool withCharts, std::int64_t runStart, std::int64_t runEnd);
 
 }  // namespace profiler::detail

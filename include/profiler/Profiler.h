@@ -124,9 +124,9 @@ private:
     void ReportProfile(const profiler::detail::CRecord& record, std::uint64_t callNumber, std::int64_t ticks);
     bool WriteLogFile();
     void WriteSummaryAndReport(std::int64_t shutdownTicks);
-    void WriteSummaryFiles(const profiler::detail::SummaryTable& table, std::int64_t runTicks);
+    void WriteSummaryFiles(const profiler::detail::SummaryTable& table);
     void WriteTraceFile();
-    void WriteReportFile(const profiler::detail::SummaryTable& table, std::int64_t runTicks);
+    void WriteReportFile(const profiler::detail::SummaryTable& table);
     void KeepStarts();
     // Says once, in the debugger output and on the console when it is open,
     // that output was lost and why.
