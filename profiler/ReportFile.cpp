@@ -41,6 +41,21 @@ void AppendUnsigned(std::string& out, std::uint64_t value)
     out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
+// The items as a JSON array, each written by append.
+template <typename Items, typename Append>
+void AppendArray(std::string& out, const Items& items, Append append)
+{
+    out += '[';
+    bool first = true;
+    for (const auto& item : items) {
+        if (!first)
+            out += ',';
+        first = false;
+        append(item);
+    }
+    out += ']';
+}
+
 void AppendKey(std::string& out, const char* key)
 {
     out += '"';
@@ -106,13 +121,9 @@ private:
             out += ',';
         }
         AppendNumber(out, row.histogram.back().upperSeconds);
-        out += "],\"counts\":[";
-        for (std::size_t i = 0; i < row.histogram.size(); ++i) {
-            if (i != 0)
-                out += ',';
-            AppendUnsigned(out, row.histogram[i].count);
-        }
-        out += "]},";
+        out += "],\"counts\":";
+        AppendArray(out, row.histogram, [this](const auto& bin) { AppendUnsigned(out, bin.count); });
+        out += "},";
     }
 
     void Strip(const SummaryRow& row)
@@ -124,22 +135,16 @@ private:
         }
         out += "{\"startSeconds\":0,\"binSeconds\":";
         AppendNumber(out, row.stripBinTicks / frequency);
-        out += ",\"counts\":[";
-        for (std::size_t i = 0; i < row.strip.size(); ++i) {
-            if (i != 0)
-                out += ',';
-            AppendUnsigned(out, row.strip[i].calls);
-        }
-        out += "],\"maxSeconds\":[";
-        for (std::size_t i = 0; i < row.strip.size(); ++i) {
-            if (i != 0)
-                out += ',';
-            if (row.strip[i].calls == 0)
+        out += ",\"counts\":";
+        AppendArray(out, row.strip, [this](const auto& bin) { AppendUnsigned(out, bin.calls); });
+        out += ",\"maxSeconds\":";
+        AppendArray(out, row.strip, [this](const auto& bin) {
+            if (bin.calls == 0)
                 out += "null";
             else
-                AppendNumber(out, static_cast<double>(row.strip[i].maxTicks) / frequency);
-        }
-        out += "]}";
+                AppendNumber(out, static_cast<double>(bin.maxTicks) / frequency);
+        });
+        out += '}';
     }
 
     std::string& out;
