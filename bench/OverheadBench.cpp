@@ -17,7 +17,7 @@
 #include "Figures.h"
 #include "demo/Workload.h"
 #include "profiler/Profiler.h"
-#include "profiler/SampleStore.h"
+#include "profiler/timing/SampleStore.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "profiler/Counter.h"
-#include "profiler/ProcessorTimeStamp.h"
+#include "profiler/clock/Counter.h"
+#include "profiler/clock/ProcessorTimeStamp.h"
 
 namespace {
 

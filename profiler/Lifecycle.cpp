@@ -7,13 +7,13 @@
 
 #include <new>
 
-#include "profiler/Counter.h"
-#include "profiler/LogWriter.h"
+#include "profiler/clock/Counter.h"
+#include "profiler/output/LogWriter.h"
 #include "profiler/OutputMode.h"
-#include "profiler/Record.h"
-#include "profiler/RecordWalk.h"
-#include "profiler/Registry.h"
-#include "profiler/SummaryRows.h"
+#include "profiler/timing/Record.h"
+#include "profiler/output/RecordWalk.h"
+#include "profiler/timing/Registry.h"
+#include "profiler/output/SummaryRows.h"
 #include "profiler/SystemError.h"
 
 using profiler::detail::CRecord;

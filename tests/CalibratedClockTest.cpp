@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "profiler/CalibratedClock.h"
+#include "profiler/clock/CalibratedClock.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "profiler/CsvField.h"
+#include "profiler/output/CsvField.h"
 
 using profiler::detail::AppendCsvField;
 using profiler::detail::CsvRecord;

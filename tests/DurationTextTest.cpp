@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "profiler/DurationText.h"
+#include "profiler/output/DurationText.h"
 
 using profiler::detail::DurationText;
 

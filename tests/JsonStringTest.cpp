@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "profiler/JsonString.h"
-#include "profiler/Utf8Text.h"
+#include "profiler/output/JsonString.h"
+#include "profiler/output/Utf8Text.h"
 
 using profiler::detail::AppendJsonStringUtf8;
 using profiler::detail::CodePageToUtf8;

@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "profiler/NumberText.h"
+#include "profiler/output/NumberText.h"
 
 using profiler::detail::CNumberText;
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "profiler/ReportPage.h"
+#include "profiler/output/ReportPageParts.h"
 #include "support/TestFiles.h"
 
 using profiler::detail::kReportPageHead;

@@ -5,8 +5,8 @@
 #include <limits>
 #include <vector>
 
-#include "profiler/DurationHistogram.h"
-#include "profiler/TimeStrip.h"
+#include "profiler/output/DurationHistogram.h"
+#include "profiler/output/TimeStrip.h"
 
 using profiler::detail::CDurationHistogram;
 using profiler::detail::CTimeStrip;

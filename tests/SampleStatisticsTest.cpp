@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "profiler/LogLinearHistogram.h"
-#include "profiler/SampleStatistics.h"
+#include "profiler/output/LogLinearHistogram.h"
+#include "profiler/output/SampleStatistics.h"
 
 using profiler::detail::CLogLinearHistogram;
 using profiler::detail::CSampleStatistics;

@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "profiler/SpillFile.h"
+#include "profiler/timing/SpillFile.h"
 #include "support/ProfilerSession.h"
 
 int main(int argc, char** argv)

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "profiler/Counter.h"
-#include "profiler/ProcessorTimeStamp.h"
+#include "profiler/clock/Counter.h"
+#include "profiler/clock/ProcessorTimeStamp.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "profiler/TraceEvent.h"
-#include "profiler/TraceTime.h"
+#include "profiler/output/TraceEvent.h"
+#include "profiler/output/TraceTime.h"
 
 using nlohmann::json;
 using profiler::detail::AppendProcessNameEvent;

@@ -2,7 +2,7 @@
 
 #include <deque>
 
-#include "profiler/Counter.h"
+#include "profiler/clock/Counter.h"
 
 namespace {
 

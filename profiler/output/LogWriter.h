@@ -1,0 +1,94 @@
+#ifndef PROFILER_LOG_WRITER_H
+#define PROFILER_LOG_WRITER_H
+
+// Internal to the profiler: an output file written through a buffer of its
+// own, so that a file of millions of lines costs little more than its bytes.
+// Text files turn "\n" into the platform's line end, CR LF, as they go.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "profiler/output/NumberText.h"
+
+namespace profiler::detail {
+
+class CLogWriter {
+public:
+    enum class LineEnds { text, asWritten };
+
+    // Replaces the file, sharing it with everyone.
+    explicit CLogWriter(const char* path, LineEnds lineEnds = LineEnds::text);
+    ~CLogWriter();
+
+    CLogWriter(const CLogWriter&) = delete;
+    CLogWriter& operator=(const CLogWriter&) = delete;
+
+    // False once the file failed to open or a write failed; later writes are
+    // then dropped.
+    bool Good() const { return file != nullptr && !failed; }
+    // Whether the file opened at all (a failure after it is a failed write).
+    bool Opened() const { return opened; }
+    // Writes what the buffer holds and closes the file; true when every byte
+    // reached it.
+    bool Close();
+    // The system's error code of the failure, 0 while Good.
+    std::uint32_t Error() const { return error; }
+
+    // Inline, so that copying a literal compiles to a few moves.
+    void Text(std::string_view text)
+    {
+        if (text.size() <= kBufferSize && used <= kBufferSize - text.size()) {
+            std::memcpy(buffer + used, text.data(), text.size());
+            used += text.size();
+        } else {
+            LongText(text);
+        }
+    }
+    void Ticks(std::int64_t ticks) { used = static_cast<std::size_t>(WriteTicks(Reserve(), ticks) - buffer); }
+    void Count(std::uint64_t count) { used = static_cast<std::size_t>(WriteCount(Reserve(), count) - buffer); }
+    void Seconds(double seconds)
+    {
+        used = static_cast<std::size_t>(WriteSeconds(Reserve(), seconds) - buffer);
+    }
+
+    // Room for up to size bytes written in place, then Commit with their
+    // end; a size above RoomLimit goes through Text instead.
+    static constexpr std::size_t kRoomLimit = 16 * 1024;
+    char* Room(std::size_t size)
+    {
+        if (used + size > kBufferSize)
+            Flush();
+        return buffer + used;
+    }
+    void Commit(const char* end) { used = static_cast<std::size_t>(end - buffer); }
+
+private:
+    static constexpr std::size_t kBufferSize = 64 * 1024;
+
+    void LongText(std::string_view text);
+    // Room for a number text behind what the buffer holds.
+    char* Reserve()
+    {
+        if (used > kBufferSize)
+            Flush();
+        return buffer + used;
+    }
+    void Flush();
+    void WriteOut(const char* bytes, std::size_t size);
+    void WriteTranslated(const char* bytes, std::size_t size);
+
+    void* file;   // the system's handle; null when it did not open, or once closed
+    bool opened;
+    LineEnds lineEnds;
+    bool failed = false;
+    std::uint32_t error = 0;
+    std::size_t used = 0;
+    char buffer[kBufferSize + kNumberTextCapacity];
+    char translated[2 * (kBufferSize + kNumberTextCapacity)];
+};
+
+}  // namespace profiler::detail
+
+#endif

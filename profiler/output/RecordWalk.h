@@ -1,0 +1,52 @@
+#ifndef PROFILER_RECORD_WALK_H
+#define PROFILER_RECORD_WALK_H
+
+// Internal to the profiler: the one walk over every record of every thread
+// that each output file takes, in log order: the Init thread's records
+// first, then each other thread's, in the order of its first Start. Each
+// table is read with its lock held, so its records are whole.
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "profiler/timing/Record.h"
+#include "profiler/timing/Registry.h"
+
+namespace profiler::detail {
+
+struct ThreadInWalk {
+    const CThreadTable& table;
+    std::size_t index;      // among the threads of the walk
+    std::string title;      // "Name (id)", or the id
+    bool initThread;        // its records come first, under no heading
+    bool byOwner;           // the walking thread is the table's own
+};
+
+// visitor.Thread(const ThreadInWalk&) before a thread's records, then
+// visitor.Record(const ThreadInWalk&, const CRecord&, const RecordFigures&)
+// for each; a visitor's Done() returning true ends the walk early.
+template <typename Visitor>
+void WalkRecords(Visitor& visitor)
+{
+    CRegistry& registry = CRegistry::Get();
+    const CThreadTable* initTable = registry.initTable.load(std::memory_order_relaxed);
+    const CThreadTable* walking = CRegistry::ThisThreadIfAny();
+    std::size_t index = 0;
+    for (CThreadTable* table : registry.TablesInLogOrder()) {
+        if (visitor.Done())
+            return;
+        std::lock_guard<std::mutex> hold(table->lock);
+        const ThreadInWalk thread{*table, index++, table->Title(), table == initTable, table == walking};
+        visitor.Thread(thread);
+        for (const auto& record : table->Records()) {
+            if (visitor.Done())
+                return;
+            visitor.Record(thread, *record, record->ReadFigures(thread.byOwner));
+        }
+    }
+}
+
+}  // namespace profiler::detail
+
+#endif

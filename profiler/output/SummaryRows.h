@@ -1,0 +1,59 @@
+#ifndef PROFILER_SUMMARY_ROWS_H
+#define PROFILER_SUMMARY_ROWS_H
+
+// Internal to the profiler: the figures of every record of every thread, as
+// the summary, its CSV file and the report page show them, gathered in one
+// walk over the records; the rows come sorted by total time, most first.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "profiler/output/DurationHistogram.h"
+#include "profiler/output/TimeStrip.h"
+
+namespace profiler::detail {
+
+struct SummaryThread {
+    std::uint32_t id;
+    std::string title;   // "Name (id)", or the id
+};
+
+struct SummaryRow {
+    std::size_t thread;             // index into SummaryTable::threads
+    std::string function;           // labels in the system's code page
+    std::string location;
+    std::string notes;
+    bool averaged;
+    std::uint64_t calls;            // counted: per call, or in the window
+    std::uint64_t samples;          // kept, or added into the average
+    std::int64_t totalTicks;
+    double share;                   // of the run, 0 to 1 (more where calls overlap)
+    double meanTicks;
+    std::int64_t minTicks;
+    std::int64_t maxTicks;
+    bool hasPercentiles;            // per-call records with samples
+    bool approximate;               // percentiles from a histogram
+    std::int64_t medianTicks;
+    std::int64_t percentile95Ticks;
+    // With charts, per-call records only.
+    std::vector<SDurationBin> histogram;
+    bool hasStrip;                  // the calls' starts were kept
+    std::vector<SStripBin> strip;
+    double stripBinTicks;
+};
+
+struct SummaryTable {
+    std::int64_t runTicks = 0;      // from Init to Shutdown
+    std::vector<SummaryThread> threads;
+    std::vector<SummaryRow> rows;
+};
+
+// The run lasts from runStart to runEnd (the shares are of it, the strips
+// span it); charts cost a histogram and a strip for each per-call record.
+SummaryTable CollectSummary(std::int64_t frequency, bool withCharts, std::int64_t runStart, std::int64_t runEnd);
+
+}  // namespace profiler::detail
+
+#endif

@@ -1,0 +1,126 @@
+#include "profiler/output/TraceEvent.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "profiler/output/JsonString.h"
+#include "profiler/output/TraceTime.h"
+
+namespace profiler::detail {
+
+namespace {
+
+constexpr std::string_view kDurationKey = ",\"dur\":";
+constexpr std::string_view kCallKey = ",\"call\":";
+constexpr std::string_view kEventEnd = "}}";
+constexpr std::size_t kCountTextCapacity = 20;
+
+char* Copy(char* out, std::string_view text)
+{
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+void AppendUnsigned(std::string& out, std::uint64_t value)
+{
+    char text[kCountTextCapacity];
+    out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+void AppendTraceTime(std::string& out, std::int64_t nanoseconds)
+{
+    char text[kTraceTimeTextCapacity];
+    out.append(text, WriteTraceTime(text, nanoseconds));
+}
+
+void AppendIds(std::string& out, std::uint32_t pid, std::uint32_t tid)
+{
+    out += "\"pid\":";
+    AppendUnsigned(out, pid);
+    out += ",\"tid\":";
+    AppendUnsigned(out, tid);
+}
+
+}  // namespace
+
+CTraceRecordText::CTraceRecordText(std::uint32_t pid, std::uint32_t tid, std::string_view function,
+                                   std::string_view location, std::string_view notes, std::string_view category)
+{
+    head = "{\"name\":";
+    AppendJsonString(head, function);
+    head += ",\"cat\":";
+    AppendJsonString(head, category);
+    head += ",\"ph\":\"X\",\"ts\":";
+
+    ids = ",";
+    AppendIds(ids, pid, tid);
+    ids += ",\"args\":{\"location\":";
+    AppendJsonString(ids, location);
+    ids += ",\"notes\":";
+    AppendJsonString(ids, notes);
+
+    maxCallEventLength = head.size() + kTraceTimeTextCapacity + kDurationKey.size() + kTraceTimeTextCapacity +
+                         ids.size() + kCallKey.size() + kCountTextCapacity + kEventEnd.size();
+}
+
+char* CTraceRecordText::WriteCall(char* out, std::int64_t start, std::int64_t duration, std::uint32_t call) const
+{
+    out = Copy(out, head);
+    out = WriteTraceTime(out, start);
+    out = Copy(out, kDurationKey);
+    out = WriteTraceTime(out, duration);
+    out = Copy(out, ids);
+    out = Copy(out, kCallKey);
+    out = std::to_chars(out, out + kCountTextCapacity, call).ptr;
+    return Copy(out, kEventEnd);
+}
+
+void CTraceRecordText::AppendCall(std::string& out, std::int64_t start, std::int64_t duration,
+                                  std::uint32_t call) const
+{
+    const std::size_t used = out.size();
+    out.resize(used + maxCallEventLength);
+    char* const begin = &out[0];
+    out.resize(static_cast<std::size_t>(WriteCall(begin + used, start, duration, call) - begin));
+}
+
+void CTraceRecordText::AppendAveraged(std::string& out, std::int64_t start, std::int64_t duration,
+                                      const STraceAverage& average) const
+{
+    out += head;
+    AppendTraceTime(out, start);
+    out += kDurationKey;
+    AppendTraceTime(out, duration);
+    out += ids;
+    out += ",\"calls\":";
+    AppendUnsigned(out, average.calls);
+    out += ",\"samples\":";
+    AppendUnsigned(out, average.samples);
+    out += ",\"mean\":";
+    AppendTraceTime(out, average.mean);
+    out += ",\"min\":";
+    AppendTraceTime(out, average.min);
+    out += ",\"max\":";
+    AppendTraceTime(out, average.max);
+    out += kEventEnd;
+}
+
+void AppendThreadNameEvent(std::string& out, std::uint32_t pid, std::uint32_t tid, std::string_view systemName)
+{
+    out += "{\"name\":\"thread_name\",\"ph\":\"M\",";
+    AppendIds(out, pid, tid);
+    out += ",\"args\":{\"name\":";
+    AppendJsonString(out, systemName);
+    out += kEventEnd;
+}
+
+void AppendProcessNameEvent(std::string& out, std::uint32_t pid, std::string_view systemName)
+{
+    out += "{\"name\":\"process_name\",\"ph\":\"M\",\"pid\":";
+    AppendUnsigned(out, pid);
+    out += ",\"args\":{\"name\":";
+    AppendJsonString(out, systemName);
+    out += kEventEnd;
+}
+
+}  // namespace profiler::detail

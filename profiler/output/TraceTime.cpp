@@ -1,0 +1,52 @@
+#include "profiler/output/TraceTime.h"
+
+#include <charconv>
+#include <limits>
+
+namespace profiler::detail {
+
+namespace {
+
+constexpr std::int64_t kNanosecondsPerSecond = 1000000000;
+
+}  // namespace
+
+std::int64_t TicksToNanoseconds(std::int64_t ticks, std::int64_t frequency)
+{
+    if (frequency <= 0)
+        return 0;
+    const std::int64_t seconds = ticks / frequency;
+    const std::int64_t rest = ticks % frequency;   // same sign as ticks
+    constexpr std::int64_t kLargestExactFrequency = std::numeric_limits<std::int64_t>::max() / kNanosecondsPerSecond;
+    const std::int64_t restNanoseconds =
+        frequency <= kLargestExactFrequency
+            ? rest * kNanosecondsPerSecond / frequency
+            : static_cast<std::int64_t>(static_cast<double>(rest) * 1e9 / static_cast<double>(frequency));
+    return seconds * kNanosecondsPerSecond + restNanoseconds;
+}
+
+char* WriteTraceTime(char* out, std::int64_t nanoseconds)
+{
+    char* const limit = out + kTraceTimeTextCapacity - 4;
+    // The magnitude unsigned, so that the most negative value has one too.
+    std::uint64_t magnitude = static_cast<std::uint64_t>(nanoseconds);
+    if (nanoseconds < 0) {
+        *out++ = '-';
+        magnitude = 0 - magnitude;
+    }
+    const std::uint64_t micro = magnitude / 1000;
+    const unsigned decimals = static_cast<unsigned>(magnitude - micro * 1000);
+    // As the log's ticks: 32-bit conversion while it fits, the quickest on
+    // a 32-bit target (71 minutes of microseconds).
+    if (micro <= std::numeric_limits<std::uint32_t>::max())
+        out = std::to_chars(out, limit, static_cast<std::uint32_t>(micro)).ptr;
+    else
+        out = std::to_chars(out, limit, micro).ptr;
+    out[0] = '.';
+    out[1] = static_cast<char>('0' + decimals / 100);
+    out[2] = static_cast<char>('0' + decimals / 10 % 10);
+    out[3] = static_cast<char>('0' + decimals % 10);
+    return out + 4;
+}
+
+}  // namespace profiler::detail

@@ -1,0 +1,110 @@
+# Run at build time (cmake -P): puts report.css and report.js into
+# report.html, splits the page where the data goes and writes
+#   OUTPUT_SOURCE  a C++ source defining kReportPageHead and kReportPageTail
+#   OUTPUT_HEAD    the head as a file, for the browser tests
+#   OUTPUT_TAIL    the tail as a file, for the browser tests
+# Inputs: TEMPLATE, CSS, JS (paths).
+
+foreach(var TEMPLATE CSS JS OUTPUT_SOURCE OUTPUT_HEAD OUTPUT_TAIL)
+    if(NOT DEFINED ${var})
+        message(FATAL_ERROR "EmbedReportPage: ${var} not given")
+    endif()
+endforeach()
+
+# MSVC takes at most 16,380 bytes in one literal and about 64 KiB after
+# adjacent literals are joined.
+set(piece_size 16000)
+set(part_limit 65000)
+
+function(read_source path out)
+    file(READ "${path}" text)
+    # A checkout with Windows line ends gives the same page.
+    string(REPLACE "\r\n" "\n" text "${text}")
+    # Byte-wise pieces must not split a character.
+    string(ASCII 9 tab)
+    if(text MATCHES "[^${tab}\n -~]")
+        message(FATAL_ERROR "${path}: keep the page's sources ASCII (write other characters as escapes)")
+    endif()
+    set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+read_source("${TEMPLATE}" page)
+read_source("${CSS}" css)
+read_source("${JS}" js)
+
+string(TOLOWER "${js}" js_lower)
+string(TOLOWER "${css}" css_lower)
+if(js_lower MATCHES "</script" OR js_lower MATCHES "<!--")
+    message(FATAL_ERROR "${JS}: \"</script\" or \"<!--\" would end or break the page's script element")
+endif()
+if(css_lower MATCHES "</style")
+    message(FATAL_ERROR "${CSS}: \"</style\" would end the page's style element")
+endif()
+
+string(REPLACE "@REPORT_CSS@" "${css}" page "${page}")
+string(REPLACE "@REPORT_JS@" "${js}" page "${page}")
+
+set(marker "@REPORT_DATA@")
+string(FIND "${page}" "${marker}" at)
+string(FIND "${page}" "${marker}" last_at REVERSE)
+if(at EQUAL -1 OR NOT at EQUAL last_at)
+    message(FATAL_ERROR "${TEMPLATE}: ${marker} must occur exactly once")
+endif()
+string(LENGTH "${marker}" marker_length)
+math(EXPR tail_begin "${at} + ${marker_length}")
+string(SUBSTRING "${page}" 0 ${at} head)
+string(SUBSTRING "${page}" ${tail_begin} -1 tail)
+
+# A raw string delimiter that the page does not contain.
+foreach(suffix RANGE 0 99)
+    set(delimiter "page${suffix}")
+    string(FIND "${page}" ")${delimiter}\"" found)
+    if(found EQUAL -1)
+        break()
+    endif()
+endforeach()
+if(NOT found EQUAL -1)
+    message(FATAL_ERROR "EmbedReportPage: no raw string delimiter fits the page")
+endif()
+
+function(cxx_literal name text out)
+    string(LENGTH "${text}" length)
+    if(length GREATER part_limit)
+        message(FATAL_ERROR "The report page's ${name} is ${length} bytes, over the ${part_limit} "
+                            "that every compiler takes in one string: make the page smaller")
+    endif()
+    set(code "")
+    set(begin 0)
+    while(begin LESS length)
+        string(SUBSTRING "${text}" ${begin} ${piece_size} piece)
+        string(APPEND code "    R\"${delimiter}(${piece})${delimiter}\"\n")
+        math(EXPR begin "${begin} + ${piece_size}")
+    endwhile()
+    if(code STREQUAL "")
+        set(code "    \"\"\n")
+    endif()
+    set(${out} "${code}" PARENT_SCOPE)
+endfunction()
+
+cxx_literal(head "${head}" head_code)
+cxx_literal(tail "${tail}" tail_code)
+
+set(source "// Generated at build time by profiler/output/report-page/EmbedReportPage.cmake from
+// profiler/output/report-page/: edit report.html, report.css and report.js instead.
+
+#include \"profiler/output/ReportPageParts.h\"
+
+namespace profiler::detail {
+
+const char* const kReportPageHead =
+${head_code};
+
+const char* const kReportPageTail =
+${tail_code};
+
+}  // namespace profiler::detail
+")
+
+file(WRITE "${OUTPUT_SOURCE}" "${source}")
+file(WRITE "${OUTPUT_HEAD}" "${head}")
+file(WRITE "${OUTPUT_TAIL}" "${tail}")

@@ -1,0 +1,187 @@
+#ifndef PROFILER_RECORD_H
+#define PROFILER_RECORD_H
+
+// Internal to the profiler: the record of one pair of labels on one thread.
+// The owning thread times it without locks; other threads read it only
+// through ReadFigures and Samples, with the table lock held.
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "profiler/timing/Published.h"
+#include "profiler/timing/SampleStore.h"
+
+namespace profiler::detail {
+
+class CThreadTable;
+
+// What an averaged or per-call record shows apart from its per-call ticks,
+// as one consistent set.
+struct RecordFigures {
+    bool averaged = false;
+    std::uint64_t callCount = 0;
+    std::uint32_t sampleLimit = 1;
+    std::uint64_t slots = 0;          // per-call slots, or the averaged record's one (the store's)
+    std::int64_t lastTicks = 0;       // slot 0: an averaged record's last sample added (the store's)
+    std::int64_t totalTicks = 0;
+    std::uint64_t sampleCount = 0;
+    std::int64_t minTicks = 0;
+    std::int64_t maxTicks = 0;
+    // Averaged: the start and ticks of the call that filled the window, or
+    // of the last one added while it is open; markTicks is -1 with none.
+    std::int64_t markStart = 0;
+    std::int64_t markTicks = -1;
+};
+
+// A call opened by Start and not yet closed by Stop.
+struct OpenCall {
+    std::uint64_t number;     // the record's call count that the Start gave it
+    std::int64_t startTicks;
+};
+
+class CRecord {
+public:
+    CRecord(CThreadTable& table, std::mutex& tableLock, std::string_view function, std::string_view location,
+            std::string_view notes, bool averaged, std::uint32_t sampleLimit);
+    CRecord(const CRecord&) = delete;
+    CRecord& operator=(const CRecord&) = delete;
+
+    const std::string function;
+    const std::string location;
+    const std::string notes;
+    CThreadTable& table;
+
+    // Owner: counts the call and opens it; returns where the Start's counter
+    // reading goes (null when the call could not be opened). Other threads
+    // see the count from the call's Stop on.
+    std::int64_t* Open(bool averagedStart)
+    {
+        if (averagedStart) {
+            if (store.Size() == 0)
+                store.Append(tableLock, 0);
+            // Counting stops one past the window, so the report fires only
+            // once; in 64 bits, so that no limit wraps.
+            if (own.callCount < static_cast<std::uint64_t>(own.sampleLimit) + 1)
+                ++own.callCount;
+            own.averaged = true;
+        } else {
+            // Slots from the oldest open call on stay in memory: its Stop
+            // writes there; an averaged record keeps slot 0.
+            store.Append(tableLock, own.averaged ? 0 : open.empty() ? ~std::uint64_t(0) : open.front().number - 1);
+            ++own.callCount;
+        }
+        if (open.size() == open.capacity())
+            return OpenGrowing();
+        open.push_back(OpenCall{own.callCount, 0});
+        return &open.back().startTicks;
+    }
+
+    // Owner: closes the innermost open call at the given reading. False when
+    // none is open; closed says what to report, if anything.
+    struct Closed {
+        bool report = false;
+        std::uint64_t callNumber = 0;
+        std::int64_t ticks = 0;
+    };
+    bool Close(std::int64_t stopTicks, Closed& closed)
+    {
+        if (open.empty())
+            return false;
+        const OpenCall call = open.back();
+        open.pop_back();
+        // Wrapping arithmetic: defined whatever two readings it is given.
+        const std::int64_t elapsed = static_cast<std::int64_t>(static_cast<std::uint64_t>(stopTicks) -
+                                                               static_cast<std::uint64_t>(call.startTicks));
+        sequence.BeginWrite();
+        if (own.averaged) {
+            if (call.number < own.sampleLimit) {
+                AddAveragedSample(elapsed);
+                Mark(call.startTicks, elapsed);
+            } else if (call.number == own.sampleLimit) {
+                closed.report = true;
+                closed.callNumber = own.callCount;
+                closed.ticks = store.First();
+                Mark(call.startTicks, elapsed);
+            }
+        } else {
+            store.Write(call.number - 1, elapsed, call.startTicks);
+            closed.report = true;
+            closed.callNumber = call.number;
+            closed.ticks = elapsed;
+        }
+        PublishCounts();
+        sequence.EndWrite();
+        return true;
+    }
+
+    // The owner reads its own figures; any other thread, with the table lock
+    // held, the figures as of the owner's latest Stop.
+    RecordFigures ReadFigures(bool byOwner) const;
+    // Every slot below count, as CSampleStore::ForEach visits them.
+    template <typename Visit>
+    std::uint64_t ForEachSample(std::uint64_t count, Visit visit) const
+    {
+        return store.ForEach(count, sequence, visit);
+    }
+
+private:
+    std::int64_t* OpenGrowing();
+
+    void AddAveragedSample(std::int64_t elapsed)
+    {
+        own.totalTicks += elapsed;
+        if (own.sampleCount == 0 || elapsed < own.minTicks)
+            own.minTicks = elapsed;
+        if (own.sampleCount == 0 || elapsed > own.maxTicks)
+            own.maxTicks = elapsed;
+        ++own.sampleCount;
+        store.Write(0, elapsed, 0);
+        publishedTotalTicks.Set(static_cast<std::uint64_t>(own.totalTicks));
+        publishedSampleCount.Set(own.sampleCount);
+        publishedMinTicks.Set(static_cast<std::uint64_t>(own.minTicks));
+        publishedMaxTicks.Set(static_cast<std::uint64_t>(own.maxTicks));
+    }
+
+    void Mark(std::int64_t start, std::int64_t elapsed)
+    {
+        own.markStart = start;
+        own.markTicks = elapsed;
+        publishedMarkStart.Set(static_cast<std::uint64_t>(start));
+        publishedMarkTicks.Set(static_cast<std::uint64_t>(elapsed));
+    }
+
+    void PublishCounts()
+    {
+        publishedAveraged.store(own.averaged, std::memory_order_relaxed);
+        publishedCallCount.Set(own.callCount);
+        publishedSlots.Set(store.Size());
+    }
+
+    std::mutex& tableLock;
+    CSampleStore store;
+    std::vector<OpenCall> open;   // innermost last
+
+    // The owner's own figures (its slots and slot 0 are the store's), and
+    // what other threads read of them: copied under the sequence count at
+    // every Stop.
+    RecordFigures own;
+
+    CSequence sequence;
+    std::atomic<bool> publishedAveraged;
+    CPublished64 publishedCallCount{};
+    CPublished64 publishedSlots{};
+    CPublished64 publishedTotalTicks{};
+    CPublished64 publishedSampleCount{};
+    CPublished64 publishedMinTicks{};
+    CPublished64 publishedMaxTicks{};
+    CPublished64 publishedMarkStart{};
+    CPublished64 publishedMarkTicks{};
+};
+
+}  // namespace profiler::detail
+
+#endif

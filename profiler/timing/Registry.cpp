@@ -1,0 +1,59 @@
+#include "profiler/timing/Registry.h"
+
+#include <algorithm>
+#include <new>
+
+#include "profiler/timing/ThreadName.h"
+
+namespace profiler::detail {
+
+CRegistry::CRegistry()
+{
+    MakeThreadSlot();
+}
+
+CRegistry& CRegistry::Get()
+{
+    // Made on first use and never destroyed (see the header).
+    static CRegistry* registry = new CRegistry();
+    return *registry;
+}
+
+CThreadTable* CRegistry::MakeThisThreadsTable()
+{
+    try {
+        auto table = std::make_unique<CThreadTable>(ThisThreadId());
+        CThreadTable* made = table.get();
+        {
+            std::lock_guard<std::mutex> hold(tablesLock);
+            tables.push_back(std::move(table));
+        }
+        WriteThreadSlot(made);
+        return made;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+std::vector<CThreadTable*> CRegistry::TablesInLogOrder() const
+{
+    std::vector<CThreadTable*> ordered;
+    {
+        std::lock_guard<std::mutex> hold(tablesLock);
+        for (const auto& table : tables) {
+            if (table->FirstStartOrder() != 0)
+                ordered.push_back(table.get());
+        }
+    }
+    const CThreadTable* initThread = initTable.load(std::memory_order_relaxed);
+    std::stable_sort(ordered.begin(), ordered.end(), [initThread](const CThreadTable* a, const CThreadTable* b) {
+        const bool aFirst = a == initThread;
+        const bool bFirst = b == initThread;
+        if (aFirst != bFirst)
+            return aFirst;
+        return a->FirstStartOrder() < b->FirstStartOrder();
+    });
+    return ordered;
+}
+
+}  // namespace profiler::detail

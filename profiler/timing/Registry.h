@@ -1,0 +1,55 @@
+#ifndef PROFILER_REGISTRY_H
+#define PROFILER_REGISTRY_H
+
+// Internal to the profiler: every thread's table, in the order the tables
+// were made, and what the threads share. Tables are never freed, not even at
+// exit, so that a thread still timing while the process ends finds its table
+// whole.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "profiler/timing/ThreadSlot.h"
+#include "profiler/timing/ThreadTable.h"
+
+namespace profiler::detail {
+
+class CRegistry {
+public:
+    static CRegistry& Get();
+
+    // The calling thread's table, made on its first use; null when memory ran out.
+    static CThreadTable* ThisThread()
+    {
+        void* table = ReadThreadSlot();
+        return table != nullptr ? static_cast<CThreadTable*>(table) : Get().MakeThisThreadsTable();
+    }
+    // The calling thread's table, or null when it has none yet.
+    static CThreadTable* ThisThreadIfAny() { return static_cast<CThreadTable*>(ReadThreadSlot()); }
+
+    // The tables to write, in log order: the Init thread's first, then every
+    // other thread's in the order of its first Start; tables with no record
+    // are left out.
+    std::vector<CThreadTable*> TablesInLogOrder() const;
+    // The table of the thread that called Init last.
+    std::atomic<CThreadTable*> initTable{nullptr};
+    std::atomic<std::uint32_t> callSitesNumbered{0};
+    // Live reports and told failures are written whole, one at a time.
+    std::mutex outputLock;
+    // Init and Shutdown, one at a time.
+    std::mutex controlLock;
+
+private:
+    CRegistry();
+    CThreadTable* MakeThisThreadsTable();
+
+    mutable std::mutex tablesLock;
+    std::vector<std::unique_ptr<CThreadTable>> tables;
+};
+
+}  // namespace profiler::detail
+
+#endif

@@ -1,0 +1,170 @@
+#include "profiler/timing/SampleStore.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace profiler::detail {
+
+namespace {
+
+// A record's first blocks are small, as most regions are called a few times;
+// from the tenth block on every block holds 8,192 calls.
+constexpr std::uint64_t kFirstBlockSlots = 16;
+constexpr std::uint64_t kLargestBlockSlots = 8192;
+
+#if INTPTR_MAX > INT32_MAX
+constexpr std::size_t kDefaultBudget = std::size_t(1) << 30;
+#else
+// A 32-bit program has 2 GiB of address space for everything it does.
+constexpr std::size_t kDefaultBudget = std::size_t(256) << 20;
+#endif
+
+std::atomic<std::size_t> budget{kDefaultBudget};
+std::atomic<std::size_t> held{0};
+std::atomic<bool> keepStarts{false};
+
+std::size_t BlockBytes(std::uint64_t capacity, bool withStarts)
+{
+    return sizeof(SampleBlock) + static_cast<std::size_t>(capacity) * sizeof(std::int64_t) * (withStarts ? 2 : 1);
+}
+
+SampleBlock* MakeBlock(std::uint64_t first, std::uint64_t capacity, bool withStarts)
+{
+    void* memory = std::calloc(1, BlockBytes(capacity, withStarts));
+    if (memory == nullptr)
+        return nullptr;
+    SampleBlock* block = static_cast<SampleBlock*>(memory);
+    block->first = first;
+    block->capacity = static_cast<std::uint32_t>(capacity);
+    // calloc's zero bytes are zero values of the lock-free atomics placed on them.
+    block->ticks = reinterpret_cast<CPublished64*>(block + 1);
+    block->starts = withStarts ? block->ticks + capacity : nullptr;
+    return block;
+}
+
+}  // namespace
+
+void SetSampleMemoryBudget(std::size_t bytes)
+{
+    budget.store(bytes, std::memory_order_relaxed);
+}
+
+std::size_t SampleMemoryBudget()
+{
+    return budget.load(std::memory_order_relaxed);
+}
+
+std::size_t SampleMemoryHeld()
+{
+    return held.load(std::memory_order_relaxed);
+}
+
+void KeepStartTicks(bool keep)
+{
+    keepStarts.store(keep, std::memory_order_relaxed);
+}
+
+CSampleStore::~CSampleStore()
+{
+    for (Segment& segment : segments) {
+        if (segment.where == Where::memory)
+            std::free(segment.block);
+    }
+    held.fetch_sub(heldBytes, std::memory_order_relaxed);
+}
+
+SampleBlock* CSampleStore::Find(std::uint64_t index) const
+{
+    std::size_t low = 0;
+    std::size_t high = segments.size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        const Segment& segment = segments[middle];
+        if (index < segment.first)
+            high = middle;
+        else if (index - segment.first >= segment.count)
+            low = middle + 1;
+        else
+            return segment.where == Where::memory ? segment.block : nullptr;
+    }
+    return nullptr;
+}
+
+void CSampleStore::SpillBlocksBefore(std::uint64_t oldestOpen, bool& spillFailed)
+{
+    for (Segment& segment : segments) {
+        if (segment.first + segment.count > oldestOpen)
+            break;   // an open call may still write here
+        if (segment.where != Where::memory)
+            continue;
+        SampleBlock* block = segment.block;
+        const bool withStarts = block->starts != nullptr;
+        const std::size_t bytes = static_cast<std::size_t>(segment.count) * sizeof(std::int64_t) * (withStarts ? 2 : 1);
+        const std::int64_t offset = SpillBytes(block->ticks, bytes);
+        if (offset < 0) {
+            spillFailed = true;
+            return;
+        }
+        segment.where = Where::spilled;
+        segment.offset = offset;
+        segment.hasStarts = withStarts;
+        segment.block = nullptr;
+        if (block == current)
+            current = nullptr;
+        const std::size_t freed = BlockBytes(block->capacity, withStarts);
+        std::free(block);
+        heldBytes -= freed;
+        held.fetch_sub(freed, std::memory_order_relaxed);
+    }
+}
+
+void CSampleStore::NewBlock(std::mutex& tableLock, std::uint64_t first, std::uint64_t oldestOpen)
+{
+    const std::uint64_t capacity =
+        blocksMade < 9 ? kFirstBlockSlots << blocksMade : kLargestBlockSlots;
+    const bool withStarts = keepStarts.load(std::memory_order_relaxed);
+    const std::size_t bytes = BlockBytes(capacity, withStarts);
+    ++blocksMade;
+
+    std::lock_guard<std::mutex> hold(tableLock);
+    bool spillFailed = false;
+    if (held.load(std::memory_order_relaxed) + bytes > budget.load(std::memory_order_relaxed))
+        SpillBlocksBefore(oldestOpen, spillFailed);
+
+    SampleBlock* block = nullptr;
+    // Over the budget with nowhere to spill, the samples are dropped rather
+    // than let the program run out of memory.
+    const bool overBudget = held.load(std::memory_order_relaxed) + bytes > budget.load(std::memory_order_relaxed);
+    if (!(overBudget && spillFailed)) {
+        block = MakeBlock(first, capacity, withStarts);
+        if (block == nullptr && !spillFailed) {
+            SpillBlocksBefore(oldestOpen, spillFailed);
+            block = MakeBlock(first, capacity, withStarts);
+        }
+    }
+
+    Segment segment{first, capacity, Where::memory, block, 0, false};
+    if (block == nullptr)
+        segment.where = Where::dropped;
+    try {
+        if (block == nullptr && !segments.empty() && segments.back().where == Where::dropped &&
+            segments.back().first + segments.back().count == first) {
+            segments.back().count += capacity;
+        } else {
+            segments.push_back(segment);
+        }
+    } catch (const std::bad_alloc&) {
+        std::free(block);
+        block = nullptr;   // the slots of this block are lost uncounted by any segment
+    }
+
+    current = block;
+    currentFirst = first;
+    currentCapacity = capacity;
+    if (block != nullptr) {
+        heldBytes += bytes;
+        held.fetch_add(bytes, std::memory_order_relaxed);
+    }
+}
+
+}  // namespace profiler::detail

@@ -1,0 +1,109 @@
+// Start and Stop: the path every timed call takes. The counter is read as
+// the last step of a Start and the first of a Stop, so that none of the
+// profiler's own work (finding the record, growing its blocks) falls inside
+// the measured interval.
+
+#include "profiler/Profiler.h"
+
+#include "profiler/clock/Counter.h"
+#include "profiler/OutputMode.h"
+#include "profiler/timing/Registry.h"
+
+using profiler::detail::CRecord;
+using profiler::detail::CRegistry;
+using profiler::detail::CThreadTable;
+using profiler::detail::ReadCounter;
+
+namespace {
+
+CRecord* FindOrAdd(CThreadTable& table, std::string_view function, std::string_view location,
+                   std::string_view notes, bool averaged, std::uint32_t sampleLimit)
+{
+    CRecord* record = table.Find(function, location);
+    return record != nullptr ? record : table.Add(function, location, notes, averaged, sampleLimit);
+}
+
+std::uint32_t NumberOf(profiler::detail::CallSite& site)
+{
+    std::uint32_t number = site.number.load(std::memory_order_acquire);
+    if (number != 0)
+        return number;
+    const std::uint32_t next = ++CRegistry::Get().callSitesNumbered;
+    // Another thread may have numbered the site meanwhile: its number stands.
+    if (site.number.compare_exchange_strong(number, next, std::memory_order_acq_rel))
+        return next;
+    return number;
+}
+
+}  // namespace
+
+void CProfiler::Start(std::string_view function, std::string_view location, std::string_view notes,
+                      bool averaged, std::uint32_t sampleLimit)
+{
+    CThreadTable* table = CRegistry::ThisThread();
+    if (table == nullptr)
+        return;
+    CRecord* record = FindOrAdd(*table, function, location, notes, averaged, sampleLimit);
+    if (record == nullptr)
+        return;
+    std::int64_t* startTicks = record->Open(averaged);
+    if (startTicks != nullptr)
+        *startTicks = ReadCounter();
+}
+
+void CProfiler::Stop(std::string_view function, std::string_view location)
+{
+    const std::int64_t stopTicks = ReadCounter();
+    CThreadTable* table = CRegistry::ThisThreadIfAny();
+    if (table == nullptr)
+        return;
+    CRecord* record = table->Find(function, location);
+    if (record != nullptr)
+        FinishStop(*record, stopTicks);
+}
+
+CProfiler::OpenRegion CProfiler::StartAt(profiler::detail::CallSite& site, std::string_view function,
+                                         std::string_view location, std::string_view notes, bool averaged,
+                                         std::uint32_t sampleLimit)
+{
+    CThreadTable* table = CRegistry::ThisThread();
+    if (table == nullptr)
+        return {};
+    const std::uint32_t number = NumberOf(site);
+    CRecord* record = table->AtSite(number);
+    // A site's labels may be computed: the record it found is checked.
+    if (record == nullptr || !profiler::detail::SameLabel(record->function, function) ||
+        !profiler::detail::SameLabel(record->location, location)) {
+        record = FindOrAdd(*table, function, location, notes, averaged, sampleLimit);
+        if (record == nullptr)
+            return {};
+        table->RememberSite(number, record);
+    }
+    std::int64_t* startTicks = record->Open(averaged);
+    if (startTicks == nullptr)
+        return {};
+    *startTicks = ReadCounter();
+    return OpenRegion{record};
+}
+
+void CProfiler::StopAt(OpenRegion region)
+{
+    const std::int64_t stopTicks = ReadCounter();
+    if (region.record != nullptr)
+        FinishStop(*region.record, stopTicks);
+}
+
+void CProfiler::FinishStop(CRecord& record, std::int64_t stopTicks)
+{
+    CRecord::Closed closed;
+    if (!record.Close(stopTicks, closed) || !closed.report)
+        return;
+    if (initialised.load(std::memory_order_relaxed) &&
+        profiler::detail::ReportsLive(outputMode.load(std::memory_order_relaxed)))
+        ReportProfile(record, closed.callNumber, closed.ticks);
+}
+
+double CProfiler::TicksToSeconds(std::int64_t ticks) const
+{
+    return static_cast<double>(ticks) / static_cast<double>(frequency.load(std::memory_order_relaxed));
+}
