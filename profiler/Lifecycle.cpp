@@ -5,7 +5,9 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <new>
+#include <unordered_map>
 
 #include "profiler/clock/Counter.h"
 #include "profiler/output/LogWriter.h"
@@ -27,7 +29,8 @@ constexpr const char* kConsoleTitle = "Code Pofiler Debug Console";
 constexpr const char* kConsoleRule =
     "-------------------------------------------------------------------------------";
 
-CProfiler::FUNCTION_PROFILE CopyOf(const CRecord& record, const profiler::detail::RecordFigures& figures)
+CProfiler::FUNCTION_PROFILE CopyOf(const CRecord& record, const profiler::detail::RecordFigures& figures,
+                                   const profiler::detail::SelfFigures& self)
 {
     CProfiler::FUNCTION_PROFILE copy;
     copy.function = record.function;
@@ -45,7 +48,29 @@ CProfiler::FUNCTION_PROFILE CopyOf(const CRecord& record, const profiler::detail
         copy.ticks.push_back(ticks);
     });
     copy.droppedSamples = figures.slots - copy.ticks.size();
+    copy.coveredTicks = self.coveredTicks;
+    copy.selfTicks = self.selfTicks;
+    copy.accountedCalls = self.accountedCalls;
     return copy;
+}
+
+std::vector<CProfiler::CALL_NODE> CallTreeOf(const CThreadTable& table, bool byOwner)
+{
+    std::unordered_map<const CRecord*, std::size_t> profileOf;
+    for (const auto& record : table.Records())
+        profileOf.emplace(record.get(), profileOf.size());
+    std::vector<CProfiler::CALL_NODE> tree;
+    for (const profiler::detail::CallNodeFigures& node : table.calls.ReadTree(byOwner)) {
+        CProfiler::CALL_NODE copy;
+        copy.profile = profileOf.at(node.record);
+        copy.parent = node.parent == 0xFFFFFFFFu ? SIZE_MAX : node.parent;
+        copy.depth = node.depth;
+        copy.calls = node.calls;
+        copy.totalTicks = node.totalTicks;
+        copy.selfTicks = node.selfTicks;
+        tree.push_back(copy);
+    }
+    return tree;
 }
 
 std::vector<CProfiler::FUNCTION_PROFILE> CopyOf(CThreadTable& table)
@@ -53,8 +78,9 @@ std::vector<CProfiler::FUNCTION_PROFILE> CopyOf(CThreadTable& table)
     std::lock_guard<std::mutex> hold(table.lock);
     const bool byOwner = &table == CRegistry::ThisThreadIfAny();
     std::vector<CProfiler::FUNCTION_PROFILE> copies;
+    const auto self = table.calls.ReadSelf(table.Records(), byOwner);
     for (const auto& record : table.Records())
-        copies.push_back(CopyOf(*record, record->ReadFigures(byOwner)));
+        copies.push_back(CopyOf(*record, record->ReadFigures(byOwner), self.at(record.get())));
     return copies;
 }
 
@@ -267,6 +293,7 @@ std::vector<CProfiler::THREAD_PROFILES> CProfiler::ThreadProfiles() const
     // The walk every output file takes, copying as it goes.
     struct CCopyVisitor {
         std::vector<THREAD_PROFILES> threads;
+        std::unordered_map<const CRecord*, profiler::detail::SelfFigures> self;
         bool Done() const { return false; }
         void Thread(const profiler::detail::ThreadInWalk& walked)
         {
@@ -274,12 +301,16 @@ std::vector<CProfiler::THREAD_PROFILES> CProfiler::ThreadProfiles() const
             thread.threadId = walked.table.threadId;
             thread.name = walked.title;
             thread.initThread = walked.initThread;
+            thread.callTree = CallTreeOf(walked.table, walked.byOwner);
+            thread.cutAtDepth = walked.table.calls.CutAtDepth();
+            self = walked.table.calls.ReadSelf(walked.table.Records(), walked.byOwner);
             threads.push_back(std::move(thread));
         }
         void Record(const profiler::detail::ThreadInWalk&, const CRecord& record,
                     const profiler::detail::RecordFigures& figures)
         {
-            threads.back().profiles.push_back(CopyOf(record, figures));
+            threads.back().profiles.push_back(
+                CopyOf(record, figures, self.at(&record)));
         }
     } visitor;
     profiler::detail::WalkRecords(visitor);

@@ -47,8 +47,12 @@ void CProfiler::Start(std::string_view function, std::string_view location, std:
     if (record == nullptr)
         return;
     std::int64_t* startTicks = record->Open(averaged);
-    if (startTicks != nullptr)
-        *startTicks = ReadCounter();
+    if (startTicks == nullptr)
+        return;
+    std::int64_t* frameStart = table->calls.Open(*record);
+    const std::int64_t now = ReadCounter();
+    *startTicks = now;
+    *frameStart = now;
 }
 
 void CProfiler::Stop(std::string_view function, std::string_view location)
@@ -58,8 +62,10 @@ void CProfiler::Stop(std::string_view function, std::string_view location)
     if (table == nullptr)
         return;
     CRecord* record = table->Find(function, location);
-    if (record != nullptr)
-        FinishStop(*record, stopTicks);
+    if (record == nullptr)
+        return;
+    table->calls.Close(*record, stopTicks);
+    FinishStop(*record, stopTicks);
 }
 
 CProfiler::OpenRegion CProfiler::StartAt(profiler::detail::CallSite& site, std::string_view function,
@@ -82,15 +88,23 @@ CProfiler::OpenRegion CProfiler::StartAt(profiler::detail::CallSite& site, std::
     std::int64_t* startTicks = record->Open(averaged);
     if (startTicks == nullptr)
         return {};
-    *startTicks = ReadCounter();
+    std::int64_t* frameStart = table->calls.Open(*record);
+    const std::int64_t now = ReadCounter();
+    *startTicks = now;
+    *frameStart = now;
     return OpenRegion{record};
 }
 
 void CProfiler::StopAt(OpenRegion region)
 {
     const std::int64_t stopTicks = ReadCounter();
-    if (region.record != nullptr)
-        FinishStop(*region.record, stopTicks);
+    if (region.record == nullptr)
+        return;
+    // A call is accounted on the thread that opened it.
+    CThreadTable& table = region.record->table;
+    if (&table == CRegistry::ThisThreadIfAny())
+        table.calls.Close(*region.record, stopTicks);
+    FinishStop(*region.record, stopTicks);
 }
 
 void CProfiler::FinishStop(CRecord& record, std::int64_t stopTicks)

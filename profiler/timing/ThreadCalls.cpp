@@ -1,0 +1,291 @@
+#include "profiler/timing/ThreadCalls.h"
+
+#include <algorithm>
+#include <new>
+#include <thread>
+
+namespace profiler::detail {
+
+namespace {
+
+constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+template <typename Read>
+void ReadUnderSequence(const COwnedSequence& sequence, bool byOwner, Read read)
+{
+    if (byOwner) {
+        read();
+        return;
+    }
+    for (int attempt = 0;; ++attempt) {
+        const std::uint32_t begun = sequence.BeginRead();
+        read();
+        if (sequence.ReadWasGood(begun))
+            return;
+        if (attempt > 64)
+            std::this_thread::yield();
+    }
+}
+
+bool Encloses(const CallNode* parent, const CRecord* record)
+{
+    for (; parent != nullptr; parent = parent->parent) {
+        if (parent->record == record)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+CallNode::CallNode(CRecord* record, CallNode* parent, std::uint32_t index)
+    : record(record),
+      parent(parent),
+      index(index),
+      parentIndex(parent != nullptr ? parent->index : kNone),
+      depth(parent != nullptr ? parent->depth + 1 : 0),
+      recursive(Encloses(parent, record))
+{
+}
+
+CThreadCalls::CThreadCalls(std::mutex& tableLock) : tableLock(tableLock), frames(kMaxDepth + 1, Frame{})
+{
+    frames.front().node = &rootParent;
+    bottom = frames.data() + 1;
+    top = bottom;
+    end = frames.data() + frames.size();
+}
+
+void CThreadCalls::FindNode(CRecord& record, CallNode* parent)
+{
+    RecordAccounting& accounting = record.accounting;
+    if (parent == nullptr) {
+        // Under a call that took none.
+        accounting.hintParent = nullptr;
+        accounting.hintNode = nullptr;
+        accounting.hintFlags = kSlow;
+        return;
+    }
+    const bool root = parent == &rootParent;
+    const std::uint32_t depth = root ? 0 : parent->depth + 1;
+    CallNode** first = root ? &firstRoot : &parent->firstChild;
+    CallNode* node = *first;
+    while (node != nullptr && node->record != &record)
+        node = node->nextSibling;
+    if (node == nullptr && depth < kMaxDepth) {
+        try {
+            std::lock_guard<std::mutex> hold(tableLock);
+            nodes.emplace_back(&record, root ? nullptr : parent, static_cast<std::uint32_t>(nodes.size()));
+            node = &nodes.back();
+            node->nextSibling = *first;
+            *first = node;
+        } catch (const std::bad_alloc&) {
+            node = nullptr;   // as if the tree ended here
+        }
+    }
+    if (node == nullptr) {
+        Cut(depth);
+        // Not kept as the hint: the next call may find room for its node.
+        accounting.hintParent = nullptr;
+        accounting.hintNode = nullptr;
+        accounting.hintFlags = kSlow;
+        return;
+    }
+    accounting.hintParent = parent;
+    accounting.hintNode = node;
+    accounting.hintFlags = node->recursive ? kSlow : 0;
+}
+
+void CThreadCalls::Cut(std::uint32_t depth)
+{
+    const std::uint32_t cut = cutAtDepth.load(std::memory_order_relaxed);
+    if (cut == 0 || depth < cut)
+        cutAtDepth.store(depth, std::memory_order_relaxed);
+}
+
+std::int64_t* CThreadCalls::OpenGrowing(CRecord& record)
+{
+    const std::size_t open = static_cast<std::size_t>(top - frames.data());
+    try {
+        frames.resize(frames.size() * 2);
+    } catch (const std::bad_alloc&) {
+        return &lostStart;   // timed by its record, left out of the accounting
+    }
+    bottom = frames.data() + 1;
+    top = frames.data() + open;
+    end = frames.data() + frames.size();
+    return Open(record);
+}
+
+void CThreadCalls::Charge(Frame& frame, std::int64_t ticks)
+{
+    if (frame.node != nullptr)
+        Add(frame.node->adjustTicks, -ticks);
+    else
+        frame.nested += ticks;
+}
+
+void CThreadCalls::CloseSlowly(CRecord& record, std::int64_t stopTicks)
+{
+    Frame* frame = top - 1;
+    while (frame->record != &record) {
+        if (frame == frames.data())
+            return;   // no open call, or its Start found no room for a frame
+        --frame;
+    }
+
+    sequence.BeginWrite();
+    if (frame + 1 != top) {
+        // The call above outlives this one: from now on its time lies in
+        // the call below this one. A node's children hold their whole time,
+        // so only what they do not hold is charged here.
+        Frame& above = frame[1];
+        if ((above.flags & kOutlived) != 0)
+            Charge(*frame, Elapsed(above.from, stopTicks));
+        else if (above.node == nullptr)
+            Charge(*frame, Elapsed(above.start, stopTicks));
+        else
+            above.firstFrom = stopTicks;
+        above.from = stopTicks;
+        above.flags |= kSlow | kOutlived;
+    }
+    const std::int64_t elapsed = Elapsed(frame->start, stopTicks);
+    CallNode* node = frame->node;
+    RecordAccounting& accounting = record.accounting;
+    if (node != nullptr) {
+        Add(node->calls, 1);
+        Add(node->totalTicks, elapsed);
+        // Its parent's children hold the time it spent past the parent's call.
+        if ((frame->flags & kOutlived) != 0 && node->parent != nullptr)
+            Add(node->parent->adjustTicks, Elapsed(frame->firstFrom, stopTicks));
+    } else {
+        const std::int64_t self = elapsed - frame->nested;
+        Add(accounting.accountedCalls, 1);
+        Add(accounting.selfTicks, self < 0 ? 0 : self);
+    }
+    if (frame != bottom) {
+        if ((frame->flags & kOutlived) != 0)
+            Charge(frame[-1], Elapsed(frame->from, stopTicks));
+        else if (node == nullptr)
+            Charge(frame[-1], elapsed);
+    }
+    if (node == nullptr || node->recursive) {
+        // Covers when no call of the record is open around it.
+        bool covers = true;
+        for (const Frame* open = bottom; open != frame; ++open) {
+            if (open->record == &record) {
+                covers = false;
+                break;
+            }
+        }
+        if (covers)
+            Add(accounting.coveredTicks, elapsed);
+    }
+    std::move(frame + 1, top, frame);
+    --top;
+    sequence.EndWrite();
+}
+
+namespace {
+
+struct NodeReading {
+    std::uint64_t calls = 0;
+    std::int64_t total = 0;
+    std::int64_t self = 0;
+};
+
+}  // namespace
+
+// Each node's figures, in the order nodes were made; self times worked out.
+static std::vector<NodeReading> ReadNodes(const std::deque<CallNode>& nodes, const COwnedSequence& sequence,
+                                          bool byOwner)
+{
+    std::vector<NodeReading> readings(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const CallNode& node = nodes[i];
+        NodeReading& reading = readings[i];
+        ReadUnderSequence(sequence, byOwner, [&] {
+            reading.calls = node.calls.Get();
+            reading.total = static_cast<std::int64_t>(node.totalTicks.Get());
+            reading.self = static_cast<std::int64_t>(node.adjustTicks.Get());
+        });
+        reading.self += reading.total;
+    }
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (nodes[i].parentIndex != kNone)
+            readings[nodes[i].parentIndex].self -= readings[i].total;
+    }
+    for (NodeReading& reading : readings) {
+        if (reading.self < 0)
+            reading.self = 0;
+    }
+    return readings;
+}
+
+std::unordered_map<const CRecord*, SelfFigures> CThreadCalls::ReadSelf(
+    const std::vector<std::unique_ptr<CRecord>>& records, bool byOwner) const
+{
+    std::unordered_map<const CRecord*, SelfFigures> figures;
+    figures.reserve(records.size());
+    for (const auto& record : records) {
+        const RecordAccounting& accounting = record->accounting;
+        SelfFigures own;
+        ReadUnderSequence(sequence, byOwner, [&] {
+            own.coveredTicks = static_cast<std::int64_t>(accounting.coveredTicks.Get());
+            own.selfTicks = static_cast<std::int64_t>(accounting.selfTicks.Get());
+            own.accountedCalls = accounting.accountedCalls.Get();
+        });
+        figures.emplace(record.get(), own);
+    }
+    const std::vector<NodeReading> readings = ReadNodes(nodes, sequence, byOwner);
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        SelfFigures& sum = figures[nodes[i].record];
+        sum.accountedCalls += readings[i].calls;
+        sum.selfTicks += readings[i].self;
+        if (!nodes[i].recursive)
+            sum.coveredTicks += readings[i].total;
+    }
+    return figures;
+}
+
+std::vector<CallNodeFigures> CThreadCalls::ReadTree(bool byOwner) const
+{
+    const std::vector<NodeReading> readings = ReadNodes(nodes, sequence, byOwner);
+    // Children by parent, in the order they were made.
+    const std::size_t count = nodes.size();
+    std::vector<std::uint32_t> firstChild(count, kNone);
+    std::vector<std::uint32_t> lastChild(count, kNone);
+    std::vector<std::uint32_t> next(count, kNone);
+    std::vector<std::uint32_t> pending;   // preorder without recursion: the next one last
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t parent = nodes[i].parentIndex;
+        if (parent == kNone) {
+            pending.push_back(i);
+        } else {
+            (firstChild[parent] == kNone ? firstChild[parent] : next[lastChild[parent]]) = i;
+            lastChild[parent] = i;
+        }
+    }
+    std::reverse(pending.begin(), pending.end());
+    std::vector<CallNodeFigures> copies;
+    copies.reserve(count);
+    std::vector<std::uint32_t> copied(count, kNone);   // where each node went
+    std::vector<std::uint32_t> children;
+    while (!pending.empty()) {
+        const std::uint32_t index = pending.back();
+        pending.pop_back();
+        const CallNode& node = nodes[index];
+        const NodeReading& reading = readings[index];
+        copied[index] = static_cast<std::uint32_t>(copies.size());
+        copies.push_back(CallNodeFigures{node.record,
+                                         node.parentIndex == kNone ? kNone : copied[node.parentIndex],
+                                         node.depth, reading.calls, reading.total, reading.self});
+        children.clear();
+        for (std::uint32_t child = firstChild[index]; child != kNone; child = next[child])
+            children.push_back(child);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+    return copies;
+}
+
+}  // namespace profiler::detail
