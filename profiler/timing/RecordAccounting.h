@@ -33,7 +33,7 @@ struct RecordAccounting {
     // region called from the same place again finds them at once.
     const CallNode* hintParent = nullptr;
     CallNode* hintNode = nullptr;
-    std::uint8_t hintFlags = 1;
+    std::uint32_t hintFlags = 1;
 };
 
 }  // namespace profiler::detail

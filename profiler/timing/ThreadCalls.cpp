@@ -48,7 +48,7 @@ CallNode::CallNode(CRecord* record, CallNode* parent, std::uint32_t index)
 {
 }
 
-CThreadCalls::CThreadCalls(std::mutex& tableLock) : tableLock(tableLock), frames(kMaxDepth + 1, Frame{})
+CThreadCalls::CThreadCalls(std::mutex& tableLock) : tableLock(tableLock), frames(kMaxDepth + 1, Frame{}), extras(kMaxDepth + 1)
 {
     frames.front().node = &rootParent;
     bottom = frames.data() + 1;
@@ -107,6 +107,7 @@ std::int64_t* CThreadCalls::OpenGrowing(CRecord& record)
 {
     const std::size_t open = static_cast<std::size_t>(top - frames.data());
     try {
+        extras.resize(frames.size() * 2);
         frames.resize(frames.size() * 2);
     } catch (const std::bad_alloc&) {
         return &lostStart;   // timed by its record, left out of the accounting
@@ -117,12 +118,12 @@ std::int64_t* CThreadCalls::OpenGrowing(CRecord& record)
     return Open(record);
 }
 
-void CThreadCalls::Charge(Frame& frame, std::int64_t ticks)
+void CThreadCalls::Charge(const Frame& frame, std::int64_t ticks)
 {
     if (frame.node != nullptr)
         Add(frame.node->adjustTicks, -ticks);
     else
-        frame.nested += ticks;
+        ExtraOf(frame).nested += ticks;
 }
 
 void CThreadCalls::CloseSlowly(CRecord& record, std::int64_t stopTicks)
@@ -140,32 +141,34 @@ void CThreadCalls::CloseSlowly(CRecord& record, std::int64_t stopTicks)
         // the call below this one. A node's children hold their whole time,
         // so only what they do not hold is charged here.
         Frame& above = frame[1];
+        FrameExtra& aboveExtra = ExtraOf(above);
         if ((above.flags & kOutlived) != 0)
-            Charge(*frame, Elapsed(above.from, stopTicks));
+            Charge(*frame, Elapsed(aboveExtra.from, stopTicks));
         else if (above.node == nullptr)
             Charge(*frame, Elapsed(above.start, stopTicks));
         else
-            above.firstFrom = stopTicks;
-        above.from = stopTicks;
+            aboveExtra.firstFrom = stopTicks;
+        aboveExtra.from = stopTicks;
         above.flags |= kSlow | kOutlived;
     }
     const std::int64_t elapsed = Elapsed(frame->start, stopTicks);
     CallNode* node = frame->node;
+    const FrameExtra extra = ExtraOf(*frame);
     RecordAccounting& accounting = record.accounting;
     if (node != nullptr) {
         Add(node->calls, 1);
         Add(node->totalTicks, elapsed);
         // Its parent's children hold the time it spent past the parent's call.
         if ((frame->flags & kOutlived) != 0 && node->parent != nullptr)
-            Add(node->parent->adjustTicks, Elapsed(frame->firstFrom, stopTicks));
+            Add(node->parent->adjustTicks, Elapsed(extra.firstFrom, stopTicks));
     } else {
-        const std::int64_t self = elapsed - frame->nested;
+        const std::int64_t self = elapsed - extra.nested;
         Add(accounting.accountedCalls, 1);
         Add(accounting.selfTicks, self < 0 ? 0 : self);
     }
     if (frame != bottom) {
         if ((frame->flags & kOutlived) != 0)
-            Charge(frame[-1], Elapsed(frame->from, stopTicks));
+            Charge(frame[-1], Elapsed(extra.from, stopTicks));
         else if (node == nullptr)
             Charge(frame[-1], elapsed);
     }
@@ -181,8 +184,11 @@ void CThreadCalls::CloseSlowly(CRecord& record, std::int64_t stopTicks)
         if (covers)
             Add(accounting.coveredTicks, elapsed);
     }
+    FrameExtra* const extraAt = &ExtraOf(*frame);
+    std::move(extraAt + 1, extraAt + (top - frame), extraAt);
     std::move(frame + 1, top, frame);
     --top;
+    ExtraOf(*top) = FrameExtra{};
     sequence.EndWrite();
 }
 

@@ -118,7 +118,6 @@ public:
         frame->record = &record;
         frame->node = accounting.hintNode;
         frame->flags = accounting.hintFlags;
-        frame->nested = 0;
         top = frame + 1;
         return &frame->start;
     }
@@ -152,17 +151,21 @@ public:
     std::uint32_t CutAtDepth() const { return cutAtDepth.load(std::memory_order_relaxed); }
 
 private:
-    static constexpr std::uint8_t kSlow = 1;       // no node, or a recursive one
-    static constexpr std::uint8_t kOutlived = 2;   // outlived the call it started in
+    static constexpr std::uint32_t kSlow = 1;       // no node, or a recursive one
+    static constexpr std::uint32_t kOutlived = 2;   // outlived the call it started in
 
+    // What every call keeps, in 24 bytes on a 32-bit target, and beside
+    // it, at the same index, what only a call closed the long way uses.
     struct Frame {
         CRecord* record;
         CallNode* node;          // null: the call took no node
         std::int64_t start;
-        std::int64_t nested;     // no node: the time of the calls inside it
-        std::int64_t from;       // outlived: since when its time lies in the call below it
-        std::int64_t firstFrom;  // outlived: when the call it started in stopped
-        std::uint8_t flags;
+        std::uint32_t flags;
+    };
+    struct FrameExtra {
+        std::int64_t nested = 0;     // no node: the time of the calls inside it; 0 above the top
+        std::int64_t from = 0;       // outlived: since when its time lies in the call below it
+        std::int64_t firstFrom = 0;  // outlived: when the call it started in stopped
     };
 
     static std::int64_t Elapsed(std::int64_t from, std::int64_t to)
@@ -176,7 +179,8 @@ private:
     void Cut(std::uint32_t depth);
     // Under the sequence count: ticks more of a frame's time were spent in
     // calls that its node's children do not hold.
-    void Charge(Frame& frame, std::int64_t ticks);
+    void Charge(const Frame& frame, std::int64_t ticks);
+    FrameExtra& ExtraOf(const Frame& frame) { return extras[static_cast<std::size_t>(&frame - frames.data())]; }
     static void Add(CPublished64& value, std::int64_t ticks)
     {
         value.Set(value.Get() + static_cast<std::uint64_t>(ticks));
@@ -188,6 +192,7 @@ private:
     // The open calls from bottom to top, above a frame that stands for none,
     // whose node stands for the parent of a root.
     std::vector<Frame> frames;
+    std::vector<FrameExtra> extras;
     Frame* bottom = nullptr;
     Frame* top = nullptr;
     Frame* end = nullptr;
