@@ -158,24 +158,28 @@ void CProfiler::Init(std::string buildInformation, std::int32_t mode)
 // Never a second console: an Init that asks for one while one is open keeps it.
 void CProfiler::OpenConsole()
 {
+    using State = CDebugConsole::State;
     std::string failure;
     {
         std::lock_guard<std::mutex> output(CRegistry::Get().outputLock);
-        if (console.IsOpen())
+        if (console.CurrentState() != State::closed)
             return;
-        if (console.Create(kConsoleTitle)) {
+        const bool created = console.Create(kConsoleTitle);
+        if (!created)
+            failure = profiler::detail::LastErrorText();
+        switch (console.CurrentState()) {
+        case State::opened:   // perhaps without its output mode: it works
             ownsConsole = true;
             return;
-        }
-        failure = profiler::detail::LastErrorText();
-        if (console.IsOpen()) {
-            // Allocated, with a step after it failed: it is ours to free.
+        case State::failed:   // allocated, with no output: it is ours to free
             ownsConsole = true;
-            if (console.OutputHandle() != INVALID_HANDLE_VALUE)
-                return;   // only the mode failed: the console works
-        } else if (console.Attach()) {
-            ownsConsole = false;   // the program's own console
-            return;
+            break;
+        default:
+            if (console.Attach()) {
+                ownsConsole = false;   // the program's own console
+                return;
+            }
+            break;
         }
     }
     TellFailure(console, "the debug console could not be opened: " + failure);
@@ -184,7 +188,7 @@ void CProfiler::OpenConsole()
 void CProfiler::CloseConsole()
 {
     std::lock_guard<std::mutex> output(CRegistry::Get().outputLock);
-    if (!console.IsOpen())
+    if (console.CurrentState() == CDebugConsole::State::closed)
         return;
     if (ownsConsole)
         console.Free();
