@@ -8,7 +8,7 @@
 #include <string>
 
 #include "profiler/output/OutputFile.h"
-#include "profiler/timing/Average.h"
+#include "profiler/output/Average.h"
 
 namespace profiler::detail {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "profiler/output/SampleStatistics.h"
-#include "profiler/timing/Average.h"
+#include "profiler/output/Average.h"
 
 namespace profiler::detail {
 

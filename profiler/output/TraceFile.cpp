@@ -11,7 +11,7 @@
 #include "profiler/output/OutputFile.h"
 #include "profiler/output/TraceEvent.h"
 #include "profiler/output/TraceTime.h"
-#include "profiler/timing/Average.h"
+#include "profiler/output/Average.h"
 
 namespace profiler::detail {
 

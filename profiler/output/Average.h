@@ -1,5 +1,5 @@
-#ifndef PROFILER_AVERAGE_H
-#define PROFILER_AVERAGE_H
+#ifndef PROFILER_OUTPUT_AVERAGE_H
+#define PROFILER_OUTPUT_AVERAGE_H
 
 // Internal to the profiler: the average that the live report, the log and
 // the trace show for an averaged record, from its figures as the owner keeps
