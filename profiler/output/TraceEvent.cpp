@@ -101,20 +101,21 @@ void CTraceRecordText::AppendAveraged(std::string& out, std::int64_t start, std:
 
 void AppendThreadNameEvent(std::string& out, std::uint32_t pid, std::uint32_t tid, std::string_view systemName)
 {
-    out += "{\"name\":\"thread_name\",\"ph\":\"M\",";
-    AppendIds(out, pid, tid);
-    out += ",\"args\":{\"name\":";
-    AppendJsonString(out, systemName);
-    out += kEventEnd;
+    CJsonObject event(out);
+    event.String("name", "thread_name");
+    event.String("ph", "M");
+    event.Unsigned("pid", pid);
+    event.Unsigned("tid", tid);
+    CJsonObject(event.Key("args")).String("name", systemName);
 }
 
 void AppendProcessNameEvent(std::string& out, std::uint32_t pid, std::string_view systemName)
 {
-    out += "{\"name\":\"process_name\",\"ph\":\"M\",\"pid\":";
-    AppendJsonUnsigned(out, pid);
-    out += ",\"args\":{\"name\":";
-    AppendJsonString(out, systemName);
-    out += kEventEnd;
+    CJsonObject event(out);
+    event.String("name", "process_name");
+    event.String("ph", "M");
+    event.Unsigned("pid", pid);
+    CJsonObject(event.Key("args")).String("name", systemName);
 }
 
 }  // namespace profiler::detail
