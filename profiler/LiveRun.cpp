@@ -1,5 +1,7 @@
 #include "profiler/LiveRun.h"
 
+#include <unordered_map>
+
 #include "profiler/timing/Record.h"
 #include "profiler/timing/RecordWalk.h"
 
@@ -51,7 +53,8 @@ private:
     std::uint64_t slots;
 };
 
-RecordFacts FactsOf(std::size_t thread, const CRecord& record, const RecordFigures& figures)
+RecordFacts FactsOf(std::size_t thread, const CRecord& record, const RecordFigures& figures,
+                    const SelfFigures& self)
 {
     RecordFacts facts;
     facts.thread = thread;
@@ -69,6 +72,9 @@ RecordFacts FactsOf(std::size_t thread, const CRecord& record, const RecordFigur
     facts.maxTicks = figures.maxTicks;
     facts.markStart = figures.markStart;
     facts.markTicks = figures.markTicks;
+    facts.coveredTicks = self.coveredTicks;
+    facts.selfTicks = self.selfTicks;
+    facts.accountedCalls = self.accountedCalls;
     return facts;
 }
 
@@ -84,17 +90,54 @@ public:
         thread.name = walked.table.Name();
         thread.title = walked.title;
         thread.initThread = walked.initThread;
+        self = walked.table.calls.ReadSelf(walked.table.Records(), walked.byOwner);
         visitor.Thread(thread);
     }
     void Record(const ThreadInWalk& walked, const CRecord& record, const RecordFigures& figures)
     {
         const CRecordSamples samples(record, figures.slots);
-        visitor.Record(thread, FactsOf(walked.index, record, figures), samples);
+        visitor.Record(thread, FactsOf(walked.index, record, figures, self.at(&record)), samples);
     }
 
 private:
     CRunVisitor& visitor;
     ThreadFacts thread;
+    std::unordered_map<const CRecord*, SelfFigures> self;
+};
+
+// Every thread's tree, its nodes naming records by their place in the walk.
+class CTreeReader {
+public:
+    explicit CTreeReader(std::vector<CallTree>& trees) : trees(trees) {}
+
+    bool Done() const { return false; }
+    void Thread(const ThreadInWalk& walked)
+    {
+        std::unordered_map<const CRecord*, std::size_t> indexOf;
+        for (const auto& record : walked.table.Records())
+            indexOf.emplace(record.get(), recordsSoFar + indexOf.size());
+        recordsSoFar += walked.table.Records().size();
+        CallTree tree;
+        tree.thread = walked.index;
+        tree.cutAtDepth = walked.table.calls.CutAtDepth();
+        for (const CallNodeFigures& node : walked.table.calls.ReadTree(walked.byOwner)) {
+            CallTreeNode copy;
+            copy.record = indexOf.at(node.record);
+            copy.parent = node.parent == 0xFFFFFFFFu ? CallTreeNode::kNoParent : node.parent;
+            copy.calls = node.calls;
+            copy.totalTicks = node.totalTicks;
+            copy.selfTicks = node.selfTicks;
+            copy.depth = node.depth;
+            tree.nodes.push_back(copy);
+        }
+        if (!tree.nodes.empty())
+            trees.push_back(std::move(tree));
+    }
+    void Record(const ThreadInWalk&, const CRecord&, const RecordFigures&) {}
+
+private:
+    std::vector<CallTree>& trees;
+    std::size_t recordsSoFar = 0;
 };
 
 }  // namespace
@@ -103,6 +146,16 @@ void CLiveRun::Walk(CRunVisitor& visitor) const
 {
     CWalkAdapter adapter(visitor);
     WalkRecords(adapter);
+}
+
+const std::vector<CallTree>& CLiveRun::CallTrees() const
+{
+    if (!treesRead) {
+        CTreeReader reader(trees);
+        WalkRecords(reader);
+        treesRead = true;
+    }
+    return trees;
 }
 
 }  // namespace profiler::detail
