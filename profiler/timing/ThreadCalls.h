@@ -45,6 +45,23 @@
 
 namespace profiler::detail {
 
+// A count that its owner adds to and other threads read under a sequence
+// count. The owner keeps its own copy, so that it never reads the published
+// halves back: a 32-bit build would put them together through the stack.
+class COwnedCount {
+public:
+    void Add(std::uint64_t delta)
+    {
+        own += delta;
+        published.Set(own);
+    }
+    std::uint64_t Get() const { return published.Get(); }
+
+private:
+    std::uint64_t own = 0;
+    CPublished64 published{};
+};
+
 // A node of the call tree: one record under one parent node.
 struct CallNode {
     CallNode(CRecord* record, CallNode* parent, std::uint32_t index);
@@ -57,9 +74,9 @@ struct CallNode {
     CallNode* firstChild = nullptr;   // owner only: newest first
     CallNode* nextSibling = nullptr;
     // Published under the accounting sequence.
-    CPublished64 calls{};
-    CPublished64 totalTicks{};
-    CPublished64 adjustTicks{};   // added to its self time, as two's complement
+    COwnedCount calls;
+    COwnedCount totalTicks;
+    COwnedCount adjustTicks;      // added to its self time, as two's complement
 };
 
 // A reader's copy of one node.
@@ -135,8 +152,8 @@ public:
         const std::uint64_t elapsed = static_cast<std::uint64_t>(stopTicks) - static_cast<std::uint64_t>(frame->start);
         CallNode& node = *frame->node;
         sequence.BeginWrite();
-        node.calls.Set(node.calls.Get() + 1);
-        node.totalTicks.Set(node.totalTicks.Get() + elapsed);
+        node.calls.Add(1);
+        node.totalTicks.Add(elapsed);
         sequence.EndWrite();
     }
 
@@ -185,6 +202,7 @@ private:
     {
         value.Set(value.Get() + static_cast<std::uint64_t>(ticks));
     }
+    static void Add(COwnedCount& value, std::int64_t ticks) { value.Add(static_cast<std::uint64_t>(ticks)); }
     std::int64_t* OpenGrowing(CRecord& record);
     void CloseSlowly(CRecord& record, std::int64_t stopTicks);
 
