@@ -60,13 +60,14 @@ CProfiler::FUNCTION_PROFILE CopyOf(const CRecord& record, const profiler::detail
     return copy;
 }
 
-std::vector<CProfiler::CALL_NODE> CallTreeOf(const CThreadTable& table, bool byOwner)
+std::vector<CProfiler::CALL_NODE> CallTreeOf(const CThreadTable& table,
+                                             const std::vector<profiler::detail::CallNodeFigures>& nodes)
 {
     std::unordered_map<const CRecord*, std::size_t> profileOf;
     for (const auto& record : table.Records())
         profileOf.emplace(record.get(), profileOf.size());
     std::vector<CProfiler::CALL_NODE> tree;
-    for (const profiler::detail::CallNodeFigures& node : table.calls.ReadTree(byOwner)) {
+    for (const profiler::detail::CallNodeFigures& node : nodes) {
         CProfiler::CALL_NODE copy;
         copy.profile = profileOf.at(node.record);
         copy.parent = node.parent == 0xFFFFFFFFu ? SIZE_MAX : node.parent;
@@ -139,9 +140,9 @@ std::vector<CProfiler::FUNCTION_PROFILE> CopyOf(CThreadTable& table)
     std::lock_guard<std::mutex> hold(table.lock);
     const bool byOwner = &table == CRegistry::ThisThreadIfAny();
     std::vector<CProfiler::FUNCTION_PROFILE> copies;
-    const auto self = table.calls.ReadSelf(table.Records(), byOwner);
+    const auto reading = table.calls.Read(table.Records(), byOwner);
     for (const auto& record : table.Records())
-        copies.push_back(CopyOf(*record, record->ReadFigures(byOwner), self.at(record.get())));
+        copies.push_back(CopyOf(*record, record->ReadFigures(byOwner), reading.records.at(record.get())));
     return copies;
 }
 
@@ -323,7 +324,7 @@ std::vector<CProfiler::THREAD_PROFILES> CProfiler::ThreadProfiles() const
     // The walk every output file takes, copying as it goes.
     struct CCopyVisitor {
         std::vector<THREAD_PROFILES> threads;
-        std::unordered_map<const CRecord*, profiler::detail::SelfFigures> self;
+        profiler::detail::CThreadCalls::Reading reading;
         bool Done() const { return false; }
         void Thread(const profiler::detail::ThreadInWalk& walked)
         {
@@ -331,15 +332,15 @@ std::vector<CProfiler::THREAD_PROFILES> CProfiler::ThreadProfiles() const
             thread.threadId = walked.table.threadId;
             thread.name = walked.title;
             thread.initThread = walked.initThread;
-            thread.callTree = CallTreeOf(walked.table, walked.byOwner);
+            reading = walked.table.calls.Read(walked.table.Records(), walked.byOwner);
+            thread.callTree = CallTreeOf(walked.table, reading.tree);
             thread.cutAtDepth = walked.table.calls.CutAtDepth();
-            self = walked.table.calls.ReadSelf(walked.table.Records(), walked.byOwner);
             threads.push_back(std::move(thread));
         }
         void Record(const profiler::detail::ThreadInWalk&, const CRecord& record,
                     const profiler::detail::RecordFigures& figures)
         {
-            threads.back().profiles.push_back(CopyOf(record, figures, self.at(&record)));
+            threads.back().profiles.push_back(CopyOf(record, figures, reading.records.at(&record)));
         }
     } visitor;
     profiler::detail::WalkRecords(visitor);

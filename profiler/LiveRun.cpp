@@ -78,81 +78,82 @@ RecordFacts FactsOf(std::size_t thread, const CRecord& record, const RecordFigur
     return facts;
 }
 
-// Hands the walk over the tables on as the run's walk.
+// A thread's tree as the run names records: by their place in the walk.
+CallTree TreeOf(const ThreadInWalk& walked, const std::vector<CallNodeFigures>& nodes, std::size_t firstRecord)
+{
+    std::unordered_map<const CRecord*, std::size_t> indexOf;
+    for (const auto& record : walked.table.Records())
+        indexOf.emplace(record.get(), firstRecord + indexOf.size());
+    CallTree tree;
+    tree.thread = walked.index;
+    tree.cutAtDepth = walked.table.calls.CutAtDepth();
+    for (const CallNodeFigures& node : nodes) {
+        CallTreeNode copy;
+        copy.record = indexOf.at(node.record);
+        copy.parent = node.parent == 0xFFFFFFFFu ? CallTreeNode::kNoParent : node.parent;
+        copy.calls = node.calls;
+        copy.totalTicks = node.totalTicks;
+        copy.selfTicks = node.selfTicks;
+        copy.depth = node.depth;
+        tree.nodes.push_back(copy);
+    }
+    return tree;
+}
+
+// Hands the walk over the tables on as the run's walk (to no visitor: the
+// trees alone), keeping each thread's tree as read with its records.
 class CWalkAdapter {
 public:
-    explicit CWalkAdapter(CRunVisitor& visitor) : visitor(visitor) {}
+    CWalkAdapter(CRunVisitor* visitor, std::vector<CallTree>& trees) : visitor(visitor), trees(trees) {}
 
-    bool Done() const { return visitor.Done(); }
+    bool Done() const { return visitor != nullptr && visitor->Done(); }
     void Thread(const ThreadInWalk& walked)
     {
         thread.id = walked.table.threadId;
         thread.name = walked.table.Name();
         thread.title = walked.title;
         thread.initThread = walked.initThread;
-        self = walked.table.calls.ReadSelf(walked.table.Records(), walked.byOwner);
-        visitor.Thread(thread);
+        reading = walked.table.calls.Read(walked.table.Records(), walked.byOwner);
+        if (!reading.tree.empty())
+            trees.push_back(TreeOf(walked, reading.tree, recordsSoFar));
+        recordsSoFar += walked.table.Records().size();
+        if (visitor != nullptr)
+            visitor->Thread(thread);
     }
     void Record(const ThreadInWalk& walked, const CRecord& record, const RecordFigures& figures)
     {
+        if (visitor == nullptr)
+            return;
         const CRecordSamples samples(record, figures.slots);
-        visitor.Record(thread, FactsOf(walked.index, record, figures, self.at(&record)), samples);
+        visitor->Record(thread, FactsOf(walked.index, record, figures, reading.records.at(&record)), samples);
     }
 
 private:
-    CRunVisitor& visitor;
-    ThreadFacts thread;
-    std::unordered_map<const CRecord*, SelfFigures> self;
-};
-
-// Every thread's tree, its nodes naming records by their place in the walk.
-class CTreeReader {
-public:
-    explicit CTreeReader(std::vector<CallTree>& trees) : trees(trees) {}
-
-    bool Done() const { return false; }
-    void Thread(const ThreadInWalk& walked)
-    {
-        std::unordered_map<const CRecord*, std::size_t> indexOf;
-        for (const auto& record : walked.table.Records())
-            indexOf.emplace(record.get(), recordsSoFar + indexOf.size());
-        recordsSoFar += walked.table.Records().size();
-        CallTree tree;
-        tree.thread = walked.index;
-        tree.cutAtDepth = walked.table.calls.CutAtDepth();
-        for (const CallNodeFigures& node : walked.table.calls.ReadTree(walked.byOwner)) {
-            CallTreeNode copy;
-            copy.record = indexOf.at(node.record);
-            copy.parent = node.parent == 0xFFFFFFFFu ? CallTreeNode::kNoParent : node.parent;
-            copy.calls = node.calls;
-            copy.totalTicks = node.totalTicks;
-            copy.selfTicks = node.selfTicks;
-            copy.depth = node.depth;
-            tree.nodes.push_back(copy);
-        }
-        if (!tree.nodes.empty())
-            trees.push_back(std::move(tree));
-    }
-    void Record(const ThreadInWalk&, const CRecord&, const RecordFigures&) {}
-
-private:
+    CRunVisitor* visitor;
     std::vector<CallTree>& trees;
     std::size_t recordsSoFar = 0;
+    ThreadFacts thread;
+    CThreadCalls::Reading reading;
 };
 
 }  // namespace
 
 void CLiveRun::Walk(CRunVisitor& visitor) const
 {
-    CWalkAdapter adapter(visitor);
+    std::vector<CallTree> read;
+    CWalkAdapter adapter(&visitor, read);
     WalkRecords(adapter);
+    if (!visitor.Done()) {
+        trees = std::move(read);
+        treesRead = true;
+    }
 }
 
 const std::vector<CallTree>& CLiveRun::CallTrees() const
 {
     if (!treesRead) {
-        CTreeReader reader(trees);
-        WalkRecords(reader);
+        CWalkAdapter adapter(nullptr, trees);
+        WalkRecords(adapter);
         treesRead = true;
     }
     return trees;

@@ -15,7 +15,7 @@ public:
 
     const RunFacts& Facts() const override { return facts; }
     void Walk(CRunVisitor& visitor) const override;
-    // Read from the tables at the first call.
+    // As read with the records by the latest whole walk, else read now.
     const std::vector<CallTree>& CallTrees() const override;
 
 private:

@@ -228,11 +228,13 @@ static std::vector<NodeReading> ReadNodes(const std::deque<CallNode>& nodes, con
     return readings;
 }
 
-std::unordered_map<const CRecord*, SelfFigures> CThreadCalls::ReadSelf(
-    const std::vector<std::unique_ptr<CRecord>>& records, bool byOwner) const
+CThreadCalls::Reading CThreadCalls::Read(const std::vector<std::unique_ptr<CRecord>>& records, bool byOwner) const
 {
-    std::unordered_map<const CRecord*, SelfFigures> figures;
-    figures.reserve(records.size());
+    Reading reading;
+    const std::vector<NodeReading> readings = ReadNodes(nodes, sequence, byOwner);
+
+    // Each record: what its own accounting holds, and its nodes' sums.
+    reading.records.reserve(records.size());
     for (const auto& record : records) {
         const RecordAccounting& accounting = record->accounting;
         SelfFigures own;
@@ -241,23 +243,17 @@ std::unordered_map<const CRecord*, SelfFigures> CThreadCalls::ReadSelf(
             own.selfTicks = static_cast<std::int64_t>(accounting.selfTicks.Get());
             own.accountedCalls = accounting.accountedCalls.Get();
         });
-        figures.emplace(record.get(), own);
+        reading.records.emplace(record.get(), own);
     }
-    const std::vector<NodeReading> readings = ReadNodes(nodes, sequence, byOwner);
     for (std::size_t i = 0; i < nodes.size(); ++i) {
-        SelfFigures& sum = figures[nodes[i].record];
+        SelfFigures& sum = reading.records[nodes[i].record];
         sum.accountedCalls += readings[i].calls;
         sum.selfTicks += readings[i].self;
         if (!nodes[i].recursive)
             sum.coveredTicks += readings[i].total;
     }
-    return figures;
-}
 
-std::vector<CallNodeFigures> CThreadCalls::ReadTree(bool byOwner) const
-{
-    const std::vector<NodeReading> readings = ReadNodes(nodes, sequence, byOwner);
-    // Children by parent, in the order they were made.
+    // The tree: children by parent, in the order they were made.
     const std::size_t count = nodes.size();
     std::vector<std::uint32_t> firstChild(count, kNone);
     std::vector<std::uint32_t> lastChild(count, kNone);
@@ -273,25 +269,24 @@ std::vector<CallNodeFigures> CThreadCalls::ReadTree(bool byOwner) const
         }
     }
     std::reverse(pending.begin(), pending.end());
-    std::vector<CallNodeFigures> copies;
-    copies.reserve(count);
+    reading.tree.reserve(count);
     std::vector<std::uint32_t> copied(count, kNone);   // where each node went
     std::vector<std::uint32_t> children;
     while (!pending.empty()) {
         const std::uint32_t index = pending.back();
         pending.pop_back();
         const CallNode& node = nodes[index];
-        const NodeReading& reading = readings[index];
-        copied[index] = static_cast<std::uint32_t>(copies.size());
-        copies.push_back(CallNodeFigures{node.record,
-                                         node.parentIndex == kNone ? kNone : copied[node.parentIndex],
-                                         node.depth, reading.calls, reading.total, reading.self});
+        const NodeReading& figures = readings[index];
+        copied[index] = static_cast<std::uint32_t>(reading.tree.size());
+        reading.tree.push_back(CallNodeFigures{node.record,
+                                               node.parentIndex == kNone ? kNone : copied[node.parentIndex],
+                                               node.depth, figures.calls, figures.total, figures.self});
         children.clear();
         for (std::uint32_t child = firstChild[index]; child != kNone; child = next[child])
             children.push_back(child);
         pending.insert(pending.end(), children.rbegin(), children.rend());
     }
-    return copies;
+    return reading;
 }
 
 }  // namespace profiler::detail

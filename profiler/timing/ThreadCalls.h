@@ -157,13 +157,15 @@ public:
         sequence.EndWrite();
     }
 
-    // Readers, with the table lock held (byOwner: the caller is the owner).
-    // The figures of each of the thread's records.
-    std::unordered_map<const CRecord*, SelfFigures> ReadSelf(const std::vector<std::unique_ptr<CRecord>>& records,
-                                                             bool byOwner) const;
-    // Every node in preorder, children in the order they were first called;
-    // parent indices are into the copy.
-    std::vector<CallNodeFigures> ReadTree(bool byOwner) const;
+    // Readers, with the table lock held (byOwner: the caller is the owner):
+    // the figures of each of the thread's records, and every node in
+    // preorder, children in the order they were first called, parent
+    // indices into the copy; both from one reading of each node.
+    struct Reading {
+        std::unordered_map<const CRecord*, SelfFigures> records;
+        std::vector<CallNodeFigures> tree;
+    };
+    Reading Read(const std::vector<std::unique_ptr<CRecord>>& records, bool byOwner) const;
     // The least depth at which a call took no node; 0 when none did.
     std::uint32_t CutAtDepth() const { return cutAtDepth.load(std::memory_order_relaxed); }
 
