@@ -237,6 +237,7 @@ TEST_F(Threads, CopiesTakenWhileAThreadTimesReadItsCallTreeWhole)
     profiler.Init("Tree Race", PROFILE_OUTPUT_DEBUGGER);
     std::atomic<bool> stop{false};
     std::atomic<DWORD> id{0};
+    std::atomic<int> pairs{0};
     std::thread worker([&] {
         id = GetCurrentThreadId();
         while (!stop) {
@@ -244,16 +245,20 @@ TEST_F(Threads, CopiesTakenWhileAThreadTimesReadItsCallTreeWhole)
             profiler.Start("Inner", "Outer()", "", false, 1);
             profiler.Stop("Inner", "Outer()");
             profiler.Stop("Outer", "Loop()");
+            ++pairs;
         }
     });
+    while (pairs < 10)
+        Sleep(1);
     std::uint64_t outerBefore = 0;
     std::uint64_t innerBefore = 0;
     int seen = 0;
-    for (int copy = 0; copy < 100000 && seen < 300; ++copy) {
+    for (int copy = 0; copy < 300; ++copy) {
         for (const CProfiler::THREAD_PROFILES& thread : profiler.ThreadProfiles()) {
-            if (thread.threadId != id || thread.callTree.size() != 2)
+            if (thread.threadId != id)
                 continue;
             ++seen;
+            ASSERT_EQ(thread.callTree.size(), 2u);
             const CProfiler::CALL_NODE& outer = thread.callTree[0];
             const CProfiler::CALL_NODE& inner = thread.callTree[1];
             ASSERT_EQ(thread.profiles[outer.profile].function, "Outer");
@@ -276,6 +281,6 @@ TEST_F(Threads, CopiesTakenWhileAThreadTimesReadItsCallTreeWhole)
     }
     stop = true;
     worker.join();
-    EXPECT_GT(seen, 0);
+    EXPECT_EQ(seen, 300);
     profiler.Shutdown();
 }
