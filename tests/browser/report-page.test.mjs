@@ -6,7 +6,7 @@
 //   REPORT_PAGE=page.html REPORT_EXPECT=fixtures/demo-run.expect.json node --test report-page.test.mjs
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { readFileSync, statSync } from 'node:fs';
 import { launchBrowser, openReport, pageUrl } from './lib/browser.mjs';
 
 const pagePath = process.env.REPORT_PAGE;
@@ -20,7 +20,10 @@ function embeddedData(html) {
   return JSON.parse(match[1]);
 }
 const data = embeddedData(readFileSync(pagePath, 'utf8'));
-const records = data.records;
+// A page in the compact form is held to the records of its twin in the
+// keyed form (REPORT_TWIN), the same run as the profiler writes it today.
+const twin = process.env.REPORT_TWIN ? embeddedData(readFileSync(process.env.REPORT_TWIN, 'utf8')) : null;
+const records = (twin || data).records;
 const grouped = (n) => new Intl.NumberFormat('en-US').format(n);
 
 // Column key, the record field it shows, whether it compares as a number, and
@@ -29,11 +32,24 @@ const grouped = (n) => new Intl.NumberFormat('en-US').format(n);
 const COLUMNS = [
   ['thread', 'thread', true, 'ascending'], ['function', 'function', false, 'ascending'],
   ['location', 'location', false, 'ascending'], ['kind', 'kind', false, 'ascending'],
-  ['calls', 'calls', true, 'descending'], ['total', 'totalSeconds', true, 'descending'],
-  ['share', 'share', true, 'descending'], ['mean', 'meanSeconds', true, 'descending'],
-  ['min', 'minSeconds', true, 'descending'], ['median', 'medianSeconds', true, 'descending'],
-  ['p95', 'p95Seconds', true, 'descending'], ['max', 'maxSeconds', true, 'descending'],
+  ['calls', 'calls', true, 'descending'], ['samples', 'samples', true, 'descending'],
+  ['total', 'totalSeconds', true, 'descending'], ['share', 'share', true, 'descending'],
+  ['self', 'selfSeconds', true, 'descending'], ['selfShare', 'selfShare', true, 'descending'],
+  ['mean', 'meanSeconds', true, 'descending'], ['min', 'minSeconds', true, 'descending'],
+  ['median', 'medianSeconds', true, 'descending'], ['p95', 'p95Seconds', true, 'descending'],
+  ['max', 'maxSeconds', true, 'descending'],
 ];
+// The headings the table must show: the data's own column list, else the
+// summary's (with its self columns where the records carry self time).
+const SUMMARY_HEADINGS = [['thread', 'Thread'], ['function', 'Function'], ['location', 'Location'], ['kind', 'Kind'],
+  ['calls', 'Calls'], ['samples', 'Samples'], ['totalSeconds', 'Total'], ['share', 'Share'], ['selfSeconds', 'Self'],
+  ['selfShare', 'Self share'], ['meanSeconds', 'Mean'], ['minSeconds', 'Min'], ['medianSeconds', 'Median'],
+  ['p95Seconds', '95th'], ['maxSeconds', 'Max']];
+const hasSelf = records.some((record) => record.selfSeconds !== undefined);
+const expectedHeadings = data.columns
+  ? data.columns.map((column) => [column.key, column.heading])
+  : SUMMARY_HEADINGS.filter(([field]) => hasSelf || !field.startsWith('self'));
+const shownColumns = expectedHeadings.map(([field]) => COLUMNS.find((column) => column[1] === field));
 const reverse = (direction) => (direction === 'ascending' ? 'descending' : 'ascending');
 
 function byTotal() {
@@ -42,13 +58,60 @@ function byTotal() {
     .map((entry) => entry.index);
 }
 
+// Every row of the table in order, with its cells' texts and how full its
+// share bar is. Only the rows near the view are in the document, so the
+// table's view is scrolled from top to bottom to read them all.
 async function shownRows(page) {
-  return page.evaluate(() => Array.from(document.querySelectorAll('#record-rows tr.record'))
-    .filter((row) => !row.hidden)
-    .map((row) => ({
-      index: Number(row.dataset.index),
-      cells: Object.fromEntries(Array.from(row.cells).map((cell) => [cell.dataset.column, cell.textContent])),
-    })));
+  return page.evaluate(async () => {
+    const view = document.getElementById('table-view');
+    const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+    const seen = new Set();
+    const rows = [];
+    view.scrollTop = 0;
+    await frame();
+    for (;;) {
+      for (const row of document.querySelectorAll('#record-rows tr.record')) {
+        const index = Number(row.dataset.index);
+        if (row.hidden || seen.has(index)) continue;
+        seen.add(index);
+        const bar = row.querySelector('.share-bar')?.getBoundingClientRect();
+        const fill = row.querySelector('.share-fill')?.getBoundingClientRect();
+        rows.push({
+          index,
+          cells: Object.fromEntries(Array.from(row.cells).map((cell) => [cell.dataset.column, cell.textContent])),
+          shareFill: bar ? fill.width / (bar.width - 2) : null,
+        });
+      }
+      if (view.scrollTop + view.clientHeight >= view.scrollHeight - 1) break;
+      view.scrollTop += view.clientHeight;
+      await frame();
+    }
+    view.scrollTop = 0;
+    await frame();
+    return rows;
+  });
+}
+
+// Scrolls the table until a record's row is drawn, and brings it into view.
+async function revealRow(page, index) {
+  const found = await page.evaluate(async (index) => {
+    const view = document.getElementById('table-view');
+    const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+    const row = () => document.querySelector(`#record-rows tr.record[data-index="${index}"]`);
+    if (!row()) {
+      view.scrollTop = 0;
+      await frame();
+    }
+    while (!row() && view.scrollTop + view.clientHeight < view.scrollHeight - 1) {
+      view.scrollTop += view.clientHeight;
+      await frame();
+    }
+    if (!row()) return false;
+    row().scrollIntoView({ block: 'center' });
+    await frame();
+    return Boolean(row());
+  }, index);
+  assert.ok(found, `the row of record ${index} is in the table`);
 }
 
 // Every neighbouring pair in order, with missing values last and ties in the
@@ -82,6 +145,7 @@ function recordOf(functionName) {
 
 // Opens a row's details and gives what they show.
 async function openDetails(page, index) {
+  await revealRow(page, index);
   await page.click(`#record-rows tr.record[data-index="${index}"]`);
   return page.evaluate((index) => {
     const row = document.querySelector(`#record-rows tr.record[data-index="${index}"]`);
@@ -102,6 +166,15 @@ async function openDetails(page, index) {
       text: details.textContent,
     };
   }, index);
+}
+
+// A strip's counts of every bin, whether the data lists them all or only
+// those with calls.
+function stripCounts(strip) {
+  if (strip.counts) return strip.counts;
+  const counts = new Array(strip.binCount).fill(0);
+  for (const [bin, calls] of strip.bins) counts[bin] = calls;
+  return counts;
 }
 
 // All records when few, else an even spread of them.
@@ -136,6 +209,12 @@ describe(`report page ${pagePath}`, () => {
     assert.deepEqual(seen.failedRequests, []);
     assert.deepEqual(seen.requests.filter((url) => !url.startsWith('data:')), [pageUrl(pagePath)]);
   }));
+
+  test('weighs no more than its aim', () => {
+    if (expectation.maxBytes === undefined) return;
+    const bytes = statSync(pagePath).size;
+    assert.ok(bytes < expectation.maxBytes, `${bytes} bytes, the aim is under ${expectation.maxBytes}`);
+  });
 
   test('holds the expected records', () => {
     if (expectation.recordCount !== undefined) assert.equal(records.length, expectation.recordCount);
@@ -172,8 +251,14 @@ describe(`report page ${pagePath}`, () => {
     assert.equal(await page.getAttribute('th[data-column="total"]', 'aria-sort'), 'descending');
   }));
 
+  test("heads the table with the summary's column names", () => withReport(async (page) => {
+    const heads = await page.evaluate(() => Array.from(document.querySelectorAll('#column-heads th'))
+      .map((th) => [th.dataset.column, th.textContent]));
+    assert.deepEqual(heads, expectedHeadings.map(([, heading], i) => [shownColumns[i][0], heading]));
+  }));
+
   test('sorts by any column, and a second click reverses', () => withReport(async (page) => {
-    for (const [key, field, numeric, first] of COLUMNS) {
+    for (const [key, field, numeric, first] of shownColumns) {
       for (const direction of [first, reverse(first)]) {
         await page.click(`th[data-column="${key}"] button`);
         assert.equal(await page.getAttribute(`th[data-column="${key}"]`, 'aria-sort'), direction, key);
@@ -184,27 +269,39 @@ describe(`report page ${pagePath}`, () => {
     }
   }));
 
-  test('sorts and filters at once, while the rows of a large run are still being built', async () => {
+  test('sorts and filters as soon as its script has run, before the page has loaded', async () => {
     const context = await browser.newContext();
     try {
       const page = await context.newPage();
       await page.goto(pageUrl(pagePath), { waitUntil: 'domcontentloaded' });
       const seen = await page.evaluate(() => {
-        const rows = () => Array.from(document.querySelectorAll('#record-rows tr.record'));
-        const before = rows().length;
+        const rows = () => Array.from(document.querySelectorAll('#record-rows tr.record'))
+          .filter((row) => !row.hidden).map((row) => Number(row.dataset.index));
+        const before = rows();
         document.querySelector('th[data-column="calls"] button').click();
-        const sorted = rows().length;
+        const sorted = rows();
         const box = document.getElementById('filter');
         box.value = '\u2042';
         box.dispatchEvent(new Event('input'));
-        return { before, sorted, shown: rows().filter((row) => !row.hidden).length };
+        return { before, sorted, shown: rows().length, count: document.getElementById('record-count').textContent };
       });
-      assert.ok(seen.before <= records.length);
-      assert.deepEqual({ sorted: seen.sorted, shown: seen.shown }, { sorted: records.length, shown: 0 });
+      const byCalls = records.map((record, index) => ({ record, index }))
+        .sort((a, b) => b.record.calls - a.record.calls || a.index - b.index).map((entry) => entry.index);
+      assert.ok(seen.before.length > 0 && seen.before.length <= records.length);
+      assert.deepEqual(seen.before, byTotal().slice(0, seen.before.length), 'the first rows, by total');
+      assert.deepEqual(seen.sorted, byCalls.slice(0, seen.sorted.length), 'the first rows, by calls');
+      assert.equal(seen.shown, 0);
+      assert.equal(seen.count, `Showing 0 of ${grouped(records.length)} records`);
     } finally {
       await context.close();
     }
   });
+
+  test('keeps only the rows near the view in the document, whatever the size of the run', () => withReport(async (page) => {
+    const drawn = await page.locator('#record-rows tr.record').count();
+    assert.ok(drawn <= Math.min(records.length, 100), `${drawn} rows drawn of ${records.length}`);
+    if (records.length <= 20) assert.equal(drawn, records.length);
+  }));
 
   test('filters by function or location, in any case', () => withReport(async (page) => {
     const first = records[0];
@@ -228,14 +325,9 @@ describe(`report page ${pagePath}`, () => {
   }));
 
   test('draws each share as a bar of its row', () => withReport(async (page) => {
-    const widths = await page.evaluate(() => Array.from(document.querySelectorAll('#record-rows tr.record')).map((row) => {
-      const bar = row.querySelector('.share-bar').getBoundingClientRect();
-      const fill = row.querySelector('.share-fill').getBoundingClientRect();
-      return { index: Number(row.dataset.index), ratio: fill.width / (bar.width - 2) };
-    }));
-    for (const { index, ratio } of widths) {
-      assert.ok(Math.abs(ratio - records[index].share) < 0.02,
-                `share bar of record ${index}: ${ratio} for ${records[index].share}`);
+    for (const { index, shareFill } of await shownRows(page)) {
+      assert.ok(Math.abs(shareFill - records[index].share) < 0.02,
+                `share bar of record ${index}: ${shareFill} for ${records[index].share}`);
     }
   }));
 
@@ -249,7 +341,7 @@ describe(`report page ${pagePath}`, () => {
         assert.ok(record.histogram, `record ${index} is per-call and has its histogram`);
         assert.deepEqual(details.histogram, record.histogram.counts, `histogram of record ${index}`);
         if (record.strip) {
-          assert.deepEqual(details.strip, record.strip.counts.filter((count) => count > 0), `strip of record ${index}`);
+          assert.deepEqual(details.strip, stripCounts(record.strip).filter((count) => count > 0), `strip of record ${index}`);
         } else {
           assert.equal(details.strip, null);
           assert.ok(details.text.includes('Start times were not kept for this region.'));
@@ -305,6 +397,7 @@ describe(`report page ${pagePath}`, () => {
 });
 
 async function openDetailsShown(page, index) {
+  await revealRow(page, index);
   return page.evaluate((index) => {
     const row = document.querySelector(`#record-rows tr.record[data-index="${index}"]`);
     const next = row.nextElementSibling;
