@@ -8,6 +8,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, statSync } from 'node:fs';
 import { launchBrowser, openReport, pageUrl } from './lib/browser.mjs';
+import { reportScripts } from './lib/report-scripts.mjs';
 
 const pagePath = process.env.REPORT_PAGE;
 if (!pagePath) throw new Error('REPORT_PAGE must name the report page to test');
@@ -25,6 +26,10 @@ const data = embeddedData(readFileSync(pagePath, 'utf8'));
 const twin = process.env.REPORT_TWIN ? embeddedData(readFileSync(process.env.REPORT_TWIN, 'utf8')) : null;
 const records = (twin || data).records;
 const grouped = (n) => new Intl.NumberFormat('en-US').format(n);
+// Durations as the summary writes them (held to the summary's own table of
+// cases by duration-text.test.mjs).
+const { durationText } = reportScripts('report-text.js');
+const trees = (data.trees || []).filter((tree) => tree.nodes.length);
 
 // Column key, the record field it shows, whether it compares as a number, and
 // its order on the first click: amounts most first, names and threads in
@@ -188,8 +193,8 @@ let browser;
 before(async () => { browser = await launchBrowser(); });
 after(async () => { await browser?.close(); });
 
-async function withReport(body) {
-  const report = await openReport(browser, pagePath);
+async function withReport(body, options) {
+  const report = await openReport(browser, pagePath, options);
   try {
     await body(report.page, report);
   } finally {
@@ -204,6 +209,12 @@ describe(`report page ${pagePath}`, () => {
     await page.fill('#filter', '');
     const perCall = records.findIndex((record) => record.kind === 'per-call');
     if (perCall !== -1) await openDetails(page, perCall);
+    for (const tree of trees) {
+      const block = `#call-trees details[data-thread="${tree.thread}"]`;
+      if (await page.getAttribute(block, 'open') === null) await page.click(`${block} > summary`);
+      await page.waitForSelector(`${block} svg.flame`);
+      await page.click(`${block} g.node[data-node="0"] rect`);
+    }
     assert.deepEqual(seen.errors, []);
     assert.deepEqual(seen.console.filter((m) => m.type === 'error' || m.type === 'warning'), []);
     assert.deepEqual(seen.failedRequests, []);
@@ -392,6 +403,150 @@ describe(`report page ${pagePath}`, () => {
     for (const { function: name, texts } of expectation.windows || []) {
       const details = await openDetails(page, recordOf(name));
       assert.deepEqual(details.figures, texts, `window of ${name}`);
+    }
+  }));
+  test('lists each thread once, with its name and its id, in a box of its own', () => withReport(async (page) => {
+    const list = await page.evaluate(() => ({
+      rows: Array.from(document.querySelectorAll('#thread-list tbody tr'))
+        .map((tr) => Array.from(tr.cells).map((cell) => cell.textContent)),
+      height: document.getElementById('thread-box').getBoundingClientRect().height,
+    }));
+    assert.equal(list.rows.length, data.threads.length);
+    list.rows.forEach(([index, name, id, count], i) => {
+      const thread = data.threads[i];
+      assert.deepEqual([index, id], [String(thread.index), String(thread.id)], `thread ${i}`);
+      assert.ok(!name.includes(String(thread.id)), `the name of thread ${i} leaves its id to its own column: ${name}`);
+      assert.equal(count, grouped(records.filter((r) => r.thread === i).length), `records of thread ${i}`);
+    });
+    (expectation.threads || []).forEach((expected, i) => {
+      assert.deepEqual({ name: list.rows[i][1], id: list.rows[i][2] }, expected, `thread ${i}`);
+    });
+    assert.ok(list.height <= 200, `the thread list takes ${list.height} px`);
+  }));
+
+  test('fits a 1280-pixel window, or scrolls sideways with the labels kept in view', () => withReport(async (page) => {
+    const seen = await page.evaluate(async () => {
+      const view = document.getElementById('table-view');
+      const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+      const box = view.getBoundingClientRect();
+      const inView = (cell) => {
+        const r = cell.getBoundingClientRect();
+        return r.left >= box.left - 1 && r.right <= box.right + 1;
+      };
+      const fits = view.scrollWidth <= view.clientWidth;
+      view.scrollLeft = view.scrollWidth;
+      await frame();
+      const row = document.querySelector('#record-rows tr.record');
+      const labels = Array.from(row.querySelectorAll('td.label')).map(inView);
+      const last = inView(row.cells[row.cells.length - 1]);
+      const windowScrolls = document.documentElement.scrollWidth > window.innerWidth;
+      view.scrollLeft = 0;
+      return { fits, labels, last, windowScrolls, viewRight: box.right };
+    });
+    assert.equal(seen.windowScrolls, false, 'the page itself never scrolls sideways');
+    assert.ok(seen.viewRight <= 1280, `the table's view ends at ${seen.viewRight} px`);
+    if (!seen.fits) {
+      assert.deepEqual(seen.labels, [true, true], 'function and location stay in view');
+      assert.equal(seen.last, true, 'the last column can be scrolled into view');
+    }
+  }, { width: 1280, height: 800 }));
+
+  // Where a tree's nodes lie: roots side by side over the thread's time in
+  // regions, each node's children side by side from its left edge.
+  function expectedLayout(tree, width) {
+    const scale = tree.nodes.filter((n) => n.parent < 0).reduce((sum, n) => sum + n.totalSeconds, 0);
+    const x = [];
+    const next = [];
+    let rootNext = 0;
+    tree.nodes.forEach((node, i) => {
+      const w = width * node.totalSeconds / scale;
+      if (node.parent < 0) { x[i] = rootNext; rootNext += w; } else { x[i] = next[node.parent]; next[node.parent] += w; }
+      next[i] = x[i];
+      x[i] = { x: x[i], width: w };
+    });
+    return x;
+  }
+
+  async function openTree(page, thread) {
+    const selector = `#call-trees details[data-thread="${thread}"]`;
+    if (await page.getAttribute(selector, 'open') === null) await page.click(`${selector} > summary`);
+    // A tree is drawn when its block opens, just after the click.
+    await page.waitForSelector(`${selector} svg.flame`);
+    return page.evaluate((selector) => {
+      const svg = document.querySelector(`${selector} svg.flame`);
+      return {
+        width: Number(svg.getAttribute('width')),
+        nodes: Array.from(svg.querySelectorAll('g.node')).map((g) => {
+          const rect = g.querySelector('rect');
+          return {
+            node: Number(g.dataset.node), record: Number(g.dataset.record),
+            x: Number(rect.getAttribute('x')), y: Number(rect.getAttribute('y')), width: Number(rect.getAttribute('width')),
+            label: g.querySelector('text')?.textContent ?? null, title: g.querySelector('title').textContent,
+          };
+        }),
+        cut: document.querySelector(`${selector} .flame-cut`)?.textContent ?? null,
+      };
+    }, selector);
+  }
+
+  test("draws each thread's call tree, every node as wide as its total time", () => withReport(async (page) => {
+    for (const tree of trees) {
+      const drawn = await openTree(page, tree.thread);
+      const layout = expectedLayout(tree, drawn.width);
+      const wide = tree.nodes.map((_, i) => i).filter((i) => layout[i].width >= 1);
+      assert.deepEqual(drawn.nodes.map((n) => n.node), wide, `the nodes of thread ${tree.thread}`);
+      const rowHeight = drawn.nodes.find((n) => tree.nodes[n.node].depth === 1)?.y ?? 20;
+      for (const n of drawn.nodes) {
+        const node = tree.nodes[n.node];
+        const record = records[node.record];
+        assert.equal(n.record, node.record);
+        assert.ok(Math.abs(n.x - layout[n.node].x) < 0.02 && Math.abs(n.width - layout[n.node].width) < 0.02,
+                  `node ${n.node} of thread ${tree.thread} at ${n.x} + ${n.width}, not ${layout[n.node].x} + ${layout[n.node].width}`);
+        assert.equal(n.y, node.depth * rowHeight, `node ${n.node} at its depth`);
+        const calls = `${grouped(node.calls)} ${node.calls === 1 ? 'call' : 'calls'}`;
+        assert.equal(n.title, `${record.function} \u2014 ${record.location}: ${calls}, total ${durationText(node.totalSeconds)}, ` +
+                              `self ${durationText(node.selfSeconds)}`);
+        if (n.label !== null) assert.ok(record.function.startsWith(n.label.replace(/\u2026$/, '')), n.label);
+      }
+      assert.equal(drawn.cut, tree.cutAtDepth > 0
+        ? `Cut at depth ${tree.cutAtDepth}: the nodes there hold every call below them.` : null);
+    }
+  }));
+
+  test("shows a node's calls, total and self time when pointed at", () => withReport(async (page) => {
+    for (const tree of trees) {
+      await openTree(page, tree.thread);
+      const node = tree.nodes.length - 1;
+      await page.hover(`#call-trees details[data-thread="${tree.thread}"] g.node[data-node="${node}"] rect`);
+      const panel = await page.textContent(`#call-trees details[data-thread="${tree.thread}"] .flame-panel`);
+      const title = await page.textContent(`#call-trees details[data-thread="${tree.thread}"] g.node[data-node="${node}"] title`);
+      assert.equal(panel, title);
+    }
+  }));
+
+  test("finds a node's record in the table when it is clicked, clearing a filter that hides it",
+       () => withReport(async (page) => {
+    for (const tree of trees) {
+      await openTree(page, tree.thread);
+      for (const [i, node] of tree.nodes.entries()) {
+        const hide = i % 2 === 1;
+        if (hide) await page.fill('#filter', '\u2042 no such label \u2042');
+        await page.click(`#call-trees details[data-thread="${tree.thread}"] g.node[data-node="${i}"] rect`);
+        const seen = await page.evaluate((index) => {
+          const row = document.querySelector(`#record-rows tr.record[data-index="${index}"]`);
+          if (!row) return null;
+          const view = document.getElementById('table-view').getBoundingClientRect();
+          const box = row.getBoundingClientRect();
+          return {
+            found: row.classList.contains('found'), focused: document.activeElement === row,
+            inView: box.top >= view.top && box.bottom <= view.bottom,
+            others: document.querySelectorAll('#record-rows tr.record.found').length,
+            filter: document.getElementById('filter').value,
+          };
+        }, node.record);
+        assert.deepEqual(seen, { found: true, focused: true, inView: true, others: 1, filter: '' },
+                         `the row of record ${node.record} for node ${i} of thread ${tree.thread}`);
+      }
     }
   }));
 });

@@ -169,7 +169,7 @@ export function largeRun(regionCount = 1000,
   const next = random(42);
   const runSeconds = 600;
   const threads = Array.from({ length: threadCount }, (_, index) => ({
-    index, id: 1000 + index, name: index === 0 ? 'main thread' : `worker ${index}`,
+    index, id: 1000 + index, name: index === 0 ? 'main thread' : `worker ${index} (${1000 + index})`,
   }));
   const compact = form === 'compact' && shape === 'many';
   const records = [];
