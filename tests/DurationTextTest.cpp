@@ -1,19 +1,24 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "profiler/output/DurationText.h"
-#include "support/TestFiles.h"
 
 using profiler::detail::DurationText;
 
 // The cases live in one table that the report page's test reads too
 // (tests/browser/duration-text.test.mjs), so the summary and the page write
-// every duration alike.
+// every duration alike. PROFILER_DURATION_TEXTS names it.
 TEST(DurationText, ThreeSignificantDigitsInTheUnitThatReadsWellAsTheTableOfCasesSays)
 {
-    for (const std::string& line : TextLines(ReadGolden("duration-texts.txt"))) {
+    std::ifstream table(PROFILER_DURATION_TEXTS, std::ios::binary);
+    ASSERT_TRUE(table.is_open()) << "the table of cases " << PROFILER_DURATION_TEXTS << " cannot be read";
+    std::string line;
+    while (std::getline(table, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         if (line.empty() || line[0] == '#')
             continue;
         const std::size_t tab = line.find('\t');
