@@ -23,7 +23,7 @@ const pages = wanted.length ? wanted : ['busy-keyed-1000', 'many-compact-1000', 
 async function timed(page, action) {
   return page.evaluate(async (action) => {
     const started = performance.now();
-    if (action.click) document.querySelector(action.click).click();
+    if (action.click) document.querySelector(action.click).dispatchEvent(new MouseEvent('click', { bubbles: true }));
     if (action.filter !== undefined) {
       const box = document.getElementById('filter');
       box.value = action.filter;
@@ -74,6 +74,9 @@ try {
     const filter = await timed(page, { filter: 'function1' });
     const unfilter = await timed(page, { filter: '' });
     const details = await timed(page, { click: '#record-rows tr.record' });
+    const hasTree = await page.$('#call-trees svg.flame g.node');
+    const lastNode = '#call-trees svg.flame g.node:last-of-type rect';
+    const find = hasTree ? await timed(page, { click: lastNode }) : undefined;
     const scroll = await page.evaluate(async () => {
       const view = document.getElementById('table-view');
       const started = performance.now();
@@ -88,7 +91,7 @@ try {
     console.log(`  first rows on screen by ${ms(shown)} after navigation start; ready as seen from the test ${ms(loadMs)}`);
     console.log(`  sort by function ${ms(sortLabel)} (reversed ${ms(sortLabelAgain)}), by total ${ms(sortTotal)}; ` +
                 `filter ${ms(filter)}, clear it ${ms(unfilter)}; open a row's charts ${ms(details)}; ` +
-                `scroll to the middle ${ms(scroll)}`);
+                `scroll to the middle ${ms(scroll)}` + (hasTree ? `; find a call tree node's record ${ms(find)}` : ''));
   }
 } finally {
   await browser.close();

@@ -4,15 +4,20 @@
  * read as "xSeconds"), "binsPerDecade" of the histograms, and the run's
  * "strip" slices ("startSeconds", "binSeconds", "binCount"); a record's
  * "histogram" is then [first bin, counts...] (bin k from 10^(k/b) s) and its
- * "strip" [slice, calls, longest ticks, ...] for the slices with calls. The
- * charts' data stays packed until a row is opened. */
+ * "strip" [slice, calls, longest ticks, ...] for the slices with calls; a
+ * call tree's nodes come "packed" as [record, parent, calls, total ticks,
+ * self ticks, depth, ...]. The charts' data stays packed until a row is
+ * opened. */
 
 function readData() {
   var holder = document.getElementById('profile-data');
   var data = JSON.parse(holder.textContent);
   if (!data || !Array.isArray(data.records)) throw new Error('the report holds no records');
   if (!Array.isArray(data.threads)) data.threads = [];
-  if (data.compact) data.records = expandRecords(data);
+  if (data.compact) {
+    data.records = expandRecords(data);
+    if (Array.isArray(data.trees)) data.trees.forEach(function (tree) { expandTree(tree, data.frequency); });
+  }
   return data;
 }
 
@@ -36,6 +41,17 @@ function expandRecords(data) {
     }
     return record;
   });
+}
+
+function expandTree(tree, frequency) {
+  if (!tree.packed) return;
+  var packed = tree.packed;
+  tree.nodes = [];
+  for (var i = 0; i + 5 < packed.length; i += 6) {
+    tree.nodes.push({ record: packed[i], parent: packed[i + 1], calls: packed[i + 2],
+                      totalSeconds: packed[i + 3] / frequency, selfSeconds: packed[i + 4] / frequency, depth: packed[i + 5] });
+  }
+  delete tree.packed;
 }
 
 // A histogram's counts and its bins' edges in seconds.

@@ -8,7 +8,8 @@
 // profiler writes pages today; "compact" (the "many" shape only), the form
 // the page also reads (see report-data.js): records as arrays of values,
 // times in ticks, histograms as their first bin and counts, strips as their
-// bins with calls alone.
+// bins with calls alone, call trees as (record, parent, calls, total
+// ticks, self ticks, depth) of each node. The "many" shape has call trees.
 
 function random(seed) {
   let state = seed >>> 0;
@@ -164,6 +165,49 @@ function compactRecord(record) {
   return COMPACT_FIELDS.map((field) => values[field]);
 }
 
+// Each thread's call tree over its regions of the "many" shape: each region
+// a node, called from one on the path to the node before it (or a root), to
+// depth 6 at most; its self time is the region's total, its total that with
+// the totals below it added.
+function callTrees(records, threadCount) {
+  const trees = Array.from({ length: threadCount }, (_, thread) => ({ thread, cutAtDepth: 0, nodes: [] }));
+  const paths = Array.from({ length: threadCount }, () => []);
+  const next = random(7);
+  records.forEach((record, index) => {
+    const tree = trees[record.thread];
+    const path = paths[record.thread];
+    const depth = Math.floor(next() * Math.min(6, path.length + 1));
+    path.length = depth;
+    const self = record.ticks.totalTicks;
+    tree.nodes.push({ record: index, parent: depth === 0 ? -1 : path[depth - 1], calls: record.calls,
+                      totalTicks: self, selfTicks: self, depth });
+    path.push(tree.nodes.length - 1);
+  });
+  for (const tree of trees) {
+    for (let i = tree.nodes.length - 1; i >= 0; --i) {
+      const node = tree.nodes[i];
+      if (node.parent >= 0) tree.nodes[node.parent].totalTicks += node.totalTicks;
+    }
+  }
+  return trees;
+}
+
+function keyedTree(tree) {
+  return {
+    thread: tree.thread, cutAtDepth: tree.cutAtDepth,
+    nodes: tree.nodes.map(({ record, parent, calls, totalTicks, selfTicks, depth }) => ({
+      record, parent, calls, totalSeconds: seconds(totalTicks), selfSeconds: seconds(selfTicks), depth,
+    })),
+  };
+}
+
+function compactTree(tree) {
+  return {
+    thread: tree.thread, cutAtDepth: tree.cutAtDepth,
+    packed: tree.nodes.flatMap((n) => [n.record, n.parent, n.calls, n.totalTicks, n.selfTicks, n.depth]),
+  };
+}
+
 export function largeRun(regionCount = 1000,
                          { threadCount = 4, histogramBins = 40, stripBins = 200, shape = 'busy', form = 'keyed' } = {}) {
   const next = random(42);
@@ -172,14 +216,14 @@ export function largeRun(regionCount = 1000,
     index, id: 1000 + index, name: index === 0 ? 'main thread' : `worker ${index} (${1000 + index})`,
   }));
   const compact = form === 'compact' && shape === 'many';
-  const records = [];
+  const made = [];
   for (let i = 0; i < regionCount; ++i) {
     const thread = i % threadCount;
     const options = { histogramBins, stripBins };
-    const record = shape === 'many' ? fewCallsRecord(next, i, thread, runSeconds, options)
-                                    : busyRecord(next, i, thread, runSeconds, options);
-    records.push(compact ? compactRecord(record) : keyedRecord(record, runSeconds));
+    made.push(shape === 'many' ? fewCallsRecord(next, i, thread, runSeconds, options)
+                               : busyRecord(next, i, thread, runSeconds, options));
   }
+  const records = made.map((record) => (compact ? compactRecord(record) : keyedRecord(record, runSeconds)));
   const run = {
     build: 'Build Info: Large Run', clock: 'performance counter', frequency: FREQUENCY,
     date: '2026-12-22 05:10:00', runSeconds, threads,
@@ -191,5 +235,6 @@ export function largeRun(regionCount = 1000,
     };
   }
   run.records = records;
+  if (shape === 'many') run.trees = callTrees(made, threadCount).map(compact ? compactTree : keyedTree);
   return run;
 }
