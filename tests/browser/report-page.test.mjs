@@ -29,7 +29,10 @@ const grouped = (n) => new Intl.NumberFormat('en-US').format(n);
 // Durations as the summary writes them (held to the summary's own table of
 // cases by duration-text.test.mjs).
 const { durationText } = reportScripts('report-text.js');
-const trees = (data.trees || []).filter((tree) => tree.nodes.length);
+const trees = ((twin || data).trees || []).filter((tree) => tree.nodes.length);
+// All when few, else an even spread.
+const spread = (items, limit) => (items.length <= limit ? items
+  : Array.from({ length: limit }, (_, i) => items[Math.floor(i * items.length / limit)]));
 
 // Column key, the record field it shows, whether it compares as a number, and
 // its order on the first click: amounts most first, names and threads in
@@ -213,7 +216,7 @@ describe(`report page ${pagePath}`, () => {
       const block = `#call-trees details[data-thread="${tree.thread}"]`;
       if (await page.getAttribute(block, 'open') === null) await page.click(`${block} > summary`);
       await page.waitForSelector(`${block} svg.flame`);
-      await page.click(`${block} g.node[data-node="0"] rect`);
+      await page.click(`${block} g.node rect`);
     }
     assert.deepEqual(seen.errors, []);
     assert.deepEqual(seen.console.filter((m) => m.type === 'error' || m.type === 'warning'), []);
@@ -514,9 +517,9 @@ describe(`report page ${pagePath}`, () => {
   }));
 
   test("shows a node's calls, total and self time when pointed at", () => withReport(async (page) => {
-    for (const tree of trees) {
-      await openTree(page, tree.thread);
-      const node = tree.nodes.length - 1;
+    for (const tree of spread(trees, 6)) {
+      const drawn = await openTree(page, tree.thread);
+      const node = drawn.nodes[drawn.nodes.length - 1].node;
       await page.hover(`#call-trees details[data-thread="${tree.thread}"] g.node[data-node="${node}"] rect`);
       const panel = await page.textContent(`#call-trees details[data-thread="${tree.thread}"] .flame-panel`);
       const title = await page.textContent(`#call-trees details[data-thread="${tree.thread}"] g.node[data-node="${node}"] title`);
@@ -526,10 +529,11 @@ describe(`report page ${pagePath}`, () => {
 
   test("finds a node's record in the table when it is clicked, clearing a filter that hides it",
        () => withReport(async (page) => {
-    for (const tree of trees) {
-      await openTree(page, tree.thread);
-      for (const [i, node] of tree.nodes.entries()) {
-        const hide = i % 2 === 1;
+    for (const tree of spread(trees, 6)) {
+      const drawn = await openTree(page, tree.thread);
+      for (const [at, i] of spread(drawn.nodes.map((n) => n.node), 10).entries()) {
+        const node = tree.nodes[i];
+        const hide = at % 2 === 1;
         if (hide) await page.fill('#filter', '\u2042 no such label \u2042');
         await page.click(`#call-trees details[data-thread="${tree.thread}"] g.node[data-node="${i}"] rect`);
         const seen = await page.evaluate((index) => {

@@ -179,6 +179,8 @@ function drawTable(view, measured) {
   var last = Math.min(shown.length - 1, positionAt(view, opens, viewTop + viewHeight) + ROWS_AROUND);
   var total = topOf(view, opens, shown.length);
 
+  // A focused row keeps the focus when it is drawn again.
+  var focused = parts.body.contains(document.activeElement) ? document.activeElement : null;
   var fragment = document.createDocumentFragment();
   var columnCount = state.columns.length;
   fragment.appendChild(spacer(columnCount, topOf(view, opens, first)));
@@ -193,6 +195,7 @@ function drawTable(view, measured) {
   fragment.appendChild(spacer(columnCount, Math.max(0, total - topOf(view, opens, last + 1))));
   parts.body.textContent = '';
   parts.body.appendChild(fragment);
+  if (focused && parts.body.contains(focused)) focused.focus({ preventScroll: true });
   // Rows no longer drawn are let go, but for the open ones.
   view.rows.forEach(function (row, index) { if (!drawn.has(index) && !state.open.has(index)) view.rows.delete(index); });
 
@@ -235,6 +238,8 @@ function revealRecord(view, index) {
   if (view.position[index] < 0) {
     filterByText(state, '');
     view.parts.filter.value = '';
+    // Drawn once at full length first, so that the view can scroll there.
+    drawTable(view);
   }
   var opens = layout(view);
   var top = topOf(view, opens, view.position[index]);
