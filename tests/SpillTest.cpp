@@ -11,6 +11,7 @@
 #include "support/ProfilerSession.h"
 #include "support/LogFileName.h"
 #include "support/TestFiles.h"
+#include "support/TextDifference.h"
 
 namespace {
 
@@ -68,12 +69,12 @@ TEST(Spill, SamplesPastTheBudgetGoToASpillFileThatTheLogReadsBackAndThatGoesAway
     SetEnvironmentVariableA("TEMP", temporary.c_str());
 
     constexpr int kCalls = 200000;   // 1.6 MB of samples against a budget of 64 KiB
-    EXPECT_EQ(RunHere("spill_fixture.exe", std::to_string(kCalls)), 0u) << "2: nothing spilled, 3: Shutdown failed";
+    EXPECT_EQ(RunHere("spill_fixture.exe", std::to_string(kCalls)), 0u) << "2: nothing spilled, 3: Shutdown failed (the fixture says more on its standard error)";
 
     const std::string expected = "Build Info: Spill\n"
                                  "----------------------------------------------------------------------------\n\n" +
                                  PerCallBlock("Long", "Run()", kCalls, "Ticks: 3 Secs: 0.00300000") + "\n\n";
-    EXPECT_TRUE(ReadFileBytes(kLogFileName) == WithCrLf(expected)) << "the log does not hold every call";
+    EXPECT_TRUE(SameText(ReadFileBytes(kLogFileName), WithCrLf(expected))) << "the log does not hold every call";
     EXPECT_TRUE(FolderIsEmpty(temporary)) << "the spill file was left behind";
 }
 
@@ -105,5 +106,5 @@ TEST(Spill, WhereNoSpillFileCanBeMadeSamplesAreCountedAndTheLogSaysHowManyWereNo
         "----------------------------------------------------------------------------\n\n" +
         PerCallBlock("Long", "Run()", kept, "Ticks: 3 Secs: 0.00300000") + "Calls not kept: " +
         std::to_string(profile.droppedSamples) + "\n\n\n";
-    EXPECT_TRUE(ReadFileBytes(kLogFileName) == WithCrLf(expected));
+    EXPECT_TRUE(SameText(ReadFileBytes(kLogFileName), WithCrLf(expected)));
 }
