@@ -8,6 +8,7 @@
 #include <new>
 
 #include "profiler/clock/Counter.h"
+#include "profiler/live/LiveWriter.h"
 #include "profiler/output/LogWriter.h"
 #include "profiler/OutputMode.h"
 #include "profiler/timing/Record.h"
@@ -78,6 +79,8 @@ void CProfiler::Init(std::string buildInformation, std::int32_t mode)
     try {
         CRegistry& registry = CRegistry::Get();
         std::lock_guard<std::mutex> control(registry.controlLock);
+        // Reports made in the mode before are written out in it.
+        profiler::detail::FlushLiveReports();
         registry.initTable.store(CRegistry::ThisThread(), std::memory_order_relaxed);
         outputMode.store(mode, std::memory_order_relaxed);
         if (profiler::detail::UsesConsole(mode))
@@ -152,6 +155,8 @@ bool CProfiler::Shutdown()
         frequency.store(profiler::detail::ReadCounterFrequency(), std::memory_order_relaxed);
         const std::int64_t shutdownTicks = profiler::detail::ReadCounter();
         const std::int32_t mode = outputMode.load(std::memory_order_relaxed);
+        // Every live report made before, then the log.
+        profiler::detail::EndLiveReports(profiler::detail::LiveTargetOf(mode));
         bool whole = true;
         if (profiler::detail::WritesLog(mode))
             whole = WriteLogFile();
@@ -240,6 +245,7 @@ void CProfiler::NameThread(std::string_view name)
     try {
         if (CThreadTable* table = CRegistry::ThisThread())
             table->SetGivenName(name);
+        profiler::detail::ThreadNamesChanged();
     } catch (const std::bad_alloc&) {
     }
 }

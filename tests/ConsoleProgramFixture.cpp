@@ -23,6 +23,7 @@ int main()
     profiler.Stop("Step", "main()");
 
     int faults = 0;
+    profiler.Flush();
     if (CountConsoleRows("Function: Step") != 1 || CountConsoleRows("Call Number: 1") != 1)
         faults |= 1;
     char titleAfter[256] = "";

@@ -114,6 +114,7 @@ TEST(ProfileTable, PerCallRecordKeepsTheTicksOfEveryCallAndReportsEach)
     EXPECT_EQ(profile.sampleLimit, 1u);   // a per-call Start never sets it
     EXPECT_EQ(profile.totalTicks, 0);
 
+    profiler.Flush();
     EXPECT_EQ(CountConsoleRows("Function: Load"), 3);
     EXPECT_EQ(CountConsoleRows("Call Number: 1"), 1);
     EXPECT_EQ(CountConsoleRows("Call Number: 2"), 1);
@@ -128,6 +129,7 @@ TEST(ProfileTable, AveragedWindowReportsOnceAtItsLastCallAndStopsCounting)
         profiler.Start("Inner", "Loop()", "", true, 10000);
         profiler.Stop("Inner", "Loop()");
     }
+    profiler.Flush();
     EXPECT_EQ(CountConsoleRows("Function: Inner"), 0);
 
     for (int i = 10000; i < 200000 - 1; ++i) {
@@ -142,6 +144,7 @@ TEST(ProfileTable, AveragedWindowReportsOnceAtItsLastCallAndStopsCounting)
     EXPECT_EQ(profile.sampleCount, 9999u);
     EXPECT_EQ(profile.totalTicks, 9999 * 3);
     EXPECT_EQ(profile.ticks, (std::vector<std::int64_t>{3}));
+    profiler.Flush();
     EXPECT_EQ(CountConsoleRows("Function: Inner"), 1);
     EXPECT_EQ(CountConsoleRows("Number of times called: 10000"), 1);
     EXPECT_EQ(CountConsoleRows("Avg Ticks: 3 Avg Secs: 0.00300000"), 1);
@@ -160,6 +163,7 @@ TEST(ProfileTable, AverageDividesByTheSamplesAdded)
 
     EXPECT_EQ(profiler.Profiles()[0].sampleCount, 1u);
     EXPECT_EQ(profiler.Profiles()[1].totalTicks, 7);
+    profiler.Flush();
     EXPECT_EQ(CountConsoleRows("Avg Ticks: 10 Avg Secs: 0.01000000"), 1);
     EXPECT_EQ(CountConsoleRows("Ticks: 10 Secs: 0.01000000"), 1);   // last sample added
     EXPECT_EQ(CountConsoleRows("Avg Ticks: 3 Avg Secs: 0.00300000"), 1);
@@ -175,6 +179,7 @@ TEST(ProfileTable, SampleLimitOneReportsAtTheFirstStopWithNothingAdded)
     Profile profile = Only(profiler);
     EXPECT_EQ(profile.ticks, (std::vector<std::int64_t>{0}));
     EXPECT_EQ(profile.totalTicks, 0);
+    profiler.Flush();
     EXPECT_EQ(CountConsoleRows("Function: Once"), 1);
     EXPECT_EQ(CountConsoleRows("Ticks: 0 Secs: 0.00000000"), 1);
     EXPECT_EQ(CountConsoleRows("Avg Ticks: 0 Avg Secs: 0.00000000"), 1);
@@ -182,6 +187,7 @@ TEST(ProfileTable, SampleLimitOneReportsAtTheFirstStopWithNothingAdded)
     TimeCall(profiler, "Once", "Here()", true, 1, 60, 70);
     TimeCall(profiler, "Once", "Here()", true, 1, 80, 90);
     EXPECT_EQ(Only(profiler).callCount, 2u);
+    profiler.Flush();
     EXPECT_EQ(CountConsoleRows("Function: Once"), 1);
 }
 
@@ -193,6 +199,7 @@ TEST(ProfileTable, SampleLimitZeroNeverCountsOnOrReports)
     Profile profile = Only(profiler);
     EXPECT_EQ(profile.callCount, 1u);
     EXPECT_EQ(profile.sampleCount, 0u);
+    profiler.Flush();
     EXPECT_EQ(CountConsoleRows("Function: Never"), 0);
 }
 
@@ -209,6 +216,7 @@ TEST(ProfileTable, APairStartedInsideItselfTimesEachCallFromItsOwnStart)
     const Profile profile = Only(profiler);
     EXPECT_EQ(profile.callCount, 2u);
     EXPECT_EQ(profile.ticks, (std::vector<std::int64_t>{160, 50}));
+    profiler.Flush();
     EXPECT_EQ(CountConsoleRows("Call Number: 2"), 1);
     EXPECT_EQ(CountConsoleRows("Call Number: 1"), 1);
     EXPECT_EQ(CountConsoleRows("Ticks: 160 Secs: 0.16000000"), 1);
@@ -225,6 +233,7 @@ TEST(ProfileTable, AnAveragedStartTurnsAPerCallRecordAveragedButKeepsItsLimit)
     EXPECT_EQ(profile.sampleLimit, 1u);
     EXPECT_EQ(profile.callCount, 2u);
     EXPECT_EQ(profile.ticks, (std::vector<std::int64_t>{5}));
+    profiler.Flush();
     EXPECT_EQ(CountConsoleRows("Function: Mixed"), 1);   // the per-call report only
 }
 
@@ -240,6 +249,7 @@ TEST(ProfileTable, APerCallStartOnAnAveragedRecordCountsAndFollowsTheAveragedRul
     EXPECT_EQ(profile.ticks, (std::vector<std::int64_t>{2, 0}));
     EXPECT_EQ(profile.totalTicks, 7);
     EXPECT_EQ(profile.sampleCount, 2u);
+    profiler.Flush();
     EXPECT_EQ(CountConsoleRows("Function: Mixed"), 0);
 }
 
@@ -249,6 +259,7 @@ TEST(ProfileTable, AStopWithNothingOpenChangesNothingAndReportsNothing)
 {
     CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_CONSOLE);
     TimeCall(profiler, "Known", "K()", false, 1, 0, 5);
+    profiler.Flush();
     const std::string before = ReadConsoleText();
 
     profiler.Stop("Unknown", "K()");
@@ -258,6 +269,7 @@ TEST(ProfileTable, AStopWithNothingOpenChangesNothingAndReportsNothing)
     EXPECT_EQ(profiler.Profiles().size(), 1u);
     EXPECT_EQ(Only(profiler).ticks, (std::vector<std::int64_t>{5}));
     EXPECT_EQ(Only(profiler).callCount, 1u);
+    profiler.Flush();
     EXPECT_EQ(ReadConsoleText(), before);
 }
 
@@ -274,6 +286,7 @@ TEST(ProfileTable, AFrequencyOfZeroPrintsNonFiniteSeconds)
     CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_CONSOLE, 0);
     TimeCall(profiler, "NoCounter", "N()", false, 1, 0, 42);
     TimeCall(profiler, "NoCounterEither", "N()", false, 1, 7, 7);
+    profiler.Flush();
     EXPECT_EQ(CountConsoleRows("Ticks: 42 Secs: inf"), 1);
     EXPECT_EQ(CountConsoleRows("Ticks: 0 Secs: nan"), 1);
 }
@@ -282,6 +295,7 @@ TEST(ProfileTable, LongSecondsTextsArePrintedWhole)
 {
     CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_CONSOLE, 1);
     TimeCall(profiler, "Ages", "A()", false, 1, 0, std::numeric_limits<std::int64_t>::max());
+    profiler.Flush();
     EXPECT_EQ(CountConsoleRows("Ticks: 9223372036854775807 Secs: 9223372036854775808.00000000"), 1);
 }
 
