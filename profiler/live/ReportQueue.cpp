@@ -6,15 +6,6 @@
 
 namespace profiler::detail {
 
-namespace {
-
-struct EntryHead {
-    std::uint32_t size;            // of the report's bytes that follow
-    std::uint64_t droppedBefore;
-};
-
-}  // namespace
-
 CReportQueue::CReportQueue(std::size_t budget)
     : capacity(budget), ring(new (std::nothrow) char[budget])
 {
@@ -23,7 +14,7 @@ CReportQueue::CReportQueue(std::size_t budget)
 CReportQueue::Pushed CReportQueue::Push(std::string_view report)
 {
     std::lock_guard<CBriefLock> hold(lock);
-    return PushLocked(report, droppedUntold);
+    return PushLocked(report, droppedUntold, true);
 }
 
 CReportQueue::Pushed CReportQueue::PushDroppedCount(LiveTarget target)
@@ -34,16 +25,19 @@ CReportQueue::Pushed CReportQueue::PushDroppedCount(LiveTarget target)
     std::lock_guard<CBriefLock> hold(lock);
     if (droppedUntold == 0)
         return {};
-    return PushLocked(none.Bytes(), droppedUntold);
+    return PushLocked(none.Bytes(), droppedUntold, false);
 }
 
-CReportQueue::Pushed CReportQueue::PushLocked(std::string_view report, std::uint64_t droppedBefore)
+CReportQueue::Pushed CReportQueue::PushLocked(std::string_view report, std::uint64_t droppedBefore,
+                                              bool countIfDropped)
 {
     Pushed pushed;
-    const std::size_t size = sizeof(EntryHead) + report.size();
+    const std::size_t size = EntrySize(report.size());
     if (ring == nullptr || report.size() > UINT32_MAX || size > capacity - (tail - head)) {
-        ++dropped;
-        ++droppedUntold;
+        if (countIfDropped) {
+            ++dropped;
+            ++droppedUntold;
+        }
         return pushed;
     }
     const EntryHead entry{static_cast<std::uint32_t>(report.size()), droppedBefore};

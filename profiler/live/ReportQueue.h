@@ -22,6 +22,13 @@ class CReportQueue {
 public:
     explicit CReportQueue(std::size_t budget);
 
+    // What one report takes of the budget: its bytes and a head.
+    struct EntryHead {
+        std::uint32_t size;            // of the report's bytes that follow
+        std::uint64_t droppedBefore;
+    };
+    static constexpr std::size_t EntrySize(std::size_t reportSize) { return sizeof(EntryHead) + reportSize; }
+
     // What a push found, for the pusher to act on outside the lock.
     struct Pushed {
         bool queued = false;
@@ -50,7 +57,7 @@ public:
     std::size_t Budget() const { return capacity; }
 
 private:
-    Pushed PushLocked(std::string_view report, std::uint64_t droppedBefore);
+    Pushed PushLocked(std::string_view report, std::uint64_t droppedBefore, bool countIfDropped);
     void CopyIn(const void* from, std::size_t size);
     void CopyOut(void* to, std::size_t size);
 
