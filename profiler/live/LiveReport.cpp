@@ -161,11 +161,12 @@ struct ReportingThread {
 std::atomic<std::uint32_t> threadsNamed{0};
 thread_local ReportingThread* reportingThread = nullptr;
 
-ReportingThread& ThisReportingThread(ReportingThread& fallback)
+// Null when memory ran out: the report is then not made.
+ReportingThread* ThisReportingThread()
 {
     if (reportingThread == nullptr)
         reportingThread = new (std::nothrow) ReportingThread;
-    return reportingThread != nullptr ? *reportingThread : fallback;
+    return reportingThread;
 }
 
 const std::string& TitleOf(ReportingThread& thread, const profiler::detail::CThreadTable& table)
@@ -199,16 +200,23 @@ void CProfiler::ReportProfile(const CRecord& record, std::uint64_t callNumber, s
     const LiveTarget target = profiler::detail::LiveTargetOf(mode);
     if (target == LiveTarget::none)
         return;
-    profiler::detail::CRegistry& registry = profiler::detail::CRegistry::Get();
-    ReportingThread fallback;
-    ReportingThread& thread = ThisReportingThread(fallback);
-    // Reports of the Init thread look as they always have; others say whose they are.
-    const bool fromInitThread = &record.table == registry.initTable.load(std::memory_order_relaxed);
-    const std::string* title = fromInitThread ? nullptr : &TitleOf(thread, record.table);
+    ReportingThread* reporting = ThisReportingThread();
+    if (reporting == nullptr)
+        return;
+    ReportingThread& thread = *reporting;
+    try {
+        // Reports of the Init thread look as they always have; others say whose they are.
+        const bool fromInitThread =
+            &record.table == profiler::detail::CRegistry::Get().initTable.load(std::memory_order_relaxed);
+        const std::string* title = fromInitThread ? nullptr : &TitleOf(thread, record.table);
 
-    // A calibrated clock's rate improves as the run goes on.
-    frequency.store(profiler::detail::ReadCounterFrequency(), std::memory_order_relaxed);
-    CPiecesSink sink(thread.pieces, target);
-    WriteLiveReport(sink, *this, record, title, callNumber, ticks);
-    profiler::detail::QueueLiveReport(console, thread.pieces.Bytes());
+        // A calibrated clock's rate improves as the run goes on.
+        frequency.store(profiler::detail::ReadCounterFrequency(), std::memory_order_relaxed);
+        CPiecesSink sink(thread.pieces, target);
+        WriteLiveReport(sink, *this, record, title, callNumber, ticks);
+        profiler::detail::QueueLiveReport(console, thread.pieces.Bytes());
+    } catch (const std::bad_alloc&) {
+        // Out of memory for the report's text: this report is not made.
+        thread.table = nullptr;
+    }
 }
