@@ -210,7 +210,7 @@ void StartWriter(CLiveWriter& writer)
     if (writer.thread != nullptr)
         CloseHandle(writer.thread);   // it has ended, or is ending
     writer.ending.store(false);
-    writer.thread = CreateThread(nullptr, 64 * 1024, WriterMain, nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    writer.thread = CreateThread(nullptr, 256 * 1024, WriterMain, nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (writer.thread == nullptr) {
         writer.failed.store(true);
         return;
