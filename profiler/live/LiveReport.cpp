@@ -149,8 +149,9 @@ void WriteLiveReport(Sink& sink, const CProfiler& profiler, const CRecord& recor
 
 // What a thread keeps for its reports: the pieces of the one being made, and
 // the title of the thread whose records it reports, looked up again only
-// when a thread was named since. Made on a thread's first report and kept as
-// long as the tables are, for the life of the process.
+// when NameThread named a thread since (a description the system gives a
+// thread later shows from then on). Made on a thread's first report and kept
+// as long as the tables are, for the life of the process.
 struct ReportingThread {
     CReportPieces pieces;
     const profiler::detail::CThreadTable* table = nullptr;
@@ -161,18 +162,17 @@ struct ReportingThread {
 std::atomic<std::uint32_t> threadsNamed{0};
 thread_local ReportingThread* reportingThread = nullptr;
 
-// Null when memory ran out: the report is then not made.
-ReportingThread* ThisReportingThread()
+ReportingThread& ThisReportingThread()
 {
     if (reportingThread == nullptr)
-        reportingThread = new (std::nothrow) ReportingThread;
-    return reportingThread;
+        reportingThread = new ReportingThread;
+    return *reportingThread;
 }
 
 const std::string& TitleOf(ReportingThread& thread, const profiler::detail::CThreadTable& table)
 {
     const std::uint32_t named = threadsNamed.load(std::memory_order_acquire);
-    if (thread.table != &table || thread.namesSeen != named || thread.title.empty()) {
+    if (thread.table != &table || thread.namesSeen != named) {
         thread.title = table.Title();
         thread.table = &table;
         thread.namesSeen = named;
@@ -200,11 +200,8 @@ void CProfiler::ReportProfile(const CRecord& record, std::uint64_t callNumber, s
     const LiveTarget target = profiler::detail::LiveTargetOf(mode);
     if (target == LiveTarget::none)
         return;
-    ReportingThread* reporting = ThisReportingThread();
-    if (reporting == nullptr)
-        return;
-    ReportingThread& thread = *reporting;
     try {
+        ReportingThread& thread = ThisReportingThread();
         // Reports of the Init thread look as they always have; others say whose they are.
         const bool fromInitThread =
             &record.table == profiler::detail::CRegistry::Get().initTable.load(std::memory_order_relaxed);
@@ -217,6 +214,7 @@ void CProfiler::ReportProfile(const CRecord& record, std::uint64_t callNumber, s
         profiler::detail::QueueLiveReport(console, thread.pieces.Bytes());
     } catch (const std::bad_alloc&) {
         // Out of memory for the report's text: this report is not made.
-        thread.table = nullptr;
+        if (reportingThread != nullptr)
+            reportingThread->table = nullptr;
     }
 }

@@ -27,6 +27,8 @@ constexpr int kIdleLooks = 50;
 // rest is left unwritten.
 constexpr DWORD kExitStallMs = 500;
 constexpr DWORD kExitLimitMs = 3000;
+// Reports written in one go at most, so that Flush and the end see progress.
+constexpr std::uint64_t kBatchReports = 64;
 
 std::atomic<std::size_t> requestedBudget{kDefaultBudget};
 
@@ -83,30 +85,40 @@ void StartOnALineOfItsOwn(CDebugConsole& console)
         console.Write({});
 }
 
-void WriteToConsole(CDebugConsole& console, const CReportReader& report, std::uint64_t droppedBefore)
+// Appends a console report, after the count of reports dropped before it.
+void AddToConsoleText(CColouredText& text, const CReportReader& report, std::uint64_t droppedBefore)
 {
-    if (!console.IsOpen())
-        return;
-    StartOnALineOfItsOwn(console);
     if (droppedBefore != 0) {
-        console.SetColor(0);
-        console.Write(DroppedLine(droppedBefore));
+        text.Color(0);
+        text.Append(DroppedLine(droppedBefore));
     }
-    CColouredText text;
-    bool any = false;
     report.ForEachPiece([&](CReportReader::Attribute color, std::string_view piece) {
         text.Color(color);
         text.Append(piece);
-        any = true;
     });
-    if (any) {
-        text.Color(report.FinalColor());
-        text.WriteTo(console);
-    }
+    text.Color(report.FinalColor());
 }
 
-void WriteToDebugger(const CReportReader& report, std::uint64_t droppedBefore)
+// Console reports that follow each other go in one coloured write: the
+// console's calls cost the same for one report as for many.
+void WriteToConsole(CLiveWriter& writer, CColouredText& text)
 {
+    if (text.Size() == 0)
+        return;
+    std::lock_guard<std::mutex> output(CRegistry::Get().outputLock);
+    CDebugConsole* console = writer.console.load(std::memory_order_acquire);
+    if (!writer.closed && console != nullptr && console->IsOpen()) {
+        StartOnALineOfItsOwn(*console);
+        text.WriteTo(*console);
+    }
+    text.Clear();
+}
+
+void WriteToDebugger(CLiveWriter& writer, const CReportReader& report, std::uint64_t droppedBefore)
+{
+    std::lock_guard<std::mutex> output(CRegistry::Get().outputLock);
+    if (writer.closed)
+        return;
     if (droppedBefore != 0)
         OutputDebugStringA(DroppedLine(droppedBefore).c_str());
     std::string piece;
@@ -116,38 +128,45 @@ void WriteToDebugger(const CReportReader& report, std::uint64_t droppedBefore)
     });
 }
 
-void Write(CLiveWriter& writer, const std::string& bytes, std::uint64_t droppedBefore)
+// Writes the reports queued now, up to a batch, in order; taken counts them
+// as they leave the queue, whatever happens to their writing.
+void WriteABatch(CLiveWriter& writer, std::string& report, CColouredText& consoleText, std::uint64_t& taken)
 {
-    const CReportReader report(bytes);
-    std::lock_guard<std::mutex> output(CRegistry::Get().outputLock);
-    if (writer.closed)
-        return;
-    if (report.Target() == LiveTarget::console) {
-        if (CDebugConsole* console = writer.console.load(std::memory_order_acquire))
-            WriteToConsole(*console, report, droppedBefore);
-    } else if (report.Target() == LiveTarget::debugger) {
-        WriteToDebugger(report, droppedBefore);
+    std::uint64_t droppedBefore = 0;
+    while (taken < kBatchReports && !writer.held.load(std::memory_order_acquire) &&
+           writer.queue.Pop(report, droppedBefore)) {
+        ++taken;
+        if (const unsigned delay = writer.delayMs.load(std::memory_order_relaxed))
+            Sleep(delay);
+        const CReportReader reader(report);
+        if (reader.Target() == LiveTarget::console) {
+            AddToConsoleText(consoleText, reader, droppedBefore);
+        } else if (reader.Target() == LiveTarget::debugger) {
+            WriteToConsole(writer, consoleText);
+            WriteToDebugger(writer, reader, droppedBefore);
+        }
     }
+    WriteToConsole(writer, consoleText);
 }
 
 DWORD WINAPI WriterMain(void*)
 {
     CLiveWriter& writer = *made.load(std::memory_order_acquire);
     std::string report;
+    CColouredText consoleText;
     int idleLooks = 0;
     for (;;) {
         while (writer.held.load(std::memory_order_acquire))
             Sleep(1);
-        std::uint64_t droppedBefore = 0;
-        if (writer.queue.Pop(report, droppedBefore)) {
-            if (const unsigned delay = writer.delayMs.load(std::memory_order_relaxed))
-                Sleep(delay);
-            try {
-                Write(writer, report, droppedBefore);
-            } catch (...) {
-                // Out of memory for the text: this report is lost, the next may fare better.
-            }
-            writer.written.fetch_add(1, std::memory_order_release);
+        std::uint64_t written = 0;
+        try {
+            WriteABatch(writer, report, consoleText, written);
+        } catch (...) {
+            // Out of memory for the text: these reports are lost, the next may fare better.
+            consoleText.Clear();
+        }
+        if (written != 0) {
+            writer.written.fetch_add(written, std::memory_order_release);
             idleLooks = 0;
             continue;
         }
