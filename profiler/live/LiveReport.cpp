@@ -9,7 +9,7 @@
 #include <new>
 #include <string>
 
-#include "profiler/timing/Average.h"
+#include "profiler/output/Average.h"
 #include "profiler/clock/Counter.h"
 #include "profiler/output/NumberText.h"
 #include "profiler/OutputMode.h"

@@ -76,9 +76,12 @@ std::string DroppedLine(std::uint64_t dropped)
 }
 
 // The program's text is never run into: a report on a line the program left
-// unfinished starts on the next.
+// unfinished in its own console starts on the next. The profiler's own
+// console holds only what the profiler wrote, which ends its lines.
 void StartOnALineOfItsOwn(CDebugConsole& console)
 {
+    if (console.CurrentState() != CDebugConsole::State::attached)
+        return;
     CONSOLE_SCREEN_BUFFER_INFO state;
     if (GetConsoleScreenBufferInfo(static_cast<HANDLE>(console.OutputHandle()), &state) &&
         state.dwCursorPosition.X != 0)
