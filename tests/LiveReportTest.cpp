@@ -18,6 +18,9 @@
 #include "support/ConsoleScreen.h"
 #include "support/LogFileName.h"
 #include "support/TestFiles.h"
+#include "support/WaitFor.h"
+
+#include <tlhelp32.h>
 
 namespace {
 
@@ -90,6 +93,23 @@ long CountInOrder(const std::vector<Block>& blocks, std::size_t& at)
     return calls;
 }
 
+// Threads of this process, as the system lists them.
+int ThreadsOfThisProcess()
+{
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return -1;
+    int threads = 0;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID == GetCurrentProcessId())
+            ++threads;
+    }
+    CloseHandle(snapshot);
+    return threads;
+}
+
 class LiveReports : public ::testing::Test {
 protected:
     void SetUp() override { DetachFromConsole(); }
@@ -136,6 +156,34 @@ TEST_F(LiveReports, EachThreadsReportsArriveWholeInItsOwnOrderWithItsThreadLine)
     for (int w = 0; w < kThreads; ++w)
         expected["Thread: Worker" + std::to_string(w) + " (" + std::to_string(ids[w]) + ")"] = kReports;
     EXPECT_EQ(calls, expected);
+}
+
+// No live report, no writer; the first starts it, Shutdown ends it, and it
+// times nothing of its own.
+TEST_F(LiveReports, TheWriterThreadStartsWithTheFirstReportAndEndsAtShutdown)
+{
+    const int before = ThreadsOfThisProcess();
+    ASSERT_GT(before, 0);
+    profiler.Init("Live Writer", PROFILE_OUTPUT_LOG);
+    TimeStep(profiler);
+    EXPECT_EQ(ThreadsOfThisProcess(), before);
+
+    profiler.Init("Live Writer", PROFILE_OUTPUT_CONSOLE);
+    EXPECT_EQ(ThreadsOfThisProcess(), before);
+    TimeStep(profiler);
+    profiler.Flush();
+    EXPECT_EQ(ThreadsOfThisProcess(), before + 1);
+    ASSERT_EQ(profiler.ThreadProfiles().size(), 1u);   // the Init thread's table alone
+
+    profiler.Shutdown();
+    EXPECT_TRUE(WaitFor([&] { return ThreadsOfThisProcess() == before; }, 10000)) << ThreadsOfThisProcess();
+
+    profiler.Init("Live Writer", PROFILE_OUTPUT_CONSOLE);   // a later report starts another
+    TimeStep(profiler);
+    profiler.Flush();
+    EXPECT_EQ(CountConsoleRows("Call Number: 3"), 1);
+    EXPECT_EQ(ThreadsOfThisProcess(), before + 1);
+    profiler.Shutdown();
 }
 
 // A held writer lets the queue fill: the reports that found no room are
