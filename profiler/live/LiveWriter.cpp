@@ -27,6 +27,8 @@ constexpr int kIdleLooks = 50;
 // rest is left unwritten.
 constexpr DWORD kExitStallMs = 500;
 constexpr DWORD kExitLimitMs = 3000;
+// How long Flush waits for reports when no writer thread runs.
+constexpr DWORD kGoneMs = 200;
 // Reports written in one go at most, so that Flush and the end see progress.
 constexpr std::uint64_t kBatchReports = 64;
 
@@ -226,6 +228,12 @@ void AtProcessExit()
     output.unlock();
 }
 
+bool WriterThreadRuns(CLiveWriter& writer)
+{
+    std::lock_guard<std::mutex> hold(writer.threadLock);
+    return writer.thread != nullptr && WaitForSingleObject(writer.thread, 0) == WAIT_TIMEOUT;
+}
+
 void StartWriter(CLiveWriter& writer)
 {
     std::lock_guard<std::mutex> hold(writer.threadLock);
@@ -266,9 +274,21 @@ void FlushLiveReports()
     if (writer == nullptr)
         return;
     const std::uint64_t target = writer->queue.Queued();
+    DWORD endedAt = 0;
     while (writer->written.load(std::memory_order_acquire) < target && !writer->failed.load()) {
         if (writer->queue.TakeSleeper())
             SetEvent(writer->wake);
+        // A writer the system stopped (a process ending through ExitProcess)
+        // writes no more; one that ended on its own is started again by the
+        // next report, so only a writer gone for a while is given up on.
+        if (!WriterThreadRuns(*writer)) {
+            if (endedAt == 0)
+                endedAt = GetTickCount() | 1;
+            else if (GetTickCount() - endedAt > kGoneMs)
+                return;
+        } else {
+            endedAt = 0;
+        }
         Sleep(1);
     }
 }
