@@ -9,6 +9,7 @@
 #include <string>
 
 #include "profiler/live/ColouredText.h"
+#include "profiler/live/ReportOutput.h"
 #include "profiler/live/ReportQueue.h"
 #include "profiler/timing/Registry.h"
 
@@ -71,66 +72,24 @@ CLiveWriter* Writer()
     return writer;
 }
 
-std::string DroppedLine(std::uint64_t dropped)
-{
-    return "Code Profiler: " + std::to_string(dropped) + (dropped == 1 ? " report" : " reports") +
-           " not shown\n";
-}
-
-// The program's text is never run into: a report on a line the program left
-// unfinished in its own console starts on the next. The profiler's own
-// console holds only what the profiler wrote, which ends its lines.
-void StartOnALineOfItsOwn(CDebugConsole& console)
-{
-    if (console.CurrentState() != CDebugConsole::State::attached)
-        return;
-    CONSOLE_SCREEN_BUFFER_INFO state;
-    if (GetConsoleScreenBufferInfo(static_cast<HANDLE>(console.OutputHandle()), &state) &&
-        state.dwCursorPosition.X != 0)
-        console.Write({});
-}
-
-// Appends a console report, after the count of reports dropped before it.
-void AddToConsoleText(CColouredText& text, const CReportReader& report, std::uint64_t droppedBefore)
-{
-    if (droppedBefore != 0) {
-        text.Color(0);
-        text.Append(DroppedLine(droppedBefore));
-    }
-    report.ForEachPiece([&](CReportReader::Attribute color, std::string_view piece) {
-        text.Color(color);
-        text.Append(piece);
-    });
-    text.Color(report.FinalColor());
-}
-
 // Console reports that follow each other go in one coloured write: the
 // console's calls cost the same for one report as for many.
-void WriteToConsole(CLiveWriter& writer, CColouredText& text)
+void ShowConsoleText(CLiveWriter& writer, CColouredText& text)
 {
     if (text.Size() == 0)
         return;
     std::lock_guard<std::mutex> output(CRegistry::Get().outputLock);
     CDebugConsole* console = writer.console.load(std::memory_order_acquire);
-    if (!writer.closed && console != nullptr && console->IsOpen()) {
-        StartOnALineOfItsOwn(*console);
-        text.WriteTo(*console);
-    }
+    if (!writer.closed && console != nullptr && console->IsOpen())
+        WriteConsoleText(*console, text);
     text.Clear();
 }
 
-void WriteToDebugger(CLiveWriter& writer, const CReportReader& report, std::uint64_t droppedBefore)
+void ShowInDebugger(CLiveWriter& writer, const CReportReader& report, std::uint64_t droppedBefore)
 {
     std::lock_guard<std::mutex> output(CRegistry::Get().outputLock);
-    if (writer.closed)
-        return;
-    if (droppedBefore != 0)
-        OutputDebugStringA(DroppedLine(droppedBefore).c_str());
-    std::string piece;
-    report.ForEachPiece([&](CReportReader::Attribute, std::string_view text) {
-        piece.assign(text.data(), text.size());
-        OutputDebugStringA(piece.c_str());
-    });
+    if (!writer.closed)
+        WriteToDebugger(report, droppedBefore);
 }
 
 // Writes the reports queued now, up to a batch, in order; taken counts them
@@ -147,11 +106,11 @@ void WriteABatch(CLiveWriter& writer, std::string& report, CColouredText& consol
         if (reader.Target() == LiveTarget::console) {
             AddToConsoleText(consoleText, reader, droppedBefore);
         } else if (reader.Target() == LiveTarget::debugger) {
-            WriteToConsole(writer, consoleText);
-            WriteToDebugger(writer, reader, droppedBefore);
+            ShowConsoleText(writer, consoleText);
+            ShowInDebugger(writer, reader, droppedBefore);
         }
     }
-    WriteToConsole(writer, consoleText);
+    ShowConsoleText(writer, consoleText);
 }
 
 DWORD WINAPI WriterMain(void*)
