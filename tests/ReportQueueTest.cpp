@@ -43,6 +43,7 @@ TEST(ReportQueue, ReportsComeOutWholeInOrderAcrossTheRingsEndAndThoseWithoutRoom
     for (int number = 0; number < 20000; ++number) {
         const std::string report = NextReport(seed, number);
         const bool room = held + CReportQueue::EntrySize(report.size()) <= kBudget;
+        ASSERT_EQ(queue.LooksFull(report.size()), !room) << number;
         ASSERT_EQ(queue.Push(report).queued, room) << number;
         if (room) {
             oracle.emplace_back(report, untold);
@@ -88,10 +89,11 @@ TEST(ReportQueue, TheCountOfDroppedReportsTravelsWithTheNextOneOrAloneWhenAskedF
     EXPECT_EQ(droppedBefore, 0u);
     EXPECT_FALSE(queue.Pop(popped, droppedBefore));
 
+    queue.CountDropped();   // one not even made, as the queue looked full
     EXPECT_TRUE(queue.Push("d").queued);
     ASSERT_TRUE(queue.Pop(popped, droppedBefore));
     EXPECT_EQ(popped, "d");
-    EXPECT_EQ(droppedBefore, 2u);   // b and c; the count that found no room is no report
+    EXPECT_EQ(droppedBefore, 3u);   // b, c and the one not made; the count that found no room is no report
 
     EXPECT_FALSE(queue.Push(std::string(11, 'e')).queued);
     EXPECT_TRUE(queue.PushDroppedCount(LiveTarget::debugger).queued);

@@ -157,6 +157,7 @@ struct ReportingThread {
     const profiler::detail::CThreadTable* table = nullptr;
     std::uint32_t namesSeen = 0;
     std::string title;
+    std::size_t lastSize = 0;   // of the thread's last report, as a guess at the next
 };
 
 std::atomic<std::uint32_t> threadsNamed{0};
@@ -202,6 +203,9 @@ void CProfiler::ReportProfile(const CRecord& record, std::uint64_t callNumber, s
         return;
     try {
         ReportingThread& thread = ThisReportingThread();
+        // A report the queue has no room for is only counted, not made.
+        if (thread.lastSize != 0 && profiler::detail::DropIfNoRoomFor(thread.lastSize))
+            return;
         // Reports of the Init thread look as they always have; others say whose they are.
         const bool fromInitThread =
             &record.table == profiler::detail::CRegistry::Get().initTable.load(std::memory_order_relaxed);
@@ -211,6 +215,7 @@ void CProfiler::ReportProfile(const CRecord& record, std::uint64_t callNumber, s
         frequency.store(profiler::detail::ReadCounterFrequency(), std::memory_order_relaxed);
         CPiecesSink sink(thread.pieces, target);
         WriteLiveReport(sink, *this, record, title, callNumber, ticks);
+        thread.lastSize = thread.pieces.Bytes().size();
         profiler::detail::QueueLiveReport(console, thread.pieces.Bytes());
     } catch (const std::bad_alloc&) {
         // Out of memory for the report's text: this report is not made.

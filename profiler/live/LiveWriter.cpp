@@ -227,6 +227,15 @@ void QueueLiveReport(CDebugConsole& console, std::string_view report)
     Hand(*writer, writer->queue.Push(report));
 }
 
+bool DropIfNoRoomFor(std::size_t reportSize)
+{
+    CLiveWriter* writer = made.load(std::memory_order_acquire);
+    if (writer == nullptr || !writer->queue.LooksFull(reportSize))
+        return false;
+    writer->queue.CountDropped();
+    return true;
+}
+
 void FlushLiveReports()
 {
     CLiveWriter* writer = made.load(std::memory_order_acquire);

@@ -20,6 +20,10 @@ namespace profiler::detail {
 // Any thread: hands a report made by CReportPieces to the writer (console
 // reports go to console). Drops and counts it when the queue is full.
 void QueueLiveReport(CDebugConsole& console, std::string_view report);
+// Any thread, before making a report of about this size: true when the
+// queue has no room for it, in which case it is counted as dropped and need
+// not be made.
+bool DropIfNoRoomFor(std::size_t reportSize);
 // Returns once every report queued before the call is written or, its output
 // closed meanwhile, passed over; at once when the writer never started.
 void FlushLiveReports();

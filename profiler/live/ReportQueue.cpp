@@ -9,6 +9,14 @@ namespace profiler::detail {
 CReportQueue::CReportQueue(std::size_t budget)
     : capacity(budget), ring(new (std::nothrow) char[budget])
 {
+    room.store(ring != nullptr ? capacity : 0, std::memory_order_relaxed);
+}
+
+void CReportQueue::CountDropped()
+{
+    std::lock_guard<CBriefLock> hold(lock);
+    ++dropped;
+    ++droppedUntold;
 }
 
 CReportQueue::Pushed CReportQueue::Push(std::string_view report)
@@ -43,6 +51,7 @@ CReportQueue::Pushed CReportQueue::PushLocked(std::string_view report, std::uint
     const EntryHead entry{static_cast<std::uint32_t>(report.size()), droppedBefore};
     CopyIn(&entry, sizeof entry);
     CopyIn(report.data(), report.size());
+    room.store(capacity - static_cast<std::size_t>(tail - head), std::memory_order_relaxed);
     droppedUntold = 0;
     ++queued;
     pushed.queued = true;
@@ -66,6 +75,7 @@ bool CReportQueue::Pop(std::string& report, std::uint64_t& droppedBefore)
     CopyOut(&entry, sizeof entry);
     report.resize(entry.size);
     CopyOut(&report[0], entry.size);
+    room.store(capacity - static_cast<std::size_t>(tail - head), std::memory_order_relaxed);
     droppedBefore = entry.droppedBefore;
     return true;
 }

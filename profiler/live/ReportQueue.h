@@ -7,6 +7,7 @@
 // report that finds room, so the writer can say how many were not shown.
 // Any thread may push; one writer pops. The lock is held for a copy only.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -40,6 +41,15 @@ public:
     // dropped and not yet told; nothing when there is none.
     Pushed PushDroppedCount(LiveTarget target);
 
+    // Any thread, without the lock: whether a report of this size would find
+    // no room as the queue stood a moment ago, so that one need not be made
+    // only to be dropped; CountDropped then counts it.
+    bool LooksFull(std::size_t reportSize) const
+    {
+        return EntrySize(reportSize) > room.load(std::memory_order_relaxed);
+    }
+    void CountDropped();
+
     // Writer: the oldest report, with the reports dropped right before it;
     // false when there is none.
     bool Pop(std::string& report, std::uint64_t& droppedBefore);
@@ -66,6 +76,7 @@ private:
     std::unique_ptr<char[]> ring;
     std::uint64_t head = 0;   // byte positions, from the start, never wrapping
     std::uint64_t tail = 0;
+    std::atomic<std::size_t> room{0};   // capacity - (tail - head), as of the last change
     std::uint64_t queued = 0;
     std::uint64_t dropped = 0;
     std::uint64_t droppedUntold = 0;
