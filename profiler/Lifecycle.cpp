@@ -11,6 +11,7 @@
 #include "profiler/OutputMode.h"
 #include "profiler/SystemError.h"
 #include "profiler/clock/Counter.h"
+#include "profiler/live/LiveWriter.h"
 #include "profiler/output/FailureTeller.h"
 #include "profiler/output/LogFile.h"
 #include "profiler/output/OutputNames.h"
@@ -140,6 +141,8 @@ void CProfiler::Init(std::string buildInformation, std::int32_t mode)
     try {
         CRegistry& registry = CRegistry::Get();
         std::lock_guard<std::mutex> control(registry.controlLock);
+        // Reports made in the mode before are written out in it.
+        profiler::detail::FlushLiveReports();
         registry.initTable.store(CRegistry::ThisThread(), std::memory_order_relaxed);
         outputMode.store(mode, std::memory_order_relaxed);
         if (profiler::detail::UsesConsole(mode))
@@ -228,6 +231,8 @@ bool CProfiler::Shutdown()
         CConsoleTeller teller(console);
 
         const std::int32_t mode = outputMode.load(std::memory_order_relaxed);
+        // Every live report made before, then the log.
+        profiler::detail::EndLiveReports(profiler::detail::LiveTargetOf(mode));
         bool whole = true;
         if (profiler::detail::WritesLog(mode))
             whole = profiler::detail::WriteLogFile(run, teller);
@@ -271,6 +276,7 @@ void CProfiler::NameThread(std::string_view name)
     try {
         if (CThreadTable* table = CRegistry::ThisThread())
             table->SetGivenName(name);
+        profiler::detail::ThreadNamesChanged();
     } catch (const std::bad_alloc&) {
     }
 }

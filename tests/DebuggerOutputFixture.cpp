@@ -3,14 +3,17 @@
 // console was opened, 2 otherwise. With "early": a region timed before Init
 // and one after, in debugger mode. With "unwritable-log": a log whose name is
 // taken by a folder; exits with 0 when Shutdown said the log was not written,
-// 4 otherwise. On a fault it says on its standard error what it found (not
-// in the debugger output, which the tests compare).
+// 4 otherwise. With "dropped": more reports than a small queue holds while the
+// writer is held up, then Shutdown, which writes the queued ones and the count
+// of the rest. On a fault it says on its standard error what it found (not in
+// the debugger output, which the tests compare).
 
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
 
+#include "profiler/live/LiveWriter.h"
 #include "support/ProfilerSession.h"
 #include "support/LogFileName.h"
 #include "support/TestFiles.h"
@@ -60,12 +63,26 @@ int ShutDownWithAnUnwritableLog()
     return 4;
 }
 
+int DropReportsThenShutDown()
+{
+    profiler::detail::SetLiveReportBudget(2048);
+    CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_DEBUGGER, 1000, "Debugger Test");
+    profiler::detail::HoldLiveWriter(true);
+    for (int call = 0; call < 100; ++call)
+        TimeCall(profiler, "Step", "Loop()", false, 1, 0, 5);
+    profiler::detail::HoldLiveWriter(false);
+    profiler.Shutdown();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "early") == 0)
         return TimeBeforeAndAfterInit();
+    if (argc > 1 && std::strcmp(argv[1], "dropped") == 0)
+        return DropReportsThenShutDown();
     if (argc > 1 && std::strcmp(argv[1], "unwritable-log") == 0)
         return ShutDownWithAnUnwritableLog();
     return ProfileInDebuggerMode();

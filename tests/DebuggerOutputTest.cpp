@@ -63,3 +63,28 @@ TEST(DebuggerOutput, ALogThatCannotBeWrittenIsToldWithTheSystemsReason)
                                                        kLogFileName + "\" could not be opened: " +
                                                        reason + "\n"}));
 }
+
+// Reports that found the queue full are counted; Shutdown writes the queued
+// ones, each its pieces in order, then the count as one text.
+TEST(DebuggerOutput, ShutdownWritesTheQueuedReportsThenTheCountOfThoseNotShown)
+{
+    const std::string fixture = "\"" + ProgramFolder() + "debugger_output_fixture.exe\" dropped";
+    const DebugCapture capture = RunUnderDebugger(fixture, 60000);
+    ASSERT_TRUE(capture.finished);
+    EXPECT_EQ(capture.exitCode, 0u);
+    constexpr std::size_t kTextsAReport = 15;
+    ASSERT_GE(capture.texts.size(), kTextsAReport + 1);
+    const std::size_t shown = (capture.texts.size() - 1) / kTextsAReport;
+    ASSERT_EQ(capture.texts.size(), shown * kTextsAReport + 1) << Escaped(capture.texts);
+    ASSERT_LT(shown, 100u);
+    for (std::size_t report = 0; report < shown; ++report) {
+        SCOPED_TRACE(report);
+        const std::vector<std::string> texts(capture.texts.begin() + static_cast<std::ptrdiff_t>(report * kTextsAReport),
+                                             capture.texts.begin() +
+                                                 static_cast<std::ptrdiff_t>((report + 1) * kTextsAReport));
+        EXPECT_EQ(texts, (std::vector<std::string>{"\n", "Function: ", "Step", "\n", "Location: ", "Loop()", "\n",
+                                                   "Call Number: ", std::to_string(report + 1), "\n", "Ticks: ", "5",
+                                                   " Secs: ", "0.00500000", "\n\n"}));
+    }
+    EXPECT_EQ(capture.texts.back(), "Code Profiler: " + std::to_string(100 - shown) + " reports not shown\n");
+}

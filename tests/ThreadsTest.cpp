@@ -216,6 +216,7 @@ TEST_F(Threads, AReportFromAnotherThreadNamesItsThread)
     profiler.Start("Draw", "Frame()", "", false, 1);
     profiler.Stop("Draw", "Frame()");
 
+    profiler.Flush();
     const std::vector<ConsoleRow> rows = ReadConsoleRows();
     ASSERT_GE(rows.size(), 12u);
     EXPECT_EQ(rows[3].text, "Thread: Loader (" + std::to_string(id) + ")");

@@ -71,6 +71,11 @@ public:
     // True when the log was written whole, or the mode writes none. The
     // tables stay and the profiler stays usable.
     bool Shutdown();
+    // Live reports are written by the profiler's own thread, a moment after
+    // their Stop. Returns once every report made before the call has reached
+    // the console or the debugger output: before a program reads its own
+    // console, or stops in a debugger.
+    void Flush();
 
     // Files that Shutdown writes beside the log, in any mode, once turned on
     // (any time before Shutdown):
