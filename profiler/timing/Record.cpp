@@ -11,19 +11,18 @@ CRecord::CRecord(CThreadTable& table, std::mutex& tableLock, std::string_view fu
       location(location),
       notes(notes),
       table(table),
-      tableLock(tableLock),
-      publishedAveraged(averaged)
+      tableLock(tableLock)
 {
-    own.averaged = averaged;
-    own.sampleLimit = averaged ? sampleLimit : 1;
-    publishedMarkTicks.Set(static_cast<std::uint64_t>(own.markTicks));
+    figures.own.averaged = averaged;
+    figures.own.sampleLimit = averaged ? sampleLimit : 1;
+    figures.PublishAll();
     open.reserve(4);
 }
 
 std::int64_t* CRecord::OpenGrowing()
 {
     try {
-        open.push_back(OpenCall{own.callCount, 0});
+        open.push_back(OpenCall{figures.own.callCount, 0});
     } catch (const std::bad_alloc&) {
         return nullptr;   // counted, never closed: its slot keeps 0
     }
@@ -32,29 +31,20 @@ std::int64_t* CRecord::OpenGrowing()
 
 RecordFigures CRecord::ReadFigures(bool byOwner) const
 {
-    RecordFigures figures;
+    RecordFigures read;
     if (byOwner) {
-        figures = own;
-        figures.slots = store.Size();
-        figures.lastTicks = store.First();
-        return figures;
+        read = figures.own;
+        read.slots = store.Size();
+        read.lastTicks = store.First();
+        return read;
     }
     // Another thread reads only what the owner published.
-    figures.sampleLimit = own.sampleLimit;
     for (int attempt = 0;; ++attempt) {
         const std::uint32_t begun = sequence.BeginRead();
-        figures.averaged = publishedAveraged.load(std::memory_order_relaxed);
-        figures.callCount = publishedCallCount.Get();
-        figures.slots = publishedSlots.Get();
-        figures.lastTicks = store.First();
-        figures.totalTicks = static_cast<std::int64_t>(publishedTotalTicks.Get());
-        figures.sampleCount = publishedSampleCount.Get();
-        figures.minTicks = static_cast<std::int64_t>(publishedMinTicks.Get());
-        figures.maxTicks = static_cast<std::int64_t>(publishedMaxTicks.Get());
-        figures.markStart = static_cast<std::int64_t>(publishedMarkStart.Get());
-        figures.markTicks = static_cast<std::int64_t>(publishedMarkTicks.Get());
+        read = figures.Published();
+        read.lastTicks = store.First();
         if (sequence.ReadWasGood(begun))
-            return figures;
+            return read;
         if (attempt > 64)
             std::this_thread::yield();
     }

@@ -21,7 +21,7 @@ class CThreadTable;
 
 // What an averaged or per-call record shows apart from its per-call ticks,
 // as one consistent set.
-struct RecordFigures {
+struct alignas(8) RecordFigures {
     bool averaged = false;
     std::uint64_t callCount = 0;
     std::uint32_t sampleLimit = 1;
@@ -60,6 +60,7 @@ public:
     // see the count from the call's Stop on.
     std::int64_t* Open(bool averagedStart)
     {
+        RecordFigures& own = figures.own;
         if (averagedStart) {
             if (store.Size() == 0)
                 store.Append(tableLock, 0);
@@ -91,6 +92,7 @@ public:
     {
         if (open.empty())
             return false;
+        RecordFigures& own = figures.own;
         const OpenCall call = open.back();
         open.pop_back();
         // Wrapping arithmetic: defined whatever two readings it is given.
@@ -133,6 +135,7 @@ private:
 
     void AddAveragedSample(std::int64_t elapsed)
     {
+        RecordFigures& own = figures.own;
         own.totalTicks += elapsed;
         if (own.sampleCount == 0 || elapsed < own.minTicks)
             own.minTicks = elapsed;
@@ -140,46 +143,32 @@ private:
             own.maxTicks = elapsed;
         ++own.sampleCount;
         store.Write(0, elapsed, 0);
-        publishedTotalTicks.Set(static_cast<std::uint64_t>(own.totalTicks));
-        publishedSampleCount.Set(own.sampleCount);
-        publishedMinTicks.Set(static_cast<std::uint64_t>(own.minTicks));
-        publishedMaxTicks.Set(static_cast<std::uint64_t>(own.maxTicks));
+        figures.Publish(own.totalTicks, own.sampleCount, own.minTicks, own.maxTicks);
     }
 
     void Mark(std::int64_t start, std::int64_t elapsed)
     {
+        RecordFigures& own = figures.own;
         own.markStart = start;
         own.markTicks = elapsed;
-        publishedMarkStart.Set(static_cast<std::uint64_t>(start));
-        publishedMarkTicks.Set(static_cast<std::uint64_t>(elapsed));
+        figures.Publish(own.markStart, own.markTicks);
     }
 
     void PublishCounts()
     {
-        publishedAveraged.store(own.averaged, std::memory_order_relaxed);
-        publishedCallCount.Set(own.callCount);
-        publishedSlots.Set(store.Size());
+        RecordFigures& own = figures.own;
+        own.slots = store.Size();
+        figures.Publish(own.averaged, own.callCount, own.slots);
     }
 
     std::mutex& tableLock;
     CSampleStore store;
     std::vector<OpenCall> open;   // innermost last
 
-    // The owner's own figures (its slots and slot 0 are the store's), and
-    // what other threads read of them: copied under the sequence count at
-    // every Stop.
-    RecordFigures own;
-
+    // The owner's figures (slot 0 is the store's), and what other threads
+    // read of them: published under the sequence count at every Stop.
     CSequence sequence;
-    std::atomic<bool> publishedAveraged;
-    CPublished64 publishedCallCount{};
-    CPublished64 publishedSlots{};
-    CPublished64 publishedTotalTicks{};
-    CPublished64 publishedSampleCount{};
-    CPublished64 publishedMinTicks{};
-    CPublished64 publishedMaxTicks{};
-    CPublished64 publishedMarkStart{};
-    CPublished64 publishedMarkTicks{};
+    CPublishedFigures<RecordFigures> figures;
 };
 
 }  // namespace profiler::detail
