@@ -55,8 +55,11 @@ void CThreadTable::MakeRoomForOneMore()
         buckets.swap(grown);
         hashes.swap(grownHashes);
     }
-    std::lock_guard<std::mutex> hold(lock);
-    records.reserve(records.size() + 1);
+    // Geometric growth, so that a new record costs the same at any size.
+    if (records.size() == records.capacity()) {
+        std::lock_guard<std::mutex> hold(lock);
+        records.reserve(records.empty() ? 16 : records.capacity() * 2);
+    }
 }
 
 void CThreadTable::Index(CRecord* record, std::uint32_t hash)

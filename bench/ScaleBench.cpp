@@ -1,0 +1,61 @@
+// Figures at many records: a new record's cost as the table grows, measured
+// on threads of their own so that each starts from an empty table.
+
+#include "PairFigures.h"
+
+#include <windows.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kNewRecords = 100000;
+constexpr int kMeasured = 1000;   // new records timed at either end
+constexpr int kThreadsMeasured = 3;
+
+double Now()
+{
+    LARGE_INTEGER counter;
+    LARGE_INTEGER frequency;
+    QueryPerformanceCounter(&counter);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(counter.QuadPart) * 1e9 / static_cast<double>(frequency.QuadPart);
+}
+
+// ns per new record over labels[from, from + count).
+double TimeNewRecords(CProfiler& profiler, const std::vector<std::string>& labels, int from, int count)
+{
+    const double begun = Now();
+    for (int i = from; i < from + count; ++i) {
+        profiler.Start(labels[static_cast<std::size_t>(i)], "Grow()", "", false, 1);
+        profiler.Stop(labels[static_cast<std::size_t>(i)], "Grow()");
+    }
+    return (Now() - begun) / count;
+}
+
+}  // namespace
+
+TEST_CASE("new records", "[new-records]")
+{
+    CProfiler& profiler = CProfiler::GetInstance();
+    profiler.Init("Benchmark", PROFILE_OUTPUT_LOG);
+    std::vector<std::string> labels;
+    for (int i = 0; i < kNewRecords; ++i)
+        labels.push_back("Region" + std::to_string(i));
+    for (int round = 0; round < kThreadsMeasured; ++round) {
+        double first = 0;
+        double last = 0;
+        std::thread([&] {
+            first = TimeNewRecords(profiler, labels, 0, kMeasured);
+            TimeNewRecords(profiler, labels, kMeasured, kNewRecords - 2 * kMeasured);
+            last = TimeNewRecords(profiler, labels, kNewRecords - kMeasured, kMeasured);
+        }).join();
+        RecordSamples(RoundName("new records", "baseline", round), {first});
+        RecordSamples(RoundName("new records", "subject", round), {last});
+    }
+    PrintFigure("new records", MedianRatio("new records", kThreadsMeasured), "<= 2",
+                Nanoseconds("a new record at 99,000 to 100,000", MedianNanoseconds(RoundName("new records", "subject", 0))) +
+                    ", " + Nanoseconds("at 0 to 1,000", MedianNanoseconds(RoundName("new records", "baseline", 0))));
+}
