@@ -3,10 +3,14 @@
 // console was opened, 2 otherwise. With "early": a region timed before Init
 // and one after, in debugger mode. With "unwritable-log": a log whose name is
 // taken by a folder; exits with 0 when Shutdown said the log was not written.
+// With "stopped-elsewhere": two regions started on the main thread and
+// stopped on another; exits with 0 when those Stops changed nothing and the
+// main thread's own Stop still closes its call, 3 otherwise.
 
 #include <windows.h>
 
 #include <cstring>
+#include <thread>
 
 #include "support/ProfilerSession.h"
 #include "support/LogFileName.h"
@@ -49,6 +53,30 @@ int ShutDownWithAnUnwritableLog()
     return profiler.Shutdown() ? 4 : 0;
 }
 
+int StopOnAnotherThread()
+{
+    CProfiler& profiler = StartProfiler(7, 1000, "Debugger Test");   // a mode with no output
+    scripted_counter::Reset(0, 5);
+    profiler.NameThread("Main");
+    static profiler::detail::CallSite task;
+    static profiler::detail::CallSite again;
+    const CProfiler::OpenRegion first = profiler.StartAt(task, "Moved", "Task()", "", false, 1);
+    const CProfiler::OpenRegion second = profiler.StartAt(again, "Moved", "Again()", "", false, 1);
+    const auto before = profiler.Profiles();
+    std::thread([&] {
+        profiler.NameThread("Pool");
+        profiler.StopAt(first);
+        profiler.StopAt(second);
+    }).join();
+    const auto after = profiler.Profiles();
+    bool unchanged = after.size() == 2;
+    for (std::size_t i = 0; unchanged && i < after.size(); ++i)
+        unchanged = after[i].callCount == before[i].callCount && after[i].ticks == before[i].ticks;
+    profiler.StopAt(second);
+    const auto closed = profiler.Profiles();
+    return unchanged && closed[1].ticks.back() == 15 ? 0 : 3;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -57,5 +85,7 @@ int main(int argc, char** argv)
         return TimeBeforeAndAfterInit();
     if (argc > 1 && std::strcmp(argv[1], "unwritable-log") == 0)
         return ShutDownWithAnUnwritableLog();
+    if (argc > 1 && std::strcmp(argv[1], "stopped-elsewhere") == 0)
+        return StopOnAnotherThread();
     return ProfileInDebuggerMode();
 }
