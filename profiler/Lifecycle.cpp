@@ -44,7 +44,8 @@ CProfiler::FUNCTION_PROFILE CopyOf(const CRecord& record, const profiler::detail
     record.ForEachSample(figures.slots, [&copy](std::uint64_t, std::int64_t ticks, std::int64_t, bool) {
         copy.ticks.push_back(ticks);
     });
-    copy.droppedSamples = figures.slots - copy.ticks.size();
+    copy.openCalls = figures.openCalls;
+    copy.droppedSamples = figures.slots - figures.openCalls - copy.ticks.size();
     return copy;
 }
 

@@ -61,11 +61,20 @@ void WriteBlock(CLogWriter& log, const CProfiler& profiler, const CRecord& recor
             log.Text("\n");
         });
         // Calls whose ticks had neither memory nor spill file to go to.
-        if (kept < figures.slots) {
+        if (kept + figures.openCalls < figures.slots) {
             log.Text("Calls not kept: ");
-            log.Count(figures.slots - kept);
+            log.Count(figures.slots - figures.openCalls - kept);
             log.Text("\n");
         }
+    }
+    // Left out of every figure above; a line only where there are any.
+    if (figures.openCalls > 0) {
+        if (figures.averaged)
+            log.Text("\n");
+        log.Text("Calls still open: ");
+        log.Count(figures.openCalls);
+        if (!figures.averaged)
+            log.Text("\n");
     }
     log.Text("\n\n");
 }

@@ -88,6 +88,10 @@ public:
         AppendUnsigned(out, row.calls);
         out += ",\"samples\":";
         AppendUnsigned(out, row.samples);
+        if (row.openCalls > 0) {
+            out += ",\"openCalls\":";
+            AppendUnsigned(out, row.openCalls);
+        }
         out += ',';
         Seconds("totalSeconds", static_cast<double>(row.totalTicks));
         AppendKey(out, "share");

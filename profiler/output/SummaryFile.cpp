@@ -79,7 +79,7 @@ std::vector<std::string> TextCells(const SummaryTable& table, const SummaryRow& 
         profiler::detail::CodePageToUtf8(row.function),
         profiler::detail::CodePageToUtf8(row.location),
         row.averaged ? "averaged" : "per-call",
-        CountText(row.calls),
+        row.openCalls == 0 ? CountText(row.calls) : CountText(row.calls) + " +" + CountText(row.openCalls) + " open",
         CountText(row.samples),
         duration(static_cast<double>(row.totalTicks)),
         Fixed(row.share * 100.0, 2) + " %",
@@ -144,15 +144,19 @@ void CProfiler::WriteSummaryFiles(const SummaryTable& table)
         std::vector<std::vector<std::string>> lines;
         lines.emplace_back();
         bool anyApproximate = false;
+        bool anyOpen = false;
         for (const Column& column : kColumns)
             lines.back().push_back(column.heading);
         for (const SummaryRow& row : table.rows) {
             lines.push_back(TextCells(table, row, *this));
             anyApproximate = anyApproximate || row.approximate;
+            anyOpen = anyOpen || row.openCalls > 0;
         }
         WriteAligned(*text, lines);
         if (anyApproximate)
             text->Text("\n~ from a histogram of the calls, within 0.1 %\n");
+        if (anyOpen)
+            text->Text("\n+N open: calls still open at Shutdown, left out of every figure\n");
     }
     CloseOutput(*text, std::string("the summary \"") + kSummaryName + "\"");
 

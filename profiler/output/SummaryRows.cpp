@@ -33,6 +33,7 @@ public:
         row.location = record.location;
         row.notes = record.notes;
         row.averaged = figures.averaged;
+        row.openCalls = figures.openCalls;
         if (figures.averaged)
             AddAveraged(row, figures);
         else

@@ -28,6 +28,7 @@ struct SummaryRow {
     bool averaged;
     std::uint64_t calls;            // counted: per call, or in the window
     std::uint64_t samples;          // kept, or added into the average
+    std::uint64_t openCalls;        // still open, in no figure of the row
     std::int64_t totalTicks;
     double share;                   // of the run, 0 to 1 (more where calls overlap)
     double meanTicks;

@@ -127,11 +127,16 @@ private:
                                         reinterpret_cast<const unsigned char*>(&own)) / 8;
     }
 
+    // Read back in halves: a figure of 4 bytes just written is then read as
+    // it was stored, which the processor forwards without a stall.
     void PublishWord(std::size_t word)
     {
-        std::uint64_t value;
-        std::memcpy(&value, reinterpret_cast<const unsigned char*>(&own) + word * 8, 8);
-        words[word].Set(value);
+        const unsigned char* at = reinterpret_cast<const unsigned char*>(&own) + word * 8;
+        std::uint32_t low;
+        std::uint32_t high;
+        std::memcpy(&low, at, 4);
+        std::memcpy(&high, at + 4, 4);
+        words[word].Set(static_cast<std::uint64_t>(high) << 32 | low);
     }
 
     CPublished64 words[kWords]{};

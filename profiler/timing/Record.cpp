@@ -24,10 +24,31 @@ std::int64_t* CRecord::OpenGrowing()
     try {
         open.push_back(OpenCall{figures.own.callCount, 0});
     } catch (const std::bad_alloc&) {
-        return nullptr;   // counted, never closed: its slot keeps 0
+        // Never closed: it stays open in the figures.
+        return nullptr;
     }
     return &open.back().startTicks;
 }
+
+namespace {
+
+// The closed calls alone in the count; open ones are in openCalls.
+RecordFigures ClosedCallsCounted(RecordFigures read, std::uint32_t openedSinceStop)
+{
+    // The count holds the calls open at the latest Stop, not those since.
+    const std::uint32_t openAtStop = read.openCalls;
+    read.openCalls += openedSinceStop;
+    read.openedSinceStop = 0;
+    if (openAtStop == 0)
+        return read;
+    if (read.averaged)
+        read.callCount = (read.callCount < read.sampleLimit ? read.callCount : read.sampleLimit) - openAtStop;
+    else
+        read.callCount -= openAtStop;
+    return read;
+}
+
+}  // namespace
 
 RecordFigures CRecord::ReadFigures(bool byOwner) const
 {
@@ -36,7 +57,7 @@ RecordFigures CRecord::ReadFigures(bool byOwner) const
         read = figures.own;
         read.slots = store.Size();
         read.lastTicks = store.First();
-        return read;
+        return ClosedCallsCounted(read, 0);
     }
     // Another thread reads only what the owner published.
     for (int attempt = 0;; ++attempt) {
@@ -44,7 +65,7 @@ RecordFigures CRecord::ReadFigures(bool byOwner) const
         read = figures.Published();
         read.lastTicks = store.First();
         if (sequence.ReadWasGood(begun))
-            return read;
+            return ClosedCallsCounted(read, read.openedSinceStop);
         if (attempt > 64)
             std::this_thread::yield();
     }

@@ -58,6 +58,15 @@ public:
         ++size;
     }
 
+    // Owner: adds a slot as Append does, holding ticks; a slot beyond those
+    // published, so it is written outside the sequence count.
+    void AppendHolding(std::mutex& tableLock, std::uint64_t oldestOpen, std::int64_t ticks)
+    {
+        Append(tableLock, oldestOpen);
+        if (current != nullptr)
+            current->ticks[static_cast<std::size_t>(size - 1 - currentFirst)].Set(static_cast<std::uint64_t>(ticks));
+    }
+
     // Owner, under the record's sequence count: the ticks of a call, and its
     // start reading where starts are kept. A slot that was dropped takes nothing.
     void Write(std::uint64_t index, std::int64_t ticks, std::int64_t start)
