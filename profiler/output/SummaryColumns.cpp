@@ -4,6 +4,7 @@
 
 #include "profiler/output/CsvField.h"
 #include "profiler/output/DurationText.h"
+#include "profiler/output/LabelText.h"
 #include "profiler/output/NumberText.h"
 #include "profiler/output/Utf8Text.h"
 
@@ -87,13 +88,13 @@ std::string ThreadTitle(const Facts& facts, const Row& row)
 // clang-format off
 const SummaryColumn kSummaryColumns[] = {
     {"thread", "Thread", false, {"thread", "thread id"},
-     [](const Facts& f, const Row& r) { return ThreadTitle(f, r); },
+     [](const Facts& f, const Row& r) { return SummaryLabelText(ThreadTitle(f, r)); },
      [](const Facts& f, const Row& r, Fields& out) { out.push_back(CsvLabel(ThreadTitle(f, r))); out.push_back(std::to_string(f.table.threads[r.thread].id)); }},
     {"function", "Function", false, {"function", nullptr},
-     [](const Facts&, const Row& r) { return CodePageToUtf8(r.function); },
+     [](const Facts&, const Row& r) { return SummaryLabelText(CodePageToUtf8(r.function)); },
      [](const Facts&, const Row& r, Fields& out) { out.push_back(CsvLabel(CodePageToUtf8(r.function))); }},
     {"location", "Location", false, {"location", nullptr},
-     [](const Facts&, const Row& r) { return CodePageToUtf8(r.location); },
+     [](const Facts&, const Row& r) { return SummaryLabelText(CodePageToUtf8(r.location)); },
      [](const Facts&, const Row& r, Fields& out) { out.push_back(CsvLabel(CodePageToUtf8(r.location))); }},
     {"kind", "Kind", false, {"kind", nullptr},
      [](const Facts&, const Row& r) { return Kind(r); },
