@@ -20,6 +20,7 @@
 #include "profiler/timing/Record.h"
 #include "profiler/timing/RecordWalk.h"
 #include "profiler/timing/Registry.h"
+#include "profiler/timing/SpillFile.h"
 #include "profiler/timing/ThreadName.h"
 
 using profiler::detail::CRecord;
@@ -76,6 +77,19 @@ public:
 private:
     CDebugConsole& console;
 };
+
+// Samples past the memory budget that had nowhere to go: told once, before
+// the log that counts them.
+void TellSpillFailure(profiler::detail::CFailureTeller& teller)
+{
+    profiler::detail::SpillFailure failure;
+    if (!profiler::detail::TakeSpillFailure(failure))
+        return;
+    const std::string reason = profiler::detail::ErrorText(failure.error);
+    const std::string lost = ", so calls past the memory budget are counted, not kept: ";
+    teller.Tell(failure.made ? "the spill file \"" + failure.where + "\" could not be written" + lost + reason
+                             : "the spill file could not be made in \"" + failure.where + "\"" + lost + reason);
+}
 
 std::string LocalTimeNow()
 {
@@ -227,6 +241,7 @@ bool CProfiler::Shutdown()
         const profiler::detail::CLiveRun run(std::move(facts));
         CConsoleTeller teller(console);
 
+        TellSpillFailure(teller);
         const std::int32_t mode = outputMode.load(std::memory_order_relaxed);
         bool whole = true;
         if (profiler::detail::WritesLog(mode))

@@ -5,7 +5,9 @@
 // taken by a folder; exits with 0 when Shutdown said the log was not written.
 // With "stopped-elsewhere": two regions started on the main thread and
 // stopped on another; exits with 0 when those Stops changed nothing and the
-// main thread's own Stop still closes its call, 3 otherwise.
+// main thread's own Stop still closes its call, 3 otherwise. With
+// "no-spill-folder": more samples than the memory budget holds, with the
+// temporary folder missing, and two Shutdowns; exits with 0.
 
 #include <windows.h>
 
@@ -77,6 +79,21 @@ int StopOnAnotherThread()
     return unchanged && closed[1].ticks.back() == 15 ? 0 : 3;
 }
 
+int SpillWithNoFolder()
+{
+    CScratchFolder folder;
+    const std::string missing = folder.Path() + "\\no such folder";
+    SetEnvironmentVariableA("TMP", missing.c_str());
+    SetEnvironmentVariableA("TEMP", missing.c_str());
+    CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_LOG, 1000, "Debugger Test");
+    profiler.SetMemoryBudget(64 * 1024);
+    for (int i = 0; i < 100000; ++i)
+        TimeCall(profiler, "Long", "Run()", false, 1, 0, 3);
+    profiler.Shutdown();
+    profiler.Shutdown();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -85,6 +102,8 @@ int main(int argc, char** argv)
         return TimeBeforeAndAfterInit();
     if (argc > 1 && std::strcmp(argv[1], "unwritable-log") == 0)
         return ShutDownWithAnUnwritableLog();
+    if (argc > 1 && std::strcmp(argv[1], "no-spill-folder") == 0)
+        return SpillWithNoFolder();
     if (argc > 1 && std::strcmp(argv[1], "stopped-elsewhere") == 0)
         return StopOnAnotherThread();
     return ProfileInDebuggerMode();
