@@ -126,11 +126,21 @@ void WriteSummaryAndReport(const profiler::detail::CRun& run, bool summary, bool
 
 std::vector<CProfiler::FUNCTION_PROFILE> CopyOf(CThreadTable& table)
 {
-    std::lock_guard<std::mutex> hold(table.lock);
+    // As the walk does: the lock for one record's figures at a time.
     const bool byOwner = &table == CRegistry::ThisThreadIfAny();
     std::vector<CProfiler::FUNCTION_PROFILE> copies;
-    for (const auto& record : table.Records())
-        copies.push_back(CopyOf(*record, record->ReadFigures(byOwner)));
+    for (std::size_t at = 0;; ++at) {
+        const CRecord* record = nullptr;
+        profiler::detail::RecordFigures figures;
+        {
+            std::lock_guard<std::mutex> hold(table.lock);
+            if (at >= table.Records().size())
+                break;
+            record = table.Records()[at].get();
+            figures = record->ReadFigures(byOwner);
+        }
+        copies.push_back(CopyOf(*record, figures));
+    }
     return copies;
 }
 

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "profiler/Profiler.h"
+#include "profiler/timing/RecordWalk.h"
 #include "profiler/timing/Registry.h"
 
 using profiler::detail::CRegistry;
@@ -25,4 +28,60 @@ TEST(ThreadTable, TheListOfRecordsMovesOnlyWhenItsSizeDoubles)
     }
     EXPECT_EQ(CRegistry::ThisThread()->Records().size(), 20000u);
     EXPECT_LE(moves, 12);   // 16, 32, ... 32768: eleven sizes, and the first
+}
+
+namespace {
+
+// Whether another thread could take the table's lock just now.
+bool LockIsFree(const profiler::detail::CThreadTable& table)
+{
+    bool free = false;
+    std::thread([&] {
+        std::mutex& lock = const_cast<profiler::detail::CThreadTable&>(table).lock;
+        free = lock.try_lock();
+        if (free)
+            lock.unlock();
+    }).join();
+    return free;
+}
+
+// Checks, while it is told of a record and of its samples, that the table's
+// owner could add a record or a block.
+struct CLockCheckingVisitor {
+    int records = 0;
+    int heldInRecord = 0;
+    int heldInSamples = 0;
+    bool Done() const { return false; }
+    void Thread(const profiler::detail::ThreadInWalk&) {}
+    void Record(const profiler::detail::ThreadInWalk& thread, const profiler::detail::CRecord& record,
+                const profiler::detail::RecordFigures& figures)
+    {
+        ++records;
+        heldInRecord += !LockIsFree(thread.table);
+        std::uint64_t visited = 0;
+        record.ForEachSample(figures.slots, [&](std::uint64_t, std::int64_t, std::int64_t, bool) {
+            if (visited++ % 3000 == 0)
+                heldInSamples += !LockIsFree(thread.table);
+        });
+    }
+};
+
+}  // namespace
+
+// The walk that Shutdown's writers take holds a table's lock only to copy,
+// never while a writer works, so the owner's Start never waits for a writer.
+TEST(ThreadTable, TheWalkHoldsNoLockWhileItsVisitorWorks)
+{
+    CProfiler& profiler = CProfiler::GetInstance();
+    for (int i = 0; i < 10000; ++i) {
+        profiler.Start("Many", "M()", "", false, 1);
+        profiler.Stop("Many", "M()");
+    }
+    profiler.Start("Once", "O()", "", false, 1);
+    profiler.Stop("Once", "O()");
+    CLockCheckingVisitor visitor;
+    profiler::detail::WalkRecords(visitor);
+    EXPECT_GE(visitor.records, 2);
+    EXPECT_EQ(visitor.heldInRecord, 0);
+    EXPECT_EQ(visitor.heldInSamples, 0);
 }

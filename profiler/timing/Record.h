@@ -3,7 +3,7 @@
 
 // Internal to the profiler: the record of one pair of labels on one thread.
 // The owning thread times it without locks; other threads read it only
-// through ReadFigures and Samples, with the table lock held.
+// through ReadFigures, with the table lock held, and ForEachSample.
 
 #include <atomic>
 #include <cstdint>
@@ -152,7 +152,7 @@ public:
     template <typename Visit>
     std::uint64_t ForEachSample(std::uint64_t count, Visit visit) const
     {
-        return store.ForEach(count, sequence,
+        return store.ForEach(count, sequence, tableLock,
                              [&visit](std::uint64_t index, std::int64_t ticks, std::int64_t start, bool hasStart) {
                                  if (ticks != kOpenCallTicks)
                                      visit(index, ticks, start, hasStart);

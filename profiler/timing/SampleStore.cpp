@@ -73,6 +73,15 @@ CSampleStore::~CSampleStore()
     held.fetch_sub(heldBytes, std::memory_order_relaxed);
 }
 
+bool CSampleStore::ReadSpilled(const Segment& segment, std::uint64_t from, std::size_t count, std::int64_t* ticks,
+                               std::int64_t* starts)
+{
+    const std::size_t bytes = count * sizeof(std::int64_t);
+    const std::int64_t ticksAt = segment.offset + static_cast<std::int64_t>(from * sizeof(std::int64_t));
+    const std::int64_t startsAt = segment.offset + static_cast<std::int64_t>((segment.count + from) * sizeof(std::int64_t));
+    return ReadSpilledBytes(ticksAt, ticks, bytes) && (!segment.hasStarts || ReadSpilledBytes(startsAt, starts, bytes));
+}
+
 SampleBlock* CSampleStore::Find(std::uint64_t index) const
 {
     std::size_t low = 0;
