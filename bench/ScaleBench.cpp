@@ -3,6 +3,9 @@
 
 #include "PairFigures.h"
 
+#include "AllocationCount.h"
+#include "profiler/timing/SampleStore.h"
+
 #include <windows.h>
 
 #include <string>
@@ -58,4 +61,30 @@ TEST_CASE("new records", "[new-records]")
     PrintFigure("new records", MedianRatio("new records", kThreadsMeasured), "<= 2",
                 Nanoseconds("a new record at 99,000 to 100,000", MedianNanoseconds(RoundName("new records", "subject", 0))) +
                     ", " + Nanoseconds("at 0 to 1,000", MedianNanoseconds(RoundName("new records", "baseline", 0))));
+}
+
+// What a thread that has ended keeps of its table: four records of one call
+// each, in bytes held through operator new and in sample blocks, less the
+// bytes of its samples (8 a call) that are the records' own data.
+TEST_CASE("ended thread", "[ended-thread]")
+{
+    CProfiler& profiler = CProfiler::GetInstance();
+    profiler.Init("Benchmark", PROFILE_OUTPUT_LOG);
+    profiler.Start("Warm", "Up()", "", false, 1);   // the registry and the main thread's table
+    profiler.Stop("Warm", "Up()");
+    constexpr int kThreads = 20;
+    const std::size_t newBefore = BytesHeld();
+    const std::size_t blocksBefore = profiler::detail::SampleMemoryHeld();
+    for (int t = 0; t < kThreads; ++t) {
+        std::thread([&] {
+            for (const char* function : {"Load", "Save", "Draw", "Tick"}) {
+                profiler.Start(function, "Pool()", "", false, 1);
+                profiler.Stop(function, "Pool()");
+            }
+        }).join();
+    }
+    const double perThread =
+        static_cast<double>(BytesHeld() - newBefore + profiler::detail::SampleMemoryHeld() - blocksBefore) / kThreads;
+    PrintFigure("ended thread", perThread - 4 * 8, "<= 1024 bytes",
+                "bytes an ended thread keeps beyond its 4 calls' ticks, over " + std::to_string(kThreads) + " threads");
 }
