@@ -8,6 +8,8 @@
 
 #include <windows.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,4 +89,39 @@ TEST_CASE("ended thread", "[ended-thread]")
         static_cast<double>(BytesHeld() - newBefore + profiler::detail::SampleMemoryHeld() - blocksBefore) / kThreads;
     PrintFigure("ended thread", perThread - 4 * 8, "<= 1024 bytes",
                 "bytes an ended thread keeps beyond its 4 calls' ticks, over " + std::to_string(kThreads) + " threads");
+}
+
+// Shutdown with every output on at many records (PROFILER_BENCH_RECORDS,
+// 10,000 unless set), each record with two calls: its time, and the most
+// memory it held beyond what the records held before it began.
+TEST_CASE("outputs at scale", "[outputs-at-scale]")
+{
+    const char* asked = std::getenv("PROFILER_BENCH_RECORDS");
+    const int records = asked != nullptr && std::atoi(asked) > 0 ? std::atoi(asked) : 10000;
+    const std::size_t newBefore = BytesHeld();
+    const std::size_t blocksBefore = profiler::detail::SampleMemoryHeld();
+    CProfiler& profiler = CProfiler::GetInstance();
+    profiler.Init("Benchmark", PROFILE_OUTPUT_LOG);
+    profiler.WriteSummary(true);
+    profiler.WriteTrace(true);
+    profiler.WriteReport(true);
+    for (int i = 0; i < records; ++i) {
+        const std::string function = "Region" + std::to_string(i);
+        for (int call = 0; call < 2; ++call) {
+            profiler.Start(function, "Scale()", "", false, 1);
+            profiler.Stop(function, "Scale()");
+        }
+    }
+    const std::size_t held = BytesHeld() - newBefore + profiler::detail::SampleMemoryHeld() - blocksBefore;
+    ResetPeakBytesHeld();
+    const std::size_t newAtShutdown = BytesHeld();
+    const double begun = Now();
+    profiler.Shutdown();
+    const double seconds = (Now() - begun) / 1e9;
+    const std::size_t peak = PeakBytesHeld() - newAtShutdown;
+    char detail[256];
+    std::snprintf(detail, sizeof detail,
+                  "%d records: Shutdown %.2f s; records held %zu bytes, Shutdown's peak %zu bytes more (%.2f x)",
+                  records, seconds, held, peak, static_cast<double>(peak) / static_cast<double>(held));
+    PrintFigure("outputs at " + std::to_string(records) + " records", seconds, "<= 10 s at 100,000", detail);
 }
