@@ -9,6 +9,7 @@
 
 #include "profiler/LiveRun.h"
 #include "profiler/OutputMode.h"
+#include "profiler/ProcessClaim.h"
 #include "profiler/SystemError.h"
 #include "profiler/clock/Counter.h"
 #include "profiler/output/FailureTeller.h"
@@ -77,6 +78,21 @@ public:
 private:
     CDebugConsole& console;
 };
+
+// A second static copy of the profiler in the process: told once, at its
+// first Init; it writes no files, so the first copy's stay as they are.
+void TellSecondCopy(CDebugConsole& console)
+{
+    static bool told = false;
+    const profiler::detail::ProcessClaim& claim = profiler::detail::ClaimProcess();
+    if (claim.first || told)
+        return;
+    told = true;
+    TellFailure(console, "the profiler in \"" + claim.thisModule + "\" is a second copy in this process, after the one in \"" +
+                             claim.firstModule +
+                             "\": it writes no files, so as not to overwrite that one's; link every module of the "
+                             "program to the shared profiler (CodeProfiler::profiler_shared)");
+}
 
 // Samples past the memory budget that had nowhere to go: told once, before
 // the log that counts them.
@@ -172,6 +188,7 @@ void CProfiler::Init(std::string buildInformation, std::int32_t mode)
             CloseConsole();
         buildInfo = "Build Info: " + buildInformation;
         WriteConsoleHeader();
+        TellSecondCopy(console);
         frequency.store(profiler::detail::ReadCounterFrequency(), std::memory_order_relaxed);
         initTicks.store(profiler::detail::ReadCounter(), std::memory_order_relaxed);
         initialised.store(true, std::memory_order_release);
@@ -253,6 +270,12 @@ bool CProfiler::Shutdown()
 
         TellSpillFailure(teller);
         const std::int32_t mode = outputMode.load(std::memory_order_relaxed);
+        if (!profiler::detail::ClaimProcess().first) {
+            // Another copy writes this process's files (told at Init).
+            if (profiler::detail::UsesConsole(mode))
+                CloseConsole();
+            return !profiler::detail::WritesLog(mode);
+        }
         bool whole = true;
         if (profiler::detail::WritesLog(mode))
             whole = profiler::detail::WriteLogFile(run, teller);
