@@ -125,3 +125,32 @@ TEST_CASE("outputs at scale", "[outputs-at-scale]")
                   records, seconds, held, peak, static_cast<double>(peak) / static_cast<double>(held));
     PrintFigure("outputs at " + std::to_string(records) + " records", seconds, "<= 10 s at 100,000", detail);
 }
+
+namespace {
+
+std::int64_t TwoCounterReads()
+{
+    LARGE_INTEGER start;
+    LARGE_INTEGER stop;
+    QueryPerformanceCounter(&start);
+    QueryPerformanceCounter(&stop);
+    return stop.QuadPart - start.QuadPart;
+}
+
+void ScopedRegion()
+{
+    PROFILE_SCOPE("Scoped", "Loop()", "");
+}
+
+}  // namespace
+
+// The pair a scope takes (StartAt and StopAt, with StopAt's check that the
+// stopping thread is the region's own), against two bare counter reads.
+TEST_CASE("scope pair", "[scope]")
+{
+    CProfiler& profiler = CProfiler::GetInstance();
+    profiler.Init("Benchmark", PROFILE_OUTPUT_LOG);
+    MakeTable(profiler, kTableRecords, false);
+    MeasureAlternately("scope", TwoCounterReads, ScopedRegion);
+    PrintPairFigure("scope pair", "scope", "<= 1.08", "scope pair", "two counter reads");
+}
