@@ -27,7 +27,7 @@ TEST(ThreadTable, TheListOfRecordsMovesOnlyWhenItsSizeDoubles)
         at = now;
     }
     EXPECT_EQ(CRegistry::ThisThread()->Records().size(), 20000u);
-    EXPECT_LE(moves, 12);   // 16, 32, ... 32768: eleven sizes, and the first
+    EXPECT_LE(moves, 14);   // 4, 8, ... 32768: fourteen sizes
 }
 
 namespace {

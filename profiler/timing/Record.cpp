@@ -16,7 +16,6 @@ CRecord::CRecord(CThreadTable& table, std::mutex& tableLock, std::string_view fu
     figures.own.averaged = averaged;
     figures.own.sampleLimit = averaged ? sampleLimit : 1;
     figures.PublishAll();
-    open.reserve(4);
 }
 
 std::int64_t* CRecord::OpenGrowing()
