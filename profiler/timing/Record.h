@@ -145,7 +145,8 @@ public:
     }
 
     // The owner reads its own figures; any other thread, with the table lock
-    // held, the figures as of the owner's latest Stop.
+    // held, the figures as of the owner's latest Stop, with the calls opened
+    // since counted as open.
     RecordFigures ReadFigures(bool byOwner) const;
     // Every slot below count but those of open calls, as CSampleStore::ForEach
     // visits them; returns how many were not kept.
