@@ -88,3 +88,50 @@ TEST(DebuggerOutput, ShutdownWritesTheQueuedReportsThenTheCountOfThoseNotShown)
     }
     EXPECT_EQ(capture.texts.back(), "Code Profiler: " + std::to_string(100 - shown) + " reports not shown\n");
 }
+
+// A scope resumed on another thread: the Stop there changes nothing and is
+// told once, naming both threads.
+TEST(DebuggerOutput, ARegionStoppedOnAnotherThreadIsToldOnceWithBothThreads)
+{
+    const std::string fixture = "\"" + ProgramFolder() + "debugger_output_fixture.exe\" stopped-elsewhere";
+    const DebugCapture capture = RunUnderDebugger(fixture, 60000);
+    ASSERT_TRUE(capture.finished);
+    EXPECT_EQ(capture.exitCode, 0u) << "3 means the other thread's Stop changed a record";
+    ASSERT_EQ(capture.texts.size(), 1u) << Escaped(capture.texts);
+    const std::string& told = capture.texts[0];
+    const std::string begins = "Code Profiler: the region \"Moved\" at \"Task()\" was started on thread Main (";
+    const std::string ends = "; only the thread that starts a region stops it, so that Stop changed nothing\n";
+    EXPECT_EQ(told.substr(0, begins.size()), begins) << told;
+    EXPECT_NE(told.find(") and stopped on thread Pool ("), std::string::npos) << told;
+    ASSERT_GE(told.size(), ends.size());
+    EXPECT_EQ(told.substr(told.size() - ends.size()), ends) << told;
+}
+
+// Samples past the budget with no temporary folder to spill to: told once,
+// with the folder and the system's reason, however many Shutdowns follow.
+TEST(DebuggerOutput, ASpillFileThatCannotBeMadeIsToldOnceWithTheFolderAndTheReason)
+{
+    const std::string fixture = "\"" + ProgramFolder() + "debugger_output_fixture.exe\" no-spill-folder";
+    const DebugCapture capture = RunUnderDebugger(fixture, 60000);
+    ASSERT_TRUE(capture.finished);
+    EXPECT_EQ(capture.exitCode, 0u);
+    ASSERT_EQ(capture.texts.size(), 1u) << Escaped(capture.texts);
+    const std::string& told = capture.texts[0];
+    const std::string begins = "Code Profiler: the spill file could not be made in \"";
+    const std::string folder = "\\no such folder\\\", so calls past the memory budget are counted, not kept: ";
+    EXPECT_EQ(told.substr(0, begins.size()), begins) << told;
+    const std::size_t at = told.find(folder);
+    ASSERT_NE(at, std::string::npos) << told;
+    ASSERT_EQ(told.back(), '\n');
+    const std::string reason = told.substr(at + folder.size(), told.size() - 1 - at - folder.size());
+    // The system's words for what a file made in a missing folder meets.
+    char name[MAX_PATH + 1];
+    ASSERT_EQ(GetTempFileNameA((ProgramFolder() + "no such folder").c_str(), "cpf", 0, name), 0u);
+    const DWORD error = GetLastError();
+    char expected[512] = "";
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                                  expected, sizeof expected, nullptr);
+    while (length > 0 && (expected[length - 1] == '\n' || expected[length - 1] == '\r' || expected[length - 1] == ' '))
+        expected[--length] = '\0';
+    EXPECT_EQ(reason, expected) << told;
+}

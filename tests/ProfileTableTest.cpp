@@ -205,11 +205,14 @@ TEST(ProfileTable, APairStartedInsideItselfTimesEachCallFromItsOwnStart)
     profiler.Start("Walk", "Tree()", "", false, 1);
     profiler.Start("Walk", "Tree()", "", false, 1);
     profiler.Stop("Walk", "Tree()");
-    EXPECT_EQ(Only(profiler).ticks, (std::vector<std::int64_t>{0, 50}));
+    EXPECT_EQ(Only(profiler).ticks, (std::vector<std::int64_t>{50}));   // the open call is in no figure
+    EXPECT_EQ(Only(profiler).callCount, 1u);
+    EXPECT_EQ(Only(profiler).openCalls, 1u);
     profiler.Stop("Walk", "Tree()");
 
     const Profile profile = Only(profiler);
     EXPECT_EQ(profile.callCount, 2u);
+    EXPECT_EQ(profile.openCalls, 0u);
     EXPECT_EQ(profile.ticks, (std::vector<std::int64_t>{160, 50}));
     profiler.Flush();
     EXPECT_EQ(CountConsoleRows("Call Number: 2"), 1);
