@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "profiler/output/DurationHistogram.h"
@@ -33,6 +34,7 @@ struct SummaryRow {
     bool averaged;
     std::uint64_t calls;            // counted: per call, or in the window
     std::uint64_t samples;          // kept, or added into the average
+    std::uint64_t openCalls;        // still open, in no figure of the row
     std::int64_t totalTicks;        // covered by its calls, each instant once
     double share;                   // of the run, 0 to 1
     std::int64_t selfTicks;         // the total less the time in regions nested in its calls
@@ -47,7 +49,10 @@ struct SummaryRow {
     // With charts, per-call records only.
     std::vector<SDurationBin> histogram;
     bool hasStrip;                  // the calls' starts were kept
-    std::vector<SStripBin> strip;
+    // The strip's bins that hold calls, each after its index: a record of a
+    // few calls keeps a few bins, not the strip's every one.
+    std::size_t stripBinCount;
+    std::vector<std::pair<std::uint32_t, SStripBin>> strip;
     double stripBinTicks;
 };
 

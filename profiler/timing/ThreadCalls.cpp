@@ -202,13 +202,33 @@ struct NodeReading {
 
 }  // namespace
 
-// Each node's figures, in the order nodes were made; self times worked out.
-static std::vector<NodeReading> ReadNodes(const std::deque<CallNode>& nodes, const COwnedSequence& sequence,
+// The nodes made so far, in the order they were made. The list is read
+// under the table lock a piece at a time; the nodes never move.
+static std::vector<const CallNode*> NodesSoFar(const std::deque<CallNode>& nodes, std::mutex& tableLock)
+{
+    constexpr std::size_t kPiece = 256;
+    std::vector<const CallNode*> found;
+    std::size_t count = 0;
+    {
+        std::lock_guard<std::mutex> hold(tableLock);
+        count = nodes.size();
+    }
+    found.reserve(count);
+    for (std::size_t done = 0; done < count; done += kPiece) {
+        std::lock_guard<std::mutex> hold(tableLock);
+        for (std::size_t i = done; i < count && i < done + kPiece; ++i)
+            found.push_back(&nodes[i]);
+    }
+    return found;
+}
+
+// Each node's figures; self times worked out.
+static std::vector<NodeReading> ReadNodes(const std::vector<const CallNode*>& nodes, const COwnedSequence& sequence,
                                           bool byOwner)
 {
     std::vector<NodeReading> readings(nodes.size());
     for (std::size_t i = 0; i < nodes.size(); ++i) {
-        const CallNode& node = nodes[i];
+        const CallNode& node = *nodes[i];
         NodeReading& reading = readings[i];
         ReadUnderSequence(sequence, byOwner, [&] {
             reading.calls = node.calls.Get();
@@ -218,8 +238,8 @@ static std::vector<NodeReading> ReadNodes(const std::deque<CallNode>& nodes, con
         reading.self += reading.total;
     }
     for (std::size_t i = 0; i < nodes.size(); ++i) {
-        if (nodes[i].parentIndex != kNone)
-            readings[nodes[i].parentIndex].self -= readings[i].total;
+        if (nodes[i]->parentIndex != kNone)
+            readings[nodes[i]->parentIndex].self -= readings[i].total;
     }
     for (NodeReading& reading : readings) {
         if (reading.self < 0)
@@ -228,39 +248,27 @@ static std::vector<NodeReading> ReadNodes(const std::deque<CallNode>& nodes, con
     return readings;
 }
 
-CThreadCalls::Reading CThreadCalls::Read(const std::vector<std::unique_ptr<CRecord>>& records, bool byOwner) const
+CThreadCalls::Reading CThreadCalls::Read(bool byOwner) const
 {
     Reading reading;
-    const std::vector<NodeReading> readings = ReadNodes(nodes, sequence, byOwner);
-
-    // Each record: what its own accounting holds, and its nodes' sums.
-    reading.records.reserve(records.size());
-    for (const auto& record : records) {
-        const RecordAccounting& accounting = record->accounting;
-        SelfFigures own;
-        ReadUnderSequence(sequence, byOwner, [&] {
-            own.coveredTicks = static_cast<std::int64_t>(accounting.coveredTicks.Get());
-            own.selfTicks = static_cast<std::int64_t>(accounting.selfTicks.Get());
-            own.accountedCalls = accounting.accountedCalls.Get();
-        });
-        reading.records.emplace(record.get(), own);
-    }
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-        SelfFigures& sum = reading.records[nodes[i].record];
+    const std::vector<const CallNode*> listed = NodesSoFar(nodes, tableLock);
+    const std::vector<NodeReading> readings = ReadNodes(listed, sequence, byOwner);
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        SelfFigures& sum = reading.nodeSums[listed[i]->record];
         sum.accountedCalls += readings[i].calls;
         sum.selfTicks += readings[i].self;
-        if (!nodes[i].recursive)
+        if (!listed[i]->recursive)
             sum.coveredTicks += readings[i].total;
     }
 
     // The tree: children by parent, in the order they were made.
-    const std::size_t count = nodes.size();
+    const std::size_t count = listed.size();
     std::vector<std::uint32_t> firstChild(count, kNone);
     std::vector<std::uint32_t> lastChild(count, kNone);
     std::vector<std::uint32_t> next(count, kNone);
     std::vector<std::uint32_t> pending;   // preorder without recursion: the next one last
     for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint32_t parent = nodes[i].parentIndex;
+        const std::uint32_t parent = listed[i]->parentIndex;
         if (parent == kNone) {
             pending.push_back(i);
         } else {
@@ -275,7 +283,7 @@ CThreadCalls::Reading CThreadCalls::Read(const std::vector<std::unique_ptr<CReco
     while (!pending.empty()) {
         const std::uint32_t index = pending.back();
         pending.pop_back();
-        const CallNode& node = nodes[index];
+        const CallNode& node = *listed[index];
         const NodeReading& figures = readings[index];
         copied[index] = static_cast<std::uint32_t>(reading.tree.size());
         reading.tree.push_back(CallNodeFigures{node.record,
@@ -287,6 +295,43 @@ CThreadCalls::Reading CThreadCalls::Read(const std::vector<std::unique_ptr<CReco
         pending.insert(pending.end(), children.rbegin(), children.rend());
     }
     return reading;
+}
+
+std::vector<IndexedNode> IndexedTree(const std::vector<CallNodeFigures>& tree,
+                                     const std::unordered_map<const CRecord*, std::size_t>& indexOf)
+{
+    std::vector<IndexedNode> indexed;
+    indexed.reserve(tree.size());
+    std::vector<std::uint32_t> kept(tree.size(), kNone);   // where each node went
+    for (std::size_t i = 0; i < tree.size(); ++i) {
+        const CallNodeFigures& node = tree[i];
+        const auto found = indexOf.find(node.record);
+        // Preorder: a parent comes first, so a child of a node left out finds it left out.
+        if (found == indexOf.end() || (node.parent != kNone && kept[node.parent] == kNone))
+            continue;
+        kept[i] = static_cast<std::uint32_t>(indexed.size());
+        indexed.push_back(IndexedNode{found->second, node.parent == kNone ? kNone : kept[node.parent], node.depth,
+                                      node.calls, node.totalTicks, node.selfTicks});
+    }
+    return indexed;
+}
+
+SelfFigures CThreadCalls::SelfOf(const CRecord& record, const Reading& reading, bool byOwner) const
+{
+    const RecordAccounting& accounting = record.accounting;
+    SelfFigures figures;
+    ReadUnderSequence(sequence, byOwner, [&] {
+        figures.coveredTicks = static_cast<std::int64_t>(accounting.coveredTicks.Get());
+        figures.selfTicks = static_cast<std::int64_t>(accounting.selfTicks.Get());
+        figures.accountedCalls = accounting.accountedCalls.Get();
+    });
+    const auto sum = reading.nodeSums.find(&record);
+    if (sum != reading.nodeSums.end()) {
+        figures.coveredTicks += sum->second.coveredTicks;
+        figures.selfTicks += sum->second.selfTicks;
+        figures.accountedCalls += sum->second.accountedCalls;
+    }
+    return figures;
 }
 
 }  // namespace profiler::detail

@@ -73,6 +73,23 @@ struct CallNodeFigures {
     std::int64_t selfTicks;
 };
 
+// A node of a reader's copy with its record named by an index of the
+// reader's.
+struct IndexedNode {
+    std::size_t record;
+    std::uint32_t parent;   // index into the copy; 0xFFFFFFFF for a root
+    std::uint32_t depth;
+    std::uint64_t calls;
+    std::int64_t totalTicks;
+    std::int64_t selfTicks;
+};
+
+// The tree with each record by its index in indexOf; a node of a record the
+// reader did not copy (made after it counted them) is left out, with the
+// nodes under it.
+std::vector<IndexedNode> IndexedTree(const std::vector<CallNodeFigures>& tree,
+                                     const std::unordered_map<const CRecord*, std::size_t>& indexOf);
+
 class CThreadCalls {
 public:
     // Calls at this depth and deeper are timed and accounted to their
@@ -118,15 +135,18 @@ public:
         sequence.EndWrite();
     }
 
-    // Readers, with the table lock held (byOwner: the caller is the owner):
-    // the figures of each of the thread's records, and every node in
-    // preorder, children in the order they were first called, parent
-    // indices into the copy; both from one reading of each node.
+    // Readers, taking the table lock only to list the nodes, a piece at a
+    // time (byOwner: the caller is the owner): every node in preorder,
+    // children in the order they were first called, parent indices into
+    // the copy, and what the nodes hold of each record, from one reading of
+    // each node.
     struct Reading {
-        std::unordered_map<const CRecord*, SelfFigures> records;
+        std::unordered_map<const CRecord*, SelfFigures> nodeSums;
         std::vector<CallNodeFigures> tree;
     };
-    Reading Read(const std::vector<std::unique_ptr<CRecord>>& records, bool byOwner) const;
+    Reading Read(bool byOwner) const;
+    // A record's figures: its nodes' in the reading, and its own.
+    SelfFigures SelfOf(const CRecord& record, const Reading& reading, bool byOwner) const;
     // The least depth at which a call took no node; 0 when none did.
     std::uint32_t CutAtDepth() const { return cutAtDepth.load(std::memory_order_relaxed); }
 
