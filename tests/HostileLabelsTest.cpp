@@ -22,6 +22,7 @@
 #include "profiler/output/SummaryRows.h"
 #include "profiler/output/TraceFile.h"
 #include "support/MemoryRun.h"
+#include "support/PageData.h"
 
 namespace {
 
@@ -169,7 +170,7 @@ TEST_F(HostileLabels, TheCsvIsSafeTheTextStaysOnItsLinesAndTheOtherFilesKeepLabe
     EXPECT_EQ(traced, labels);
     std::vector<std::string> paged;
     const nlohmann::json page = nlohmann::json::parse(profiler::detail::ReportPageData(run.Facts(), table));
-    for (const nlohmann::json& record : page.at("records"))
+    for (const nlohmann::json& record : page_data::Records(page))
         paged.push_back(record.at("function"));
     std::sort(paged.begin(), paged.end());
     std::vector<std::string> sorted = labels;

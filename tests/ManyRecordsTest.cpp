@@ -1,5 +1,6 @@
-// The writers at many records: a row keeps only the strip bins that hold
-// calls, and the report page written in pieces is the page made whole.
+// The writers at many records: a row and the page keep only the strip bins
+// that hold calls, and the report page written in pieces is the page made
+// whole.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "profiler/output/ReportPageParts.h"
 #include "profiler/output/SummaryRows.h"
 #include "support/MemoryRun.h"
+#include "support/PageData.h"
 
 namespace {
 
@@ -53,7 +55,9 @@ memory_run::CMemoryRun ManyRecords(int records)
 
 }  // namespace
 
-TEST(ManyRecords, ARowKeepsTheStripBinsThatHoldCallsAndThePageShowsEveryBin)
+// The page holds them too, each as its slice, its calls and its longest
+// call in ticks, with the run's slices given once for every record.
+TEST(ManyRecords, ARowAndThePageKeepOnlyTheStripBinsThatHoldCalls)
 {
     const memory_run::CMemoryRun run = ManyRecords(3);
     const profiler::detail::SummaryTable table = profiler::detail::CollectSummary(run, true);
@@ -65,15 +69,12 @@ TEST(ManyRecords, ARowKeepsTheStripBinsThatHoldCallsAndThePageShowsEveryBin)
         EXPECT_EQ(row.strip[1].first, 150u);
     }
     const nlohmann::json page = nlohmann::json::parse(profiler::detail::ReportPageData(run.Facts(), table));
-    const nlohmann::json& strip = page.at("records").at(0).at("strip");
-    ASSERT_EQ(strip.at("counts").size(), 200u);
-    ASSERT_EQ(strip.at("maxSeconds").size(), 200u);
-    for (std::size_t bin = 0; bin < 200; ++bin) {
-        const bool held = bin == 1 || bin == 150;
-        EXPECT_EQ(strip.at("counts").at(bin), held ? 1 : 0) << bin;
-        EXPECT_EQ(strip.at("maxSeconds").at(bin).is_null(), !held) << bin;
+    EXPECT_EQ(page.at("compact").at("strip"), nlohmann::json({{"startSeconds", 0}, {"binSeconds", 0.01}, {"binCount", 200}}));
+    const nlohmann::json records = page_data::Records(page);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const int longest = 1 + static_cast<int>(table.rows[i].record % 7);
+        EXPECT_EQ(records[i].at("strip"), nlohmann::json({1, 1, longest, 150, 1, 2})) << i;
     }
-    EXPECT_EQ(strip.at("maxSeconds").at(150), 0.002);
 }
 
 TEST(ManyRecords, TheReportWrittenInPiecesIsThePageMadeWhole)

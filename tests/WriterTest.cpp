@@ -18,6 +18,7 @@
 #include "profiler/output/SummaryFile.h"
 #include "profiler/output/SummaryRows.h"
 #include "support/MemoryRun.h"
+#include "support/PageData.h"
 
 namespace {
 
@@ -238,25 +239,37 @@ TEST_F(Writers, ThePageDataCarriesTheSummarysColumnsAndItsRowsInTheSummarysOrder
     }
     EXPECT_EQ(data.at("date"), "2026-12-22 08:00:00");
     EXPECT_EQ(data.at("runSeconds"), 2.0);
-    ASSERT_EQ(data.at("records").size(), 3u);
-    EXPECT_EQ(data["records"][0].at("function"), "Load");
-    EXPECT_EQ(data["records"][0].at("share"), 0.9);
-    EXPECT_EQ(data["records"][0].at("selfSeconds"), 1.8);
-    EXPECT_EQ(data["records"][1].at("function"), "Tick");
-    EXPECT_EQ(data["records"][1].at("selfSeconds"), 0.022);
-    EXPECT_EQ(data["records"][1].at("selfShare"), 0.011);
-    EXPECT_EQ(data["records"][0].at("strip").at("counts").size(), data["records"][0]["strip"]["maxSeconds"].size());
-    EXPECT_EQ(data["records"][1].at("histogram"), nullptr);
-    EXPECT_EQ(data["records"][2].at("p95Seconds"), 0.011);
+    // Each record an array of these values, times in ticks (report-data.js).
+    EXPECT_EQ(data.at("compact").at("recordFields"),
+              nlohmann::json({"thread", "function", "location", "notes", "kind", "calls", "samples", "openCalls",
+                              "totalTicks", "share", "selfTicks", "selfShare", "meanTicks", "minTicks", "medianTicks",
+                              "p95Ticks", "maxTicks", "histogram", "strip"}));
+    EXPECT_EQ(data["compact"].at("binsPerDecade"), 8);
+    const nlohmann::json records = page_data::Records(data);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].at("function"), "Load");
+    EXPECT_EQ(records[0].at("share"), 0.9);
+    EXPECT_EQ(records[0].at("selfTicks"), 1800);
+    EXPECT_EQ(records[0].at("meanTicks"), 500);
+    EXPECT_EQ(records[1].at("function"), "Tick");
+    EXPECT_EQ(records[1].at("selfTicks"), 22);
+    EXPECT_EQ(records[1].at("selfShare"), 0.011);
+    EXPECT_EQ(records[1].at("histogram"), nullptr);
+    EXPECT_EQ(records[1].at("medianTicks"), nullptr);
+    EXPECT_EQ(records[2].at("p95Ticks"), 11);
+    // Draw's mean to the last bit: 23 ticks over 3 calls.
+    EXPECT_EQ(records[2].at("meanTicks").get<double>(), 23.0 / 3.0);
+    // Load's kept calls of 400 to 600 ticks: its first bin from 10^(-4/8) s;
+    // the strip's slices with calls as threes.
+    EXPECT_EQ(records[0].at("histogram").at(0), -4);
+    EXPECT_EQ(records[0].at("strip").size() % 3, 0u);
     // The trees name records by their place in the page's list, which is
-    // the summary's order.
+    // the summary's order; their nodes packed as (record, parent, calls,
+    // total ticks, self ticks, depth).
     EXPECT_EQ(data.at("trees"),
               nlohmann::json::parse(R"([
-                  {"thread": 0, "cutAtDepth": 0, "nodes": [
-                      {"record": 1, "parent": -1, "calls": 5, "totalSeconds": 0.045, "selfSeconds": 0.022, "depth": 0},
-                      {"record": 2, "parent": 0, "calls": 3, "totalSeconds": 0.023, "selfSeconds": 0.023, "depth": 1}]},
-                  {"thread": 1, "cutAtDepth": 0, "nodes": [
-                      {"record": 0, "parent": -1, "calls": 4, "totalSeconds": 1.8, "selfSeconds": 1.8, "depth": 0}]}
+                  {"thread": 0, "cutAtDepth": 0, "packed": [1, -1, 5, 45, 22, 0, 2, 0, 3, 23, 23, 1]},
+                  {"thread": 1, "cutAtDepth": 0, "packed": [0, -1, 4, 1800, 1800, 0]}
               ])"));
 }
 

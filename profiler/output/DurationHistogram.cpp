@@ -80,7 +80,7 @@ std::vector<SDurationBin> CDurationHistogram::Bins() const
     const auto last = std::find_if(counts.rbegin(), counts.rend(), isUsed).base();
     for (auto it = first; it != last; ++it) {
         const int edge = lowestEdge + static_cast<int>(it - counts.begin());
-        bins.push_back({EdgeSeconds(edge), EdgeSeconds(edge + 1), *it});
+        bins.push_back({EdgeSeconds(edge), EdgeSeconds(edge + 1), *it, edge});
     }
     return bins;
 }

@@ -16,6 +16,7 @@ struct SDurationBin {
     double lowerSeconds;  // included
     double upperSeconds;  // not included
     std::uint64_t count;
+    int index;            // k
 };
 
 class CDurationHistogram {

@@ -11,6 +11,12 @@ void AppendJsonUnsigned(std::string& out, std::uint64_t value)
     out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
+void AppendJsonSigned(std::string& out, std::int64_t value)
+{
+    char text[20];
+    out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
 void AppendJsonNumber(std::string& out, double value)
 {
     if (!std::isfinite(value)) {
@@ -20,6 +26,16 @@ void AppendJsonNumber(std::string& out, double value)
     char text[64];
     const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 9);
     out.append(text, result.ptr);
+}
+
+void AppendJsonExactNumber(std::string& out, double value)
+{
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    char text[64];
+    out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
 void AppendJsonKey(std::string& out, std::string_view key)

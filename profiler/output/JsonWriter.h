@@ -14,9 +14,13 @@
 namespace profiler::detail {
 
 void AppendJsonUnsigned(std::string& out, std::uint64_t value);
+void AppendJsonSigned(std::string& out, std::int64_t value);
 // Nine significant digits (a page for a thousand regions stays small);
 // null where the value is not finite.
 void AppendJsonNumber(std::string& out, double value);
+// The shortest text that reads back as the same double, for a figure the
+// reader rounds as the summary does; null where the value is not finite.
+void AppendJsonExactNumber(std::string& out, double value);
 // "key": for a key that needs no escaping.
 void AppendJsonKey(std::string& out, std::string_view key);
 

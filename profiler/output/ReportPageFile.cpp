@@ -5,13 +5,16 @@
 
 #include <memory>
 #include <new>
+#include <string_view>
 #include <vector>
 
+#include "profiler/output/DurationHistogram.h"
 #include "profiler/output/JsonWriter.h"
 #include "profiler/output/OutputFile.h"
 #include "profiler/output/OutputNames.h"
 #include "profiler/output/ReportPageParts.h"
 #include "profiler/output/SummaryColumns.h"
+#include "profiler/output/TimeStrip.h"
 
 namespace profiler::detail {
 
@@ -19,95 +22,108 @@ namespace {
 
 constexpr const char* kReportName = kReportFileName;
 
-class CReportData {
-public:
-    CReportData(std::string& out, std::int64_t frequency) : out(out), frequency(static_cast<double>(frequency)) {}
+// The record's fields in the order of its array of values (the page's
+// report-data.js reads them by this list): a name ending in "Ticks" is a
+// time in ticks.
+constexpr const char* kRecordFields[] = {
+    "thread",    "function",  "location",  "notes",      "kind",     "calls",    "samples",
+    "openCalls", "totalTicks", "share",    "selfTicks",  "selfShare", "meanTicks", "minTicks",
+    "medianTicks", "p95Ticks", "maxTicks", "histogram",  "strip",
+};
 
-    void Row(const SummaryRow& row)
+// The members of a JSON array, each begun with Next.
+class CJsonValues {
+public:
+    explicit CJsonValues(std::string& out) : out(out) { out += '['; }
+    ~CJsonValues() { out += ']'; }
+    CJsonValues(const CJsonValues&) = delete;
+    CJsonValues& operator=(const CJsonValues&) = delete;
+
+    std::string& Next()
     {
-        CJsonObject object(out);
-        object.Unsigned("thread", row.thread);
-        object.String("function", row.function);
-        object.String("location", row.location);
-        object.String("notes", row.notes);
-        object.String("kind", row.averaged ? "averaged" : "per-call");
-        object.Unsigned("calls", row.calls);
-        object.Unsigned("samples", row.samples);
-        if (row.openCalls > 0)
-            object.Unsigned("openCalls", row.openCalls);
-        object.Number("totalSeconds", static_cast<double>(row.totalTicks) / frequency);
-        object.Number("share", row.share);
-        object.Number("selfSeconds", static_cast<double>(row.selfTicks) / frequency);
-        object.Number("selfShare", row.selfShare);
-        object.Number("meanSeconds", row.meanTicks / frequency);
-        object.Number("minSeconds", static_cast<double>(row.minTicks) / frequency);
-        if (row.hasPercentiles) {
-            object.Number("medianSeconds", static_cast<double>(row.medianTicks) / frequency);
-            object.Number("p95Seconds", static_cast<double>(row.percentile95Ticks) / frequency);
-        } else {
-            object.Key("medianSeconds") += "null";
-            object.Key("p95Seconds") += "null";
-        }
-        object.Number("maxSeconds", static_cast<double>(row.maxTicks) / frequency);
-        Histogram(object.Key("histogram"), row);
-        Strip(object.Key("strip"), row);
+        if (!first)
+            out += ',';
+        first = false;
+        return out;
     }
+    void String(std::string_view systemText) { AppendJsonString(Next(), systemText); }
+    void Unsigned(std::uint64_t value) { AppendJsonUnsigned(Next(), value); }
+    void Signed(std::int64_t value) { AppendJsonSigned(Next(), value); }
+    void Exact(double value) { AppendJsonExactNumber(Next(), value); }
+    void Null() { Next() += "null"; }
 
 private:
-    void Histogram(std::string& at, const SummaryRow& row)
-    {
-        if (row.averaged || row.histogram.empty()) {
-            at += "null";
-            return;
-        }
-        CJsonObject histogram(at);
-        std::string& edges = histogram.Key("edgesSeconds");
-        edges += '[';
-        for (const auto& bin : row.histogram) {
-            AppendJsonNumber(edges, bin.lowerSeconds);
-            edges += ',';
-        }
-        AppendJsonNumber(edges, row.histogram.back().upperSeconds);
-        edges += ']';
-        AppendJsonArray(histogram.Key("counts"), row.histogram,
-                        [this](const auto& bin) { AppendJsonUnsigned(out, bin.count); });
-    }
-
-    void Strip(std::string& at, const SummaryRow& row)
-    {
-        if (row.averaged || !row.hasStrip) {
-            at += "null";
-            return;
-        }
-        CJsonObject strip(at);
-        strip.Unsigned("startSeconds", 0);
-        strip.Number("binSeconds", row.stripBinTicks / frequency);
-        // Every bin, the empty ones between those the row keeps.
-        std::string& counts = strip.Key("counts");
-        counts += '[';
-        for (std::size_t bin = 0, kept = 0; bin < row.stripBinCount; ++bin) {
-            if (bin != 0)
-                counts += ',';
-            const bool held = kept < row.strip.size() && row.strip[kept].first == bin;
-            AppendJsonUnsigned(counts, held ? row.strip[kept++].second.calls : 0);
-        }
-        counts += ']';
-        std::string& maxima = strip.Key("maxSeconds");
-        maxima += '[';
-        for (std::size_t bin = 0, kept = 0; bin < row.stripBinCount; ++bin) {
-            if (bin != 0)
-                maxima += ',';
-            if (kept < row.strip.size() && row.strip[kept].first == bin)
-                AppendJsonNumber(maxima, static_cast<double>(row.strip[kept++].second.maxTicks) / frequency);
-            else
-                maxima += "null";
-        }
-        maxima += ']';
-    }
-
     std::string& out;
-    double frequency;
+    bool first = true;
 };
+
+// A row as its array of values. Times stay in ticks and the shares and the
+// mean are written to the last bit, so that the page turns them into the
+// summary's very texts.
+void AppendRecord(std::string& out, const SummaryRow& row)
+{
+    CJsonValues values(out);
+    values.Unsigned(row.thread);
+    values.String(row.function);
+    values.String(row.location);
+    values.String(row.notes);
+    values.String(row.averaged ? "averaged" : "per-call");
+    values.Unsigned(row.calls);
+    values.Unsigned(row.samples);
+    values.Unsigned(row.openCalls);
+    values.Signed(row.totalTicks);
+    values.Exact(row.share);
+    values.Signed(row.selfTicks);
+    values.Exact(row.selfShare);
+    values.Exact(row.meanTicks);
+    values.Signed(row.minTicks);
+    if (row.hasPercentiles) {
+        values.Signed(row.medianTicks);
+        values.Signed(row.percentile95Ticks);
+    } else {
+        values.Null();
+        values.Null();
+    }
+    values.Signed(row.maxTicks);
+    // The histogram as its first bin and the counts from there on.
+    if (row.averaged || row.histogram.empty()) {
+        values.Null();
+    } else {
+        CJsonValues histogram(values.Next());
+        histogram.Signed(row.histogram.front().index);
+        for (const SDurationBin& bin : row.histogram)
+            histogram.Unsigned(bin.count);
+    }
+    // The strip as (slice, calls, longest ticks) of the slices with calls.
+    if (row.averaged || !row.hasStrip) {
+        values.Null();
+    } else {
+        CJsonValues strip(values.Next());
+        for (const auto& [slice, bin] : row.strip) {
+            strip.Unsigned(slice);
+            strip.Unsigned(bin.calls);
+            strip.Signed(bin.maxTicks);
+        }
+    }
+}
+
+// What every record's values share: their fields, the histograms' bins a
+// decade and the run's strip slices.
+void AppendCompact(std::string& out, const RunFacts& facts)
+{
+    CJsonObject compact(out);
+    {
+        CJsonValues fields(compact.Key("recordFields"));
+        for (const char* field : kRecordFields)
+            fields.String(field);
+    }
+    compact.Unsigned("binsPerDecade", CDurationHistogram::kDefaultBinsPerDecade);
+    const CTimeStrip strip(facts.initTicks, facts.endTicks);
+    CJsonObject slices(compact.Key("strip"));
+    slices.Unsigned("startSeconds", 0);
+    slices.Number("binSeconds", strip.BinTicks() / static_cast<double>(facts.frequency));
+    slices.Unsigned("binCount", strip.Bins().size());
+}
 
 // The summary's columns that the page's table shows, in the summary's order.
 void AppendColumns(std::string& out)
@@ -129,9 +145,11 @@ void AppendColumns(std::string& out)
     out += ']';
 }
 
-// Each thread's call tree, its nodes naming records by their place in the
+// Each thread's call tree, its nodes packed as (record, parent, calls,
+// total ticks, self ticks, depth) and naming records by their place in the
 // page's list.
-void AppendTrees(std::string& out, const SummaryTable& table, double frequency)
+template <typename Flush>
+void AppendTrees(std::string& data, const SummaryTable& table, Flush flush)
 {
     std::vector<std::size_t> rowOf;
     for (std::size_t i = 0; i < table.rows.size(); ++i) {
@@ -140,65 +158,61 @@ void AppendTrees(std::string& out, const SummaryTable& table, double frequency)
             rowOf.resize(record + 1, 0);
         rowOf[record] = i;
     }
-    AppendJsonArray(out, table.trees, [&](const CallTree& tree) {
-        CJsonObject object(out);
+    CJsonValues trees(data);
+    for (const CallTree& tree : table.trees) {
+        CJsonObject object(trees.Next());
         object.Unsigned("thread", tree.thread);
         object.Unsigned("cutAtDepth", tree.cutAtDepth);
-        AppendJsonArray(object.Key("nodes"), tree.nodes, [&](const CallTreeNode& node) {
-            CJsonObject entry(out);
-            entry.Unsigned("record", node.record < rowOf.size() ? rowOf[node.record] : 0);
+        CJsonValues packed(object.Key("packed"));
+        for (const CallTreeNode& node : tree.nodes) {
+            packed.Unsigned(node.record < rowOf.size() ? rowOf[node.record] : 0);
             if (node.parent == CallTreeNode::kNoParent)
-                entry.Key("parent") += "-1";
+                packed.Signed(-1);
             else
-                entry.Unsigned("parent", node.parent);
-            entry.Unsigned("calls", node.calls);
-            entry.Number("totalSeconds", static_cast<double>(node.totalTicks) / frequency);
-            entry.Number("selfSeconds", static_cast<double>(node.selfTicks) / frequency);
-            entry.Unsigned("depth", node.depth);
-        });
-    });
+                packed.Unsigned(node.parent);
+            packed.Unsigned(node.calls);
+            packed.Signed(node.totalTicks);
+            packed.Signed(node.selfTicks);
+            packed.Unsigned(node.depth);
+            flush(data);
+        }
+    }
 }
 
-}  // namespace
-
-namespace {
-
-// The page's data, handed to flush in pieces of a row or so, so that a run of
-// many records never holds the whole text at once.
+// The page's data in the compact form (report-data.js), handed to flush in
+// pieces of a row or so, so that a run of many records never holds the
+// whole text at once.
 template <typename Flush>
 void AppendReportPageData(const RunFacts& facts, const SummaryTable& table, std::string& data, Flush flush)
 {
+    CJsonObject run(data);
+    run.String("build", facts.buildInfo);
+    run.String("clock", facts.clock);
+    run.Unsigned("frequency", static_cast<std::uint64_t>(facts.frequency));
+    run.String("date", facts.date);
+    run.Number("runSeconds", static_cast<double>(table.runTicks) / static_cast<double>(facts.frequency));
+    AppendColumns(run.Key("columns"));
+    std::string& threads = run.Key("threads");
+    threads += '[';
+    for (std::size_t i = 0; i < table.threads.size(); ++i) {
+        if (i != 0)
+            threads += ',';
+        CJsonObject thread(threads);
+        thread.Unsigned("index", i);
+        thread.Unsigned("id", table.threads[i].id);
+        thread.String("name", table.threads[i].title);
+    }
+    threads += ']';
+    AppendCompact(run.Key("compact"), facts);
     {
-        CJsonObject run(data);
-        run.String("build", facts.buildInfo);
-        run.String("clock", facts.clock);
-        run.Unsigned("frequency", static_cast<std::uint64_t>(facts.frequency));
-        run.String("date", facts.date);
-        run.Number("runSeconds", static_cast<double>(table.runTicks) / static_cast<double>(facts.frequency));
-        AppendColumns(run.Key("columns"));
-        std::string& threads = run.Key("threads");
-        threads += '[';
-        for (std::size_t i = 0; i < table.threads.size(); ++i) {
-            if (i != 0)
-                threads += ',';
-            CJsonObject thread(threads);
-            thread.Unsigned("index", i);
-            thread.Unsigned("id", table.threads[i].id);
-            thread.String("name", table.threads[i].title);
-        }
-        threads += ']';
-        std::string& records = run.Key("records");
-        records += '[';
-        CReportData report(records, facts.frequency);
-        for (std::size_t i = 0; i < table.rows.size(); ++i) {
-            if (i != 0)
-                records += ",\n";
-            report.Row(table.rows[i]);
+        CJsonValues records(run.Key("records"));
+        for (const SummaryRow& row : table.rows) {
+            AppendRecord(records.Next(), row);
+            data += '\n';
             flush(data);
         }
-        records += ']';
-        AppendTrees(run.Key("trees"), table, static_cast<double>(facts.frequency));
     }
+    AppendTrees(run.Key("trees"), table, flush);
 }
 
 }  // namespace

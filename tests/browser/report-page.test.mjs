@@ -20,9 +20,41 @@ function embeddedData(html) {
   assert.ok(match, 'the page embeds its data in script#profile-data');
   return JSON.parse(match[1]);
 }
-const data = embeddedData(readFileSync(pagePath, 'utf8'));
-// A page in the compact form is held to the records of its twin in the
-// keyed form (REPORT_TWIN), the same run as the profiler writes it today.
+// The compact form's records and trees as the keyed form has them: fields by
+// name, ticks as seconds, a histogram's counts and a strip's every slice;
+// read here on their own, not by the page's report-data.js.
+function keyedData(data) {
+  if (!data.compact) return data;
+  const { recordFields, strip } = data.compact;
+  const seconds = (ticks) => (ticks === null ? null : ticks / data.frequency);
+  const records = data.records.map((values) => {
+    const record = {};
+    recordFields.forEach((field, i) => {
+      if (field.endsWith('Ticks')) record[field.replace(/Ticks$/, 'Seconds')] = seconds(values[i]);
+      else record[field] = values[i];
+    });
+    if (record.histogram) record.histogram = { counts: record.histogram.slice(1) };
+    if (record.strip) {
+      const counts = new Array(strip.binCount).fill(0);
+      for (let i = 0; i < record.strip.length; i += 3) counts[record.strip[i]] = record.strip[i + 1];
+      record.strip = { counts };
+    }
+    return record;
+  });
+  const trees = (data.trees || []).map((tree) => {
+    if (!tree.packed) return tree;
+    const nodes = [];
+    for (let i = 0; i < tree.packed.length; i += 6) {
+      const [record, parent, calls, total, self, depth] = tree.packed.slice(i, i + 6);
+      nodes.push({ record, parent, calls, totalSeconds: seconds(total), selfSeconds: seconds(self), depth });
+    }
+    return { thread: tree.thread, cutAtDepth: tree.cutAtDepth, nodes };
+  });
+  return { ...data, records, trees };
+}
+const data = keyedData(embeddedData(readFileSync(pagePath, 'utf8')));
+// A page in the compact form may be held to the records of its twin in the
+// keyed form (REPORT_TWIN), the same run written the other way.
 const twin = process.env.REPORT_TWIN ? embeddedData(readFileSync(process.env.REPORT_TWIN, 'utf8')) : null;
 const records = (twin || data).records;
 const grouped = (n) => new Intl.NumberFormat('en-US').format(n);
