@@ -6,6 +6,7 @@
 #include "profiler/output/DurationText.h"
 #include "profiler/output/LabelText.h"
 #include "profiler/output/NumberText.h"
+#include "profiler/output/ShareText.h"
 #include "profiler/output/Utf8Text.h"
 
 namespace profiler::detail {
@@ -109,13 +110,13 @@ const SummaryColumn kSummaryColumns[] = {
      [](const Facts& f, const Row& r) { return Duration(f, static_cast<double>(r.totalTicks)); },
      [](const Facts& f, const Row& r, Fields& out) { TicksAndSeconds(f, r.totalTicks, out); }},
     {"share", "Share", true, {"share", nullptr},
-     [](const Facts&, const Row& r) { return Fixed(r.share * 100.0, 2) + " %"; },
+     [](const Facts&, const Row& r) { return ShareText(r.share); },
      [](const Facts&, const Row& r, Fields& out) { out.push_back(Fixed(r.share, 6)); }},
     {"selfSeconds", "Self", true, {"self ticks", "self seconds"},
      [](const Facts& f, const Row& r) { return Duration(f, static_cast<double>(r.selfTicks)); },
      [](const Facts& f, const Row& r, Fields& out) { TicksAndSeconds(f, r.selfTicks, out); }},
     {"selfShare", "Self share", true, {"self share", nullptr},
-     [](const Facts&, const Row& r) { return Fixed(r.selfShare * 100.0, 2) + " %"; },
+     [](const Facts&, const Row& r) { return ShareText(r.selfShare); },
      [](const Facts&, const Row& r, Fields& out) { out.push_back(Fixed(r.selfShare, 6)); }},
     {"meanSeconds", "Mean", true, {"mean ticks", "mean seconds"},
      [](const Facts& f, const Row& r) { return Duration(f, r.meanTicks); },

@@ -59,12 +59,30 @@ function durationText(seconds) {
   return sign + text + unit.name;
 }
 
+// A share of the run as the summary writes it: the percentage with two
+// decimals and " %" ("99.96 %"), rounded once from the share times 100 as
+// C's "%.2f" does, halfway cases to the even digit (toFixed rounds them
+// away from zero; a double halfway between two hundredths is a whole number
+// of eighths); a missing figure is a dash.
 function shareText(share) {
-  if (share === null || share === undefined || !isFinite(share)) return DASH;
-  if (share === 0) return '0%';
+  if (share === null || share === undefined) return DASH;
+  if (typeof share !== 'number' || isNaN(share)) return 'nan %';
   var percent = share * 100;
-  if (percent < 0.01) return '<0.01%';
-  return (percent >= 1000 ? String(Math.round(percent)) : percent.toPrecision(3)) + '%';
+  if (!isFinite(percent)) return (percent < 0 ? '-inf' : 'inf') + ' %';
+  var sign = percent < 0 || Object.is(percent, -0) ? '-' : '';
+  var magnitude = Math.abs(percent);
+  var text;
+  if (magnitude >= 1e21) {
+    text = BigInt(magnitude).toString() + '.00';
+  } else if (Number.isInteger(magnitude * 8) && (magnitude * 8) % 2 === 1) {
+    var hundredths = BigInt(magnitude * 8) * 25n / 2n;
+    if (hundredths % 2n === 1n) hundredths += 1n;
+    var digits = hundredths.toString().padStart(3, '0');
+    text = digits.slice(0, -2) + '.' + digits.slice(-2);
+  } else {
+    text = magnitude.toFixed(2);
+  }
+  return sign + text + ' %';
 }
 
 // Digits grouped by commas, the same in every locale.
