@@ -4,12 +4,14 @@
 #include "PairFigures.h"
 
 #include "AllocationCount.h"
+#include "profiler/output/OutputNames.h"
 #include "profiler/timing/SampleStore.h"
 
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,8 +94,10 @@ TEST_CASE("ended thread", "[ended-thread]")
 }
 
 // Shutdown with every output on at many records (PROFILER_BENCH_RECORDS,
-// 10,000 unless set), each record with two calls: its time, and the most
-// memory it held beyond what the records held before it began.
+// 10,000 unless set), each record with two calls: its time, the most memory
+// it held beyond what the records held before it began, and the report
+// page's size (the page stays in the working folder, for the browser's
+// figures: tests/browser/report-figures.mjs).
 TEST_CASE("outputs at scale", "[outputs-at-scale]")
 {
     const char* asked = std::getenv("PROFILER_BENCH_RECORDS");
@@ -119,10 +123,14 @@ TEST_CASE("outputs at scale", "[outputs-at-scale]")
     profiler.Shutdown();
     const double seconds = (Now() - begun) / 1e9;
     const std::size_t peak = PeakBytesHeld() - newAtShutdown;
-    char detail[256];
+    std::error_code unknown;
+    const std::uintmax_t page = std::filesystem::file_size(profiler::detail::kReportFileName, unknown);
+    char detail[320];
     std::snprintf(detail, sizeof detail,
-                  "%d records: Shutdown %.2f s; records held %zu bytes, Shutdown's peak %zu bytes more (%.2f x)",
-                  records, seconds, held, peak, static_cast<double>(peak) / static_cast<double>(held));
+                  "%d records: Shutdown %.2f s; records held %zu bytes, Shutdown's peak %zu bytes more (%.2f x); "
+                  "report page %.2f MB",
+                  records, seconds, held, peak, static_cast<double>(peak) / static_cast<double>(held),
+                  unknown ? -1.0 : static_cast<double>(page) / 1e6);
     PrintFigure("outputs at " + std::to_string(records) + " records", seconds, "<= 10 s at 100,000", detail);
 }
 

@@ -1,7 +1,8 @@
 // Prints what report pages of large runs weigh and how quickly they answer:
 //   node report-figures.mjs PARTS_FOLDER OUT_FOLDER [PAGE...]
 // PAGE is SHAPE-FORM-COUNT (see lib/large-run.mjs), for example
-// many-compact-100000; by default busy-keyed-1000 and many-compact at 1,000,
+// many-compact-100000, or the path of a page the profiler wrote (ending in
+// .html, opened as it is: bench/ScaleBench.cpp leaves one); by default busy-keyed-1000 and many-compact at 1,000,
 // 10,000 and 100,000 records. Figures only, no verdict: timing depends on the
 // machine. The aims: first rows on screen within 2 s, a sort, a filter or a
 // click within 0.5 s, and a page of at most 25 MB at 100,000 records (5 MB at
@@ -60,9 +61,10 @@ const parts = readParts(partsFolder);
 const browser = await launchBrowser();
 try {
   for (const name of pages) {
-    const [shape, form, count] = name.split('-');
-    const path = join(outFolder, `figures-${name}.html`);
-    writePage(path, parts, largeRun(Number(count), { shape, form }));
+    const written = name.endsWith('.html');
+    const [shape, form, count] = written ? ['written', 'compact', '?'] : name.split('-');
+    const path = written ? name : join(outFolder, `figures-${name}.html`);
+    if (!written) writePage(path, parts, largeRun(Number(count), { shape, form }));
     const bytes = statSync(path).size;
     const { page, context, loadMs } = await openReport(browser, path, { initScript: markFrames });
     await page.waitForFunction(() => performance.getEntriesByName('report-drawn-shown').length > 0);
@@ -85,7 +87,8 @@ try {
       return performance.now() - started;
     });
     await context.close();
-    console.log(`report figures: ${name} (${shape} shape, ${form} form, ${count} records)`);
+    console.log(written ? `report figures: ${name} (as the profiler wrote it)`
+                        : `report figures: ${name} (${shape} shape, ${form} form, ${count} records)`);
     console.log(`  size: ${(bytes / 1e6).toFixed(2)} MB (${bytes} bytes); JS heap after load ${memory.heap.toFixed(1)} MB, ` +
                 `${memory.nodes} DOM nodes`);
     console.log(`  first rows on screen by ${ms(shown)} after navigation start; ready as seen from the test ${ms(loadMs)}`);

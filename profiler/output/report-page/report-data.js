@@ -1,5 +1,7 @@
-/* The run's data as the rest of the page reads it. A large run may come in
- * the compact form: under "compact", the "recordFields" that each record's
+/* The run's data as the rest of the page reads it. The profiler writes the
+ * compact form (profiler/output/ReportPageFile.cpp); the keyed form that
+ * report.js describes is read as well. Compact: under "compact", the
+ * "recordFields" that each record's
  * array of values holds in order (a field named "xTicks" is a time in ticks,
  * read as "xSeconds"), "binsPerDecade" of the histograms, and the run's
  * "strip" slices ("startSeconds", "binSeconds", "binCount"); a record's

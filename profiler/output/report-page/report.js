@@ -37,7 +37,7 @@
  *               "parent": -1 | <node index>, "calls": n, "totalSeconds": x, "selfSeconds": y,
  *               "depth": d}, ...in preorder ] } ]      optional: each thread's call tree
  * }
- * or, for a large run, the compact form that report-data.js reads.
+ * or the compact form that report-data.js reads, the one the profiler writes.
  */
 
 function showRunFacts(data) {

@@ -5,8 +5,8 @@
 // and strips as large as a long run gives them; "many", regions of 1 to 20
 // calls each, as a program with 100,000 distinct label pairs has them.
 // Forms: "keyed", each record an object and every strip bin written, as the
-// profiler writes pages today; "compact" (the "many" shape only), the form
-// the page also reads (see report-data.js): records as arrays of values,
+// profiler wrote pages before (the page still reads it); "compact" (the
+// "many" shape only), the form the profiler writes now (see report-data.js): records as arrays of values,
 // times in ticks, histograms as their first bin and counts, strips as their
 // bins with calls alone, call trees as (record, parent, calls, total
 // ticks, self ticks, depth) of each node. The "many" shape has call trees.
@@ -121,7 +121,7 @@ function fewCallsRecord(next, i, thread, runSeconds, { stripBins }) {
 
 const seconds = (ticks) => (ticks === null ? null : round(ticks / FREQUENCY));
 
-// As pages are written today: seconds, every edge and every strip bin.
+// The keyed form: seconds, every edge and every strip bin.
 function keyedRecord(record, runSeconds) {
   if (!record.ticks) return record;
   const { ticks, histogram, strip, ...rest } = record;
