@@ -65,6 +65,14 @@ double MedianRatio(const std::string& name, int rounds)
     return Median(ratios);
 }
 
+double MedianOverRounds(const std::string& name, const char* side, int rounds)
+{
+    std::vector<double> values;
+    for (int round = 0; round < rounds; ++round)
+        values.push_back(MedianNanoseconds(RoundName(name, side, round)));
+    return Median(values);
+}
+
 double MedianDifference(const std::string& name, int rounds)
 {
     std::vector<double> differences;

@@ -25,5 +25,7 @@ std::string RoundName(const std::string& name, const char* side, int round);
 // Median over the rounds of subject / baseline, and of subject - baseline (ns).
 double MedianRatio(const std::string& name, int rounds);
 double MedianDifference(const std::string& name, int rounds);
+// Median over the rounds of one side's median (ns).
+double MedianOverRounds(const std::string& name, const char* side, int rounds);
 
 #endif
