@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "profiler/timing/Labels.h"
 #include "profiler/timing/Published.h"
 #include "profiler/timing/SampleStore.h"
 
@@ -54,6 +55,19 @@ public:
     const std::string location;
     const std::string notes;
     CThreadTable& table;
+    // Where the labels the record was made with lie, when both are fixed
+    // text (FixedText.h); null otherwise.
+    const char* const fixedFunction;
+    const char* const fixedLocation;
+
+    // Whether the labels name this record: the record's own fixed text at
+    // the same addresses and lengths, or else the same bytes.
+    bool NamedBy(std::string_view givenFunction, std::string_view givenLocation) const
+    {
+        if (givenFunction.data() == fixedFunction && givenLocation.data() == fixedLocation && fixedFunction != nullptr)
+            return givenFunction.size() == function.size() && givenLocation.size() == location.size();
+        return SameLabel(function, givenFunction) && SameLabel(location, givenLocation);
+    }
 
     // Owner: counts the call and opens it; returns where the Start's counter
     // reading goes (null when the call could not be opened). Other threads
