@@ -22,6 +22,12 @@ int SamplesPerSide()
     return value > 0 ? value : 30;
 }
 
+bool CaseChosen(const std::string& figure)
+{
+    const char* chosen = std::getenv("PROFILER_BENCH_CASE");
+    return chosen == nullptr || figure.find(chosen) != std::string::npos;
+}
+
 void MakePairTable(CProfiler& profiler, PairKind kind, int others)
 {
     RunPairs(profiler, kind, 1);

@@ -23,6 +23,8 @@ enum class PairKind { perCall, averaged, scope };
 
 // Samples of each side a round, from PROFILER_BENCH_SAMPLES (30 unless set).
 int SamplesPerSide();
+// Whether the figure's name holds PROFILER_BENCH_CASE (every figure where unset).
+bool CaseChosen(const std::string& figure);
 
 // Makes the calling thread's table: the timed region of the kind first (so
 // that it is the oldest), then `others` averaged records never reported.
@@ -85,6 +87,8 @@ void MeasureClockPairs(const std::string& clock, int pairsPerSample, const char*
         for (const int others : {1, kTableRecords}) {
             const std::string figure =
                 clock + " " + kind.name + " pair, " + (others == 1 ? "1 other record" : "1,000 other records");
+            if (!CaseChosen(figure))
+                continue;
             MeasurePairCase(figure, kind.kind, others, pairsPerSample, target, subjectWhat, baselineWhat, barePairs);
         }
     }
