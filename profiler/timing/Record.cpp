@@ -49,7 +49,7 @@ RecordFigures CRecord::ReadFigures(bool byOwner) const
         const std::uint32_t begun = sequence.BeginRead();
         figures.averaged = publishedAveraged.load(std::memory_order_relaxed);
         figures.callCount = publishedCallCount.Get();
-        figures.slots = publishedSlots.Get();
+        figures.slots = figures.averaged ? publishedSlots.Get() : figures.callCount;
         figures.lastTicks = store.First();
         figures.totalTicks = static_cast<std::int64_t>(publishedTotalTicks.Get());
         figures.sampleCount = publishedSampleCount.Get();

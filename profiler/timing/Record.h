@@ -168,11 +168,15 @@ private:
         publishedMarkTicks.Set(static_cast<std::uint64_t>(elapsed));
     }
 
+    // A per-call record has a slot for each call counted, so its count
+    // says how many slots it has; only an averaged record's slots differ.
     void PublishCounts()
     {
-        publishedAveraged.store(own.averaged, std::memory_order_relaxed);
+        if (own.averaged) {
+            publishedAveraged.store(true, std::memory_order_relaxed);
+            publishedSlots.Set(store.Size());
+        }
         publishedCallCount.Set(own.callCount);
-        publishedSlots.Set(store.Size());
     }
 
     std::mutex& tableLock;
