@@ -1,5 +1,7 @@
 # `cmake --install` puts the public headers, the two libraries and a package
-# config under the prefix, for find_package(CodeProfiler CONFIG).
+# config under the prefix, for find_package(CodeProfiler CONFIG), with the
+# toolchain files of the cross build beside the config (toolchains/), for
+# programs built the same way.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -19,3 +21,7 @@ write_basic_package_version_file("${PROJECT_BINARY_DIR}/CodeProfilerConfigVersio
 install(FILES "${PROJECT_BINARY_DIR}/CodeProfilerConfig.cmake"
               "${PROJECT_BINARY_DIR}/CodeProfilerConfigVersion.cmake"
         DESTINATION "${PROFILER_INSTALL_CMAKE_DIR}")
+install(FILES "${PROJECT_SOURCE_DIR}/cmake/toolchains/i686-w64-mingw32.cmake"
+              "${PROJECT_SOURCE_DIR}/cmake/toolchains/x86_64-w64-mingw32.cmake"
+              "${PROJECT_SOURCE_DIR}/cmake/toolchains/mingw-w64.cmake"
+        DESTINATION "${PROFILER_INSTALL_CMAKE_DIR}/toolchains")

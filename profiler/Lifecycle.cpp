@@ -13,6 +13,7 @@
 #include "profiler/clock/Counter.h"
 #include "profiler/output/FailureTeller.h"
 #include "profiler/output/LogFile.h"
+#include "profiler/output/OutputNames.h"
 #include "profiler/output/ReportPageFile.h"
 #include "profiler/output/SummaryFile.h"
 #include "profiler/output/SummaryRows.h"
@@ -145,7 +146,7 @@ void CProfiler::Init(std::string buildInformation, std::int32_t mode)
             OpenConsole();
         else
             CloseConsole();
-        buildInfo = "Build Info: " + buildInformation;
+        buildInfo = profiler::detail::kBuildInfoPrefix + buildInformation;
         WriteConsoleHeader();
         frequency.store(profiler::detail::ReadCounterFrequency(), std::memory_order_relaxed);
         initTicks.store(profiler::detail::ReadCounter(), std::memory_order_relaxed);

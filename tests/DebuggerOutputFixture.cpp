@@ -2,10 +2,13 @@
 // Without arguments: profiles in debugger mode, and exits with 0 when no
 // console was opened, 2 otherwise. With "early": a region timed before Init
 // and one after, in debugger mode. With "unwritable-log": a log whose name is
-// taken by a folder; exits with 0 when Shutdown said the log was not written.
+// taken by a folder; exits with 0 when Shutdown said the log was not written,
+// 4 otherwise. On a fault it says on its standard error what it found (not
+// in the debugger output, which the tests compare).
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "support/ProfilerSession.h"
@@ -27,8 +30,13 @@ int ProfileInDebuggerMode()
     TimeCall(profiler, "Alpha", "Setup()", false, 1000, 200, 205);
     profiler.Shutdown();
 
-    const bool consoleOpened = profiler.Console().IsOpen() || ProcessHasConsole();
-    return consoleOpened ? 2 : 0;
+    const bool profilersConsole = profiler.Console().IsOpen();
+    const bool anyConsole = ProcessHasConsole();
+    if (!profilersConsole && !anyConsole)
+        return 0;
+    std::fprintf(stderr, "debugger output fixture: a console was opened in debugger mode (%s)\n",
+                 profilersConsole ? "the profiler's console is open" : "the process has a console");
+    return 2;
 }
 
 int TimeBeforeAndAfterInit()
@@ -46,7 +54,10 @@ int ShutDownWithAnUnwritableLog()
     CreateDirectoryA(kLogFileName, nullptr);
     CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_LOG, 1000, "Debugger Test");
     TimeCall(profiler, "Any", "A()", false, 1, 0, 5);
-    return profiler.Shutdown() ? 4 : 0;
+    if (!profiler.Shutdown())
+        return 0;
+    std::fprintf(stderr, "debugger output fixture: Shutdown said the log was written, though a folder has its name\n");
+    return 4;
 }
 
 }  // namespace

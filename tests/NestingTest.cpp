@@ -13,9 +13,8 @@
 
 namespace {
 
-const char* const kLogHeader =
-    "Build Info: Nesting\n"
-    "----------------------------------------------------------------------------\n\n";
+const std::string kLogHeader =
+    std::string(profiler::detail::kBuildInfoPrefix) + "Nesting\n" + profiler::detail::kLogRule + "\n\n";
 
 struct Step {
     bool start;

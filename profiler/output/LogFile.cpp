@@ -9,14 +9,11 @@
 
 #include "profiler/output/OutputFile.h"
 #include "profiler/output/Average.h"
+#include "profiler/output/OutputNames.h"
 
 namespace profiler::detail {
 
 namespace {
-
-constexpr const char* kLogFileName = "Code Profiler Log.txt";
-constexpr std::string_view kLogRule =
-    "----------------------------------------------------------------------------";
 
 // Threads other than the Init thread under a heading of their own.
 class CLogVisitor final : public CRunVisitor {

@@ -8,6 +8,7 @@
 
 #include "profiler/output/JsonWriter.h"
 #include "profiler/output/OutputFile.h"
+#include "profiler/output/OutputNames.h"
 #include "profiler/output/ReportPageParts.h"
 #include "profiler/output/SummaryColumns.h"
 
@@ -15,7 +16,7 @@ namespace profiler::detail {
 
 namespace {
 
-constexpr const char* kReportName = "Code Profiler Report.html";
+constexpr const char* kReportName = kReportFileName;
 
 class CReportData {
 public:

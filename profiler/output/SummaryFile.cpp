@@ -12,6 +12,7 @@
 #include "profiler/output/CsvField.h"
 #include "profiler/output/DurationText.h"
 #include "profiler/output/OutputFile.h"
+#include "profiler/output/OutputNames.h"
 #include "profiler/output/SummaryColumns.h"
 #include "profiler/output/Utf8Text.h"
 
@@ -19,8 +20,8 @@ namespace profiler::detail {
 
 namespace {
 
-constexpr const char* kSummaryName = "Code Profiler Summary.txt";
-constexpr const char* kCsvName = "Code Profiler Summary.csv";
+constexpr const char* kSummaryName = kSummaryFileName;
+constexpr const char* kCsvName = kSummaryCsvFileName;
 
 // Characters a UTF-8 text takes on a line: its bytes that begin one.
 std::size_t Width(const std::string& utf8)
