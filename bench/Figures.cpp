@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -37,6 +38,11 @@ public:
 }  // namespace
 
 CATCH_REGISTER_LISTENER(CFigureListener)
+
+double MedianOf(std::vector<double> values)
+{
+    return Median(std::move(values));
+}
 
 double MedianNanoseconds(const std::string& benchmarkName)
 {

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// The median of some values (0 for none).
+double MedianOf(std::vector<double> values);
+
 // Median time of one iteration of the named benchmark's latest run, in ns.
 double MedianNanoseconds(const std::string& benchmarkName);
 

@@ -1,11 +1,12 @@
 // Figures timed on threads of their own, each with its own table: the pair
 // in a large table against the pair in a table of one record, and four
-// threads timing at once against one alone. Built into both programs, so
+// threads timing at once against each of them alone. Built into both programs, so
 // the figures name the clock that timed.
 
 #include "PairWorker.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -42,25 +43,50 @@ void SampleAlternately(const std::string& name, Baseline baseline, Subject subje
     }
 }
 
+// Each thread's pair with all four timing at once, against the same thread's
+// pair alone: a thread keeps its processor between samples, so the ratio is
+// the thread's own and the processors' different speeds on this shared
+// machine cancel. The figure is the mean of the four threads' ratios.
 void MeasureThreads(PairKind kind, const char* kindName)
 {
     CProfiler::GetInstance().Init("Benchmark", PROFILE_OUTPUT_LOG);
     std::vector<std::unique_ptr<CPairWorker>> workers;
     for (int i = 0; i < kThreads; ++i)
         workers.push_back(std::make_unique<CPairWorker>(kind, 0));
-    const auto together = [&] {
-        std::atomic<int> gate{0};
-        for (auto& worker : workers)
-            worker->Begin(kPairsPerSample, gate, kThreads);
+    std::vector<double> meanRatios;
+    std::vector<double> largestRatios;
+    std::vector<double> alonePairs;
+    std::vector<double> togetherPairs;
+    for (int round = 0; round < Rounds(); ++round) {
+        std::vector<std::vector<double>> alone(kThreads);
+        std::vector<std::vector<double>> together(kThreads);
+        for (int sample = 0; sample < kSamplesPerSide; ++sample) {
+            for (int i = 0; i < kThreads; ++i)
+                alone[i].push_back(workers[i]->Time(kPairsPerSample));
+            std::atomic<int> gate{0};
+            for (auto& worker : workers)
+                worker->Begin(kPairsPerSample, gate, kThreads);
+            for (int i = 0; i < kThreads; ++i)
+                together[i].push_back(workers[i]->Wait());
+        }
         double sum = 0;
-        for (auto& worker : workers)
-            sum += worker->Wait();
-        return sum / kThreads;
-    };
+        double largest = 0;
+        for (int i = 0; i < kThreads; ++i) {
+            const double ratio = MedianOf(together[i]) / MedianOf(alone[i]);
+            sum += ratio;
+            largest = ratio > largest ? ratio : largest;
+            alonePairs.push_back(MedianOf(alone[i]));
+            togetherPairs.push_back(MedianOf(together[i]));
+        }
+        meanRatios.push_back(sum / kThreads);
+        largestRatios.push_back(largest);
+    }
     const std::string name = ClockTag() + " threads, " + kindName + " pair";
-    SampleAlternately(
-        name, [&] { return workers.front()->Time(kPairsPerSample); }, together);
-    PrintPairFigure(name.c_str(), name, "<= 1.10", "pair on each of 4 threads at once", "pair on one thread alone");
+    char largest[64];
+    std::snprintf(largest, sizeof largest, "; the largest thread's ratio %.3f", MedianOf(largestRatios));
+    PrintFigure(name, MedianOf(meanRatios), "<= 1.10",
+                Nanoseconds("pair on each of 4 threads at once", MedianOf(togetherPairs)) + ", " +
+                    Nanoseconds("the same thread alone", MedianOf(alonePairs)) + largest);
 }
 
 }  // namespace
