@@ -1,4 +1,5 @@
-# `cmake --install` puts the public headers, the two libraries and a package
+# `cmake --install` puts the public headers, the libraries (the profiler
+# static and as a DLL with its import library, the console) and a package
 # config under the prefix, for find_package(CodeProfiler CONFIG), with the
 # toolchain files of the cross build beside the config (toolchains/), for
 # programs built the same way.
@@ -7,8 +8,10 @@ include(CMakePackageConfigHelpers)
 
 set(PROFILER_INSTALL_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/CodeProfiler")
 
-install(TARGETS profiler profiler_console EXPORT CodeProfilerTargets
+install(TARGETS profiler profiler_shared profiler_console EXPORT CodeProfilerTargets
         ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}"
+        LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}"
+        RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}"
         INCLUDES DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/include/" DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
 install(EXPORT CodeProfilerTargets NAMESPACE CodeProfiler:: DESTINATION "${PROFILER_INSTALL_CMAKE_DIR}")

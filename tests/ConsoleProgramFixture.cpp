@@ -4,28 +4,74 @@
 // Shutdown. Exits with 0 when all of that holds, else with a bit for each
 // thing that did not: 1 no report, 2 title changed, 4 console gone; each
 // fault is said on the console in words.
+//
+// With "mid-line": a worker's report made while the program's own line is
+// unfinished starts on the next line and leaves the program's text as it
+// was; exits with 0 when it does, else 8.
 
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "profiler/Profiler.h"
 #include "support/ConsoleScreen.h"
 
-int main()
+namespace {
+
+int ReportInTheMiddleOfALine(CProfiler& profiler)
+{
+    std::printf("[INFO]   1");
+    std::fflush(stdout);
+    std::thread worker([&] {
+        profiler.NameThread("Solver");
+        profiler.Start("Step", "Solve()", "", false, 1);
+        profiler.Stop("Step", "Solve()");
+    });
+    worker.join();
+    profiler.Flush();
+    std::printf("8%% complete\n");
+    std::fflush(stdout);
+
+    const std::vector<ConsoleRow> rows = ReadConsoleRows();
+    for (std::size_t at = 0; at + 7 < rows.size(); ++at) {
+        if (rows[at].text != "[INFO]   1")
+            continue;
+        const bool own = rows[at + 1].text.rfind("Thread: Solver (", 0) == 0 &&
+                         rows[at + 2].text == "Function: Step" && rows[at + 6].text.empty() &&
+                         rows[at + 7].text == "8% complete";
+        if (own)
+            return 0;
+    }
+    for (const ConsoleRow& row : rows)
+        std::printf("row: %s\n", row.text.c_str());
+    return 8;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
 {
     char titleBefore[256] = "";
     GetConsoleTitleA(titleBefore, sizeof titleBefore);
 
     CProfiler& profiler = CProfiler::GetInstance();
     profiler.Init("Console Program", PROFILE_OUTPUT_CONSOLE);
+    if (argc > 1 && std::strcmp(argv[1], "mid-line") == 0) {
+        const int faults = ReportInTheMiddleOfALine(profiler);
+        profiler.Shutdown();
+        std::printf("console program: faults %d\n", faults);
+        return faults;
+    }
     profiler.Start("Step", "main()", "", false, 1);
     profiler.Stop("Step", "main()");
 
     int faults = 0;
     std::string found;
+    profiler.Flush();
     const int functionRows = CountConsoleRows("Function: Step");
     const int callRows = CountConsoleRows("Call Number: 1");
     if (functionRows != 1 || callRows != 1) {

@@ -30,6 +30,7 @@ void ExpectSameFigures(const Profile& copied, const Profile& owners)
     EXPECT_EQ(copied.minTicks, owners.minTicks);
     EXPECT_EQ(copied.maxTicks, owners.maxTicks);
     EXPECT_EQ(copied.droppedSamples, owners.droppedSamples);
+    EXPECT_EQ(copied.openCalls, owners.openCalls);
 }
 
 TEST(CopiedFigures, AnotherThreadCopiesWhatTheOwnerReads)
@@ -53,7 +54,8 @@ TEST(CopiedFigures, AnotherThreadCopiesWhatTheOwnerReads)
         // Averaged, then per call.
         pair("ThenPerCall", true, 4);
         pair("ThenPerCall", false, 1);
-        // A call still open inside a closed one: counted and given a slot.
+        // A call still open around a closed one: it has a slot, and counts
+        // as open.
         profiler.Start("Open", "Copied()", "", false, 1);
         pair("Open", false, 1);
         for (const CProfiler::THREAD_PROFILES& thread : profiler.ThreadProfiles()) {
@@ -72,7 +74,8 @@ TEST(CopiedFigures, AnotherThreadCopiesWhatTheOwnerReads)
     ASSERT_EQ(copied.size(), owners.size());
     for (std::size_t i = 0; i < owners.size(); ++i)
         ExpectSameFigures(copied[i], owners[i]);
-    EXPECT_EQ(owners[4].callCount, 2u);
+    EXPECT_EQ(owners[4].callCount, 1u);
+    EXPECT_EQ(owners[4].openCalls, 1u);
 }
 
 }  // namespace

@@ -115,6 +115,7 @@ TEST(ProfileTable, PerCallRecordKeepsTheTicksOfEveryCallAndReportsEach)
     EXPECT_EQ(profile.sampleLimit, 1u);   // a per-call Start never sets it
     EXPECT_EQ(profile.totalTicks, 0);
 
+    profiler.Flush();
     EXPECT_EQ(CountConsoleRows("Function: Load"), 3);
     EXPECT_EQ(CountConsoleRows("Call Number: 1"), 1);
     EXPECT_EQ(CountConsoleRows("Call Number: 2"), 1);
@@ -163,6 +164,7 @@ TEST(ProfileTable, AnAveragedWindowAddsItsSamplesAndReportsOnceAtItsLastCall)
         SCOPED_TRACE(c.name);
         const std::string function = std::to_string(++number) + ".Inner";
         const std::string heading = "Function: " + function;
+        profiler.Flush();
         std::vector<int> rowsBefore;
         for (const char* row : c.reportRows)
             rowsBefore.push_back(CountConsoleRows(row));
@@ -173,8 +175,10 @@ TEST(ProfileTable, AnAveragedWindowAddsItsSamplesAndReportsOnceAtItsLastCall)
             for (const std::int64_t duration : c.durations) {
                 TimeCall(profiler, function.c_str(), "Loop()", true, c.limit, reading, reading + duration);
                 reading += duration + 1;
-                if (++call == c.quietCalls)
+                if (++call == c.quietCalls) {
+                    profiler.Flush();
                     EXPECT_EQ(CountConsoleRows(heading), 0) << "reported after " << call << " calls";
+                }
             }
         }
 
@@ -187,6 +191,7 @@ TEST(ProfileTable, AnAveragedWindowAddsItsSamplesAndReportsOnceAtItsLastCall)
         EXPECT_EQ(profile.sampleCount, c.samples);
         EXPECT_EQ(profile.totalTicks, c.totalTicks);
         EXPECT_EQ(profile.ticks, c.ticks);
+        profiler.Flush();
         EXPECT_EQ(CountConsoleRows(heading), c.reports);
         for (std::size_t i = 0; i < c.reportRows.size(); ++i)
             EXPECT_EQ(CountConsoleRows(c.reportRows[i]) - rowsBefore[i], 1) << c.reportRows[i];
@@ -200,12 +205,16 @@ TEST(ProfileTable, APairStartedInsideItselfTimesEachCallFromItsOwnStart)
     profiler.Start("Walk", "Tree()", "", false, 1);
     profiler.Start("Walk", "Tree()", "", false, 1);
     profiler.Stop("Walk", "Tree()");
-    EXPECT_EQ(Only(profiler).ticks, (std::vector<std::int64_t>{0, 50}));
+    EXPECT_EQ(Only(profiler).ticks, (std::vector<std::int64_t>{50}));   // the open call is in no figure
+    EXPECT_EQ(Only(profiler).callCount, 1u);
+    EXPECT_EQ(Only(profiler).openCalls, 1u);
     profiler.Stop("Walk", "Tree()");
 
     const Profile profile = Only(profiler);
     EXPECT_EQ(profile.callCount, 2u);
+    EXPECT_EQ(profile.openCalls, 0u);
     EXPECT_EQ(profile.ticks, (std::vector<std::int64_t>{160, 50}));
+    profiler.Flush();
     EXPECT_EQ(CountConsoleRows("Call Number: 2"), 1);
     EXPECT_EQ(CountConsoleRows("Call Number: 1"), 1);
     EXPECT_EQ(CountConsoleRows("Ticks: 160 Secs: 0.16000000"), 1);
@@ -222,6 +231,7 @@ TEST(ProfileTable, AnAveragedStartTurnsAPerCallRecordAveragedButKeepsItsLimit)
     EXPECT_EQ(profile.sampleLimit, 1u);
     EXPECT_EQ(profile.callCount, 2u);
     EXPECT_EQ(profile.ticks, (std::vector<std::int64_t>{5}));
+    profiler.Flush();
     EXPECT_EQ(CountConsoleRows("Function: Mixed"), 1);   // the per-call report only
 }
 
@@ -237,6 +247,7 @@ TEST(ProfileTable, APerCallStartOnAnAveragedRecordCountsAndFollowsTheAveragedRul
     EXPECT_EQ(profile.ticks, (std::vector<std::int64_t>{2, 0}));
     EXPECT_EQ(profile.totalTicks, 7);
     EXPECT_EQ(profile.sampleCount, 2u);
+    profiler.Flush();
     EXPECT_EQ(CountConsoleRows("Function: Mixed"), 0);
 }
 
@@ -246,6 +257,7 @@ TEST(ProfileTable, AStopWithNothingOpenChangesNothingAndReportsNothing)
 {
     CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_CONSOLE);
     TimeCall(profiler, "Known", "K()", false, 1, 0, 5);
+    profiler.Flush();
     const std::string before = ReadConsoleText();
 
     profiler.Stop("Unknown", "K()");
@@ -255,6 +267,7 @@ TEST(ProfileTable, AStopWithNothingOpenChangesNothingAndReportsNothing)
     EXPECT_EQ(profiler.Profiles().size(), 1u);
     EXPECT_EQ(Only(profiler).ticks, (std::vector<std::int64_t>{5}));
     EXPECT_EQ(Only(profiler).callCount, 1u);
+    profiler.Flush();
     EXPECT_EQ(ReadConsoleText(), before);
 }
 
@@ -271,6 +284,7 @@ TEST(ProfileTable, AFrequencyOfZeroPrintsNonFiniteSeconds)
     CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_CONSOLE, 0);
     TimeCall(profiler, "NoCounter", "N()", false, 1, 0, 42);
     TimeCall(profiler, "NoCounterEither", "N()", false, 1, 7, 7);
+    profiler.Flush();
     EXPECT_EQ(CountConsoleRows("Ticks: 42 Secs: inf"), 1);
     EXPECT_EQ(CountConsoleRows("Ticks: 0 Secs: nan"), 1);
 }
@@ -279,6 +293,7 @@ TEST(ProfileTable, LongSecondsTextsArePrintedWhole)
 {
     CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_CONSOLE, 1);
     TimeCall(profiler, "Ages", "A()", false, 1, 0, std::numeric_limits<std::int64_t>::max());
+    profiler.Flush();
     EXPECT_EQ(CountConsoleRows("Ticks: 9223372036854775807 Secs: 9223372036854775808.00000000"), 1);
 }
 

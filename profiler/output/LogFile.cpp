@@ -61,11 +61,20 @@ public:
                 }
             });
             // Calls whose ticks had neither memory nor spill file to go to.
-            if (kept < record.slots) {
+            if (kept + record.openCalls < record.slots) {
                 log.Text("Calls not kept: ");
-                log.Count(record.slots - kept);
+                log.Count(record.slots - record.openCalls - kept);
                 log.Text("\n");
             }
+        }
+        // Left out of every figure above; a line only where there are any.
+        if (record.openCalls > 0) {
+            if (record.averaged)
+                log.Text("\n");
+            log.Text("Calls still open: ");
+            log.Count(record.openCalls);
+            if (!record.averaged)
+                log.Text("\n");
         }
         log.Text("\n\n");
     }

@@ -9,7 +9,7 @@ set(profiler_output_sources
     ReportPageParts.h NumberText.cpp NumberText.h SampleStatistics.cpp SampleStatistics.h
     LogLinearHistogram.cpp LogLinearHistogram.h
     DurationHistogram.cpp DurationHistogram.h TimeStrip.cpp TimeStrip.h
-    DurationText.cpp DurationText.h CsvField.cpp CsvField.h
+    DurationText.cpp DurationText.h CsvField.cpp CsvField.h LabelText.cpp LabelText.h
     Utf8Text.cpp Utf8Text.h JsonString.cpp JsonString.h JsonWriter.cpp JsonWriter.h
     TraceTime.cpp TraceTime.h TraceEvent.cpp TraceEvent.h)
 list(TRANSFORM profiler_output_sources PREPEND "${profiler_output_dir}/")

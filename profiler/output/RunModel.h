@@ -51,6 +51,7 @@ struct RecordFacts {
     // of the last one added while it is open; markTicks is -1 with none.
     std::int64_t markStart = 0;
     std::int64_t markTicks = -1;
+    std::uint64_t openCalls = 0;    // calls still open when the copy was taken, in no figure
 };
 
 // A run of consecutive kept calls of one per-call record: call firstCall + i
