@@ -94,7 +94,7 @@ public:
     template <typename... Figure>
     void Publish(const Figure&... figure)
     {
-        (PublishWord(WordOf(figure)), ...);
+        (PublishFigure(figure), ...);
     }
     void PublishAll()
     {
@@ -125,6 +125,20 @@ private:
         static_assert(sizeof(Figure) <= 8 && 8 % alignof(Figure) == 0, "a figure fits one word");
         return static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(&figure) -
                                         reinterpret_cast<const unsigned char*>(&own)) / 8;
+    }
+
+    // A figure of 8 bytes is its word: published from the value the owner
+    // holds, with nothing read back. A smaller one shares its word.
+    template <typename Figure>
+    void PublishFigure(const Figure& figure)
+    {
+        if constexpr (sizeof(Figure) == 8) {
+            std::uint64_t value;
+            std::memcpy(&value, &figure, 8);
+            words[WordOf(figure)].Set(value);
+        } else {
+            PublishWord(WordOf(figure));
+        }
     }
 
     // Read back in halves: a figure of 4 bytes just written is then read as
