@@ -149,6 +149,9 @@ private:
         std::uint32_t low;
         std::uint32_t high;
         std::memcpy(&low, at, 4);
+        // Keeps the halves two loads: GCC would merge them into one load of
+        // the whole word, which must wait for the half just stored to land.
+        std::atomic_signal_fence(std::memory_order_seq_cst);
         std::memcpy(&high, at + 4, 4);
         words[word].Set(static_cast<std::uint64_t>(high) << 32 | low);
     }
