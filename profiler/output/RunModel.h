@@ -51,7 +51,28 @@ struct RecordFacts {
     // of the last one added while it is open; markTicks is -1 with none.
     std::int64_t markStart = 0;
     std::int64_t markTicks = -1;
-    std::uint64_t openCalls = 0;    // calls still open when the copy was taken, in no figure
+    std::uint64_t openCalls = 0;       // calls still open when the copy was taken, in no figure
+    std::int64_t coveredTicks = 0;     // time covered by the record's calls, each instant once
+    std::int64_t selfTicks = 0;        // covered minus time in nested regions
+    std::uint64_t accountedCalls = 0;  // closed calls that the two figures above hold
+};
+
+// A thread's call tree: which region ran inside which. Every closed call
+// counts, an averaged record's too.
+struct CallTreeNode {
+    static constexpr std::size_t kNoParent = SIZE_MAX;
+    std::size_t record = 0;           // index into the run's records, in walk order
+    std::size_t parent = kNoParent;   // index into the tree's nodes
+    std::uint64_t calls = 0;
+    std::int64_t totalTicks = 0;
+    std::int64_t selfTicks = 0;
+    std::uint32_t depth = 0;          // 0 for a root
+};
+
+struct CallTree {
+    std::size_t thread = 0;           // index among the run's threads
+    std::vector<CallTreeNode> nodes;  // preorder
+    std::uint32_t cutAtDepth = 0;     // 0: not cut; else calls from this depth on took no node
 };
 
 // A run of consecutive kept calls of one per-call record: call firstCall + i
@@ -101,6 +122,12 @@ class CRun {
 public:
     virtual const RunFacts& Facts() const = 0;
     virtual void Walk(CRunVisitor& visitor) const = 0;
+    // Each thread's call tree, for the threads that have one.
+    virtual const std::vector<CallTree>& CallTrees() const
+    {
+        static const std::vector<CallTree> none;
+        return none;
+    }
 
 protected:
     ~CRun() = default;

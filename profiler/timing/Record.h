@@ -14,6 +14,7 @@
 
 #include "profiler/timing/Labels.h"
 #include "profiler/timing/Published.h"
+#include "profiler/timing/RecordAccounting.h"
 #include "profiler/timing/SampleStore.h"
 
 namespace profiler::detail {
@@ -67,6 +68,8 @@ public:
     const std::string location;
     const std::string notes;
     CThreadTable& table;
+    // Self and covered time, kept by the thread's CThreadCalls.
+    RecordAccounting accounting;
     // Where the labels the record was made with lie, when both are fixed
     // text (FixedText.h); null otherwise.
     const char* const fixedFunction;
