@@ -69,9 +69,13 @@ void CThreadCalls::FindNode(CRecord& record, CallNode* parent)
     const bool root = parent == &rootParent;
     const std::uint32_t depth = root ? 0 : parent->depth + 1;
     CallNode** first = root ? &firstRoot : &parent->firstChild;
-    CallNode* node = *first;
-    while (node != nullptr && node->record != &record)
-        node = node->nextSibling;
+    // The record's node under this parent, among the record's own nodes: the
+    // parent's children may be many (every record a root), the record's
+    // nodes are few.
+    const CallNode* const nodeParent = root ? nullptr : parent;
+    CallNode* node = accounting.firstNode;
+    while (node != nullptr && node->parent != nodeParent)
+        node = node->nextOfRecord;
     if (node == nullptr && depth < kMaxDepth) {
         try {
             std::lock_guard<std::mutex> hold(tableLock);
@@ -79,6 +83,8 @@ void CThreadCalls::FindNode(CRecord& record, CallNode* parent)
             node = &nodes.back();
             node->nextSibling = *first;
             *first = node;
+            node->nextOfRecord = accounting.firstNode;
+            accounting.firstNode = node;
         } catch (const std::bad_alloc&) {
             node = nullptr;   // as if the tree ended here
         }
