@@ -50,6 +50,29 @@ struct RecordFacts {
     // of the last one added while it is open; markTicks is -1 with none.
     std::int64_t markStart = 0;
     std::int64_t markTicks = -1;
+    double sumSquares = 0;          // of the averaged samples, for their variance
+    std::uint64_t openCalls = 0;       // calls still open when the copy was taken
+    std::int64_t coveredTicks = 0;     // time covered by the record's calls, each instant once
+    std::int64_t selfTicks = 0;        // covered minus time in nested regions
+    std::uint64_t accountedCalls = 0;  // closed calls that the two figures above hold
+};
+
+constexpr std::size_t kNoParent = SIZE_MAX;   // a root of a call tree
+
+// One record's place in a thread's tree of nested calls.
+struct CallTreeNode {
+    std::size_t record = 0;         // index into the run's records
+    std::size_t parent = kNoParent; // index of the caller's node
+    std::uint64_t calls = 0;
+    std::int64_t totalTicks = 0;
+    std::int64_t selfTicks = 0;
+    std::uint32_t depth = 0;
+};
+
+struct CallTree {
+    std::size_t thread = 0;
+    std::vector<CallTreeNode> nodes;   // preorder
+    std::uint32_t cutAtDepth = 0;      // 0: not cut
 };
 
 // A run of consecutive kept calls of one per-call record: call firstCall + i
@@ -99,6 +122,12 @@ class CRun {
 public:
     virtual const RunFacts& Facts() const = 0;
     virtual void Walk(CRunVisitor& visitor) const = 0;
+    // Each thread's tree of nested calls; empty when none was kept.
+    virtual const std::vector<CallTree>& CallTrees() const
+    {
+        static const std::vector<CallTree> none;
+        return none;
+    }
 
 protected:
     ~CRun() = default;
