@@ -18,15 +18,19 @@ char titleBuffer[kTitleBufferSize] = "";
 
 bool CDebugConsole::Create(const char* title)
 {
-    if (handle != nullptr)
+    if (state != State::closed)
         return false;
     if (!AllocConsole())
         return false;
 
-    handle = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
+    HANDLE output = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    if (output == INVALID_HANDLE_VALUE) {
+        state = State::failed;
         return false;
+    }
+    handle = output;
+    state = State::opened;
     if (!SetConsoleMode(handle, kProcessedOutputAndWrap))
         return false;
 
@@ -40,21 +44,23 @@ bool CDebugConsole::Create(const char* title)
 
 bool CDebugConsole::Attach()
 {
-    if (handle != nullptr)
+    if (state != State::closed)
         return false;
     HANDLE output = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, OPEN_EXISTING, 0, nullptr);
     if (output == INVALID_HANDLE_VALUE)
         return false;
     handle = output;
+    state = State::attached;
     return true;
 }
 
 void CDebugConsole::Detach()
 {
-    if (handle != nullptr && handle != INVALID_HANDLE_VALUE)
+    if (handle != nullptr)
         CloseHandle(handle);
     handle = nullptr;
+    state = State::closed;
 }
 
 void CDebugConsole::DisableClose()
@@ -203,4 +209,5 @@ void CDebugConsole::Free()
 {
     FreeConsole();
     handle = nullptr;
+    state = State::closed;
 }

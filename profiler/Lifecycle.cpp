@@ -7,14 +7,20 @@
 
 #include <new>
 
-#include "profiler/clock/Counter.h"
-#include "profiler/output/LogWriter.h"
+#include "profiler/LiveRun.h"
 #include "profiler/OutputMode.h"
-#include "profiler/timing/Record.h"
-#include "profiler/output/RecordWalk.h"
-#include "profiler/timing/Registry.h"
-#include "profiler/output/SummaryRows.h"
 #include "profiler/SystemError.h"
+#include "profiler/clock/Counter.h"
+#include "profiler/output/FailureTeller.h"
+#include "profiler/output/LogFile.h"
+#include "profiler/output/ReportPageFile.h"
+#include "profiler/output/SummaryFile.h"
+#include "profiler/output/SummaryRows.h"
+#include "profiler/output/TraceFile.h"
+#include "profiler/timing/Record.h"
+#include "profiler/timing/RecordWalk.h"
+#include "profiler/timing/Registry.h"
+#include "profiler/timing/ThreadName.h"
 
 using profiler::detail::CRecord;
 using profiler::detail::CRegistry;
@@ -46,6 +52,61 @@ CProfiler::FUNCTION_PROFILE CopyOf(const CRecord& record, const profiler::detail
     });
     copy.droppedSamples = figures.slots - copy.ticks.size();
     return copy;
+}
+
+// Says once, in the debugger output and on the console when it is open,
+// that output was lost and why.
+void TellFailure(CDebugConsole& console, const std::string& failure)
+{
+    const std::string text = "Code Profiler: " + failure + "\n";
+    std::lock_guard<std::mutex> output(CRegistry::Get().outputLock);
+    OutputDebugStringA(text.c_str());
+    if (console.IsOpen()) {
+        console.SetColor(0);
+        console.Write(text);
+    }
+}
+
+class CConsoleTeller final : public profiler::detail::CFailureTeller {
+public:
+    explicit CConsoleTeller(CDebugConsole& console) : console(console) {}
+    void Tell(const std::string& failure) override { TellFailure(console, failure); }
+
+private:
+    CDebugConsole& console;
+};
+
+std::string LocalTimeNow()
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char text[32];
+    const int length = wsprintfA(text, "%04u-%02u-%02u %02u:%02u:%02u", now.wYear, now.wMonth, now.wDay, now.wHour,
+                                 now.wMinute, now.wSecond);
+    return std::string(text, static_cast<std::size_t>(length));
+}
+
+// The summary and the report show the same rows: gathered in one walk over
+// the samples for both, with the report's charts only when it is on.
+void WriteSummaryAndReport(const profiler::detail::CRun& run, bool summary, bool report,
+                           profiler::detail::CFailureTeller& teller)
+{
+    if (!summary && !report)
+        return;
+    profiler::detail::SummaryTable table;
+    try {
+        table = profiler::detail::CollectSummary(run, report);
+    } catch (const std::bad_alloc&) {
+        if (summary)
+            profiler::detail::TellOutOfMemory(teller, "the summary");
+        if (report)
+            profiler::detail::TellOutOfMemory(teller, "the report");
+        return;
+    }
+    if (summary)
+        profiler::detail::WriteSummaryFiles(run.Facts(), table, teller);
+    if (report)
+        profiler::detail::WriteReportFile(run.Facts(), table, teller);
 }
 
 std::vector<CProfiler::FUNCTION_PROFILE> CopyOf(CThreadTable& table)
@@ -97,33 +158,37 @@ void CProfiler::Init(std::string buildInformation, std::int32_t mode)
 // Never a second console: an Init that asks for one while one is open keeps it.
 void CProfiler::OpenConsole()
 {
+    using State = CDebugConsole::State;
     std::string failure;
     {
         std::lock_guard<std::mutex> output(CRegistry::Get().outputLock);
-        if (console.IsOpen())
+        if (console.CurrentState() != State::closed)
             return;
-        if (console.Create(kConsoleTitle)) {
+        const bool created = console.Create(kConsoleTitle);
+        if (!created)
+            failure = profiler::detail::LastErrorText();
+        switch (console.CurrentState()) {
+        case State::opened:   // perhaps without its output mode: it works
             ownsConsole = true;
             return;
-        }
-        failure = profiler::detail::LastErrorText();
-        if (console.IsOpen()) {
-            // Allocated, with a step after it failed: it is ours to free.
+        case State::failed:   // allocated, with no output: it is ours to free
             ownsConsole = true;
-            if (console.OutputHandle() != INVALID_HANDLE_VALUE)
-                return;   // only the mode failed: the console works
-        } else if (console.Attach()) {
-            ownsConsole = false;   // the program's own console
-            return;
+            break;
+        default:
+            if (console.Attach()) {
+                ownsConsole = false;   // the program's own console
+                return;
+            }
+            break;
         }
     }
-    Tell("the debug console could not be opened: " + failure);
+    TellFailure(console, "the debug console could not be opened: " + failure);
 }
 
 void CProfiler::CloseConsole()
 {
     std::lock_guard<std::mutex> output(CRegistry::Get().outputLock);
-    if (!console.IsOpen())
+    if (console.CurrentState() == CDebugConsole::State::closed)
         return;
     if (ownsConsole)
         console.Free();
@@ -150,55 +215,30 @@ bool CProfiler::Shutdown()
         // Read again: a clock calibrated at Init knows its rate better now,
         // and a region timed before any Init still gets its seconds.
         frequency.store(profiler::detail::ReadCounterFrequency(), std::memory_order_relaxed);
-        const std::int64_t shutdownTicks = profiler::detail::ReadCounter();
+        profiler::detail::RunFacts facts;
+        facts.endTicks = profiler::detail::ReadCounter();
+        facts.buildInfo = buildInfo;
+        facts.clock = profiler::detail::CounterName();
+        facts.frequency = Frequency();
+        facts.initTicks = initTicks.load(std::memory_order_relaxed);
+        facts.processId = profiler::detail::ThisProcessId();
+        facts.date = LocalTimeNow();
+        const profiler::detail::CLiveRun run(std::move(facts));
+        CConsoleTeller teller(console);
+
         const std::int32_t mode = outputMode.load(std::memory_order_relaxed);
         bool whole = true;
         if (profiler::detail::WritesLog(mode))
-            whole = WriteLogFile();
-        WriteSummaryAndReport(shutdownTicks);
+            whole = profiler::detail::WriteLogFile(run, teller);
+        WriteSummaryAndReport(run, summaryOn.load(std::memory_order_relaxed), reportOn.load(std::memory_order_relaxed),
+                              teller);
         if (traceOn.load(std::memory_order_relaxed))
-            WriteTraceFile();
+            profiler::detail::WriteTraceFile(run, teller);
         if (profiler::detail::UsesConsole(mode))
             CloseConsole();
         return whole;
     } catch (const std::bad_alloc&) {
         return false;
-    }
-}
-
-// The summary and the report show the same rows: gathered in one walk over
-// the samples for both, with the report's charts only when it is on.
-void CProfiler::WriteSummaryAndReport(std::int64_t shutdownTicks)
-{
-    const bool summary = summaryOn.load(std::memory_order_relaxed);
-    const bool report = reportOn.load(std::memory_order_relaxed);
-    if (!summary && !report)
-        return;
-    profiler::detail::SummaryTable table;
-    try {
-        table = profiler::detail::CollectSummary(Frequency(), report, initTicks.load(std::memory_order_relaxed),
-                                                 shutdownTicks);
-    } catch (const std::bad_alloc&) {
-        if (summary)
-            Tell("the summary could not be written: out of memory");
-        if (report)
-            Tell("the report could not be written: out of memory");
-        return;
-    }
-    if (summary)
-        WriteSummaryFiles(table);
-    if (report)
-        WriteReportFile(table);
-}
-
-void CProfiler::Tell(const std::string& failure)
-{
-    const std::string text = "Code Profiler: " + failure + "\n";
-    std::lock_guard<std::mutex> output(CRegistry::Get().outputLock);
-    OutputDebugStringA(text.c_str());
-    if (console.IsOpen()) {
-        console.SetColor(0);
-        console.Write(text);
     }
 }
 
@@ -223,16 +263,6 @@ void CProfiler::KeepStarts()
 {
     profiler::detail::KeepStartTicks(traceOn.load(std::memory_order_relaxed) ||
                                      reportOn.load(std::memory_order_relaxed));
-}
-
-bool CProfiler::CloseOutput(profiler::detail::CLogWriter& file, const std::string& subject)
-{
-    const bool opened = file.Opened();
-    if (file.Close())
-        return true;
-    Tell(subject + (opened ? " could not be written whole: " : " could not be opened: ") +
-         profiler::detail::ErrorText(file.Error()));
-    return false;
 }
 
 void CProfiler::NameThread(std::string_view name)

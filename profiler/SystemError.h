@@ -1,16 +1,15 @@
 #ifndef PROFILER_SYSTEM_ERROR_H
 #define PROFILER_SYSTEM_ERROR_H
 
-// Internal to the profiler: the system's own words for an error code.
+// Internal to the profiler: the system's own words for an error code
+// (ErrorText, from the output seam) and for the calling thread's last one.
 
-#include <cstdint>
 #include <string>
+
+#include "profiler/output/OutputSystem.h"
 
 namespace profiler::detail {
 
-// The text of an error code, without its trailing line break; the code
-// itself where the system has no text for it.
-std::string ErrorText(std::uint32_t code);
 // ErrorText of the calling thread's last error.
 std::string LastErrorText();
 

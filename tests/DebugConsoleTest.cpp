@@ -90,6 +90,32 @@ TEST_F(DebugConsole, CreateFailsWhenTheProcessHasAConsoleAlready)
     ASSERT_TRUE(AllocConsole());
     EXPECT_FALSE(console.Create("Taken"));
     EXPECT_FALSE(console.IsOpen());
+    EXPECT_EQ(console.CurrentState(), CDebugConsole::State::closed);
+}
+
+TEST_F(DebugConsole, TheStateSaysWhatIsHeldThroughCreateFreeAttachAndDetach)
+{
+    using State = CDebugConsole::State;
+    EXPECT_EQ(console.CurrentState(), State::closed);
+    ASSERT_TRUE(console.Create("States"));
+    EXPECT_EQ(console.CurrentState(), State::opened);
+    EXPECT_FALSE(console.Attach());
+    EXPECT_EQ(console.CurrentState(), State::opened);
+    console.Free();
+    EXPECT_EQ(console.CurrentState(), State::closed);
+    EXPECT_EQ(console.OutputHandle(), nullptr);
+
+    // The process's own console, as a console program has it.
+    ASSERT_TRUE(AllocConsole());
+    ASSERT_TRUE(console.Attach());
+    EXPECT_EQ(console.CurrentState(), State::attached);
+    EXPECT_TRUE(console.IsOpen());
+    EXPECT_FALSE(console.Create("Again"));
+    EXPECT_EQ(console.CurrentState(), State::attached);
+    console.Detach();
+    EXPECT_EQ(console.CurrentState(), State::closed);
+    EXPECT_FALSE(console.IsOpen());
+    EXPECT_TRUE(ProcessHasConsole());
 }
 
 TEST_F(DebugConsole, CreateRemovesTheCloseCommandOfTheNewConsoleWindow)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
 #include <windows.h>
+#endif
 
 #include <nlohmann/json.hpp>
 
@@ -23,11 +25,29 @@ std::string ParsedBack(const std::string& jsonString)
     return nlohmann::json::parse("{\"s\":" + jsonString + "}").at("s").get<std::string>();
 }
 
+// Well-formed UTF-8 as the standard has it: no stray continuation, no
+// overlong form, no surrogate, nothing past U+10FFFF.
 bool IsValidUtf8(const std::string& text)
 {
-    // MultiByteToWideChar refuses anything but well-formed UTF-8 with this flag.
-    return text.empty() || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                                               static_cast<int>(text.size()), nullptr, 0) > 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3
+                                                 : lead >= 0xF0 && lead < 0xF5 ? 4 : 0;
+        if (length == 0 || i + length > text.size())
+            return false;
+        unsigned codePoint = length == 1 ? lead : lead & (0xFF >> (length + 1));
+        for (std::size_t k = 1; k < length; ++k) {
+            const unsigned char next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            codePoint = (codePoint << 6) | (next & 0x3F);
+        }
+        const unsigned smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (codePoint < smallest[length] || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint < 0xE000))
+            return false;
+        i += length;
+    }
+    return true;
 }
 
 std::string Hex(const std::string& bytes)
@@ -114,10 +134,13 @@ TEST(JsonString, EveryHighByteOfTheSystemCodePageGivesValidUtf8ThatParsesBack)
     }
 }
 
+// The native build's portable conversion reads every code page as Western.
 TEST(JsonString, TheSystemCodePageUnderWineIsWestern)
 {
+#ifdef _WIN32
     if (GetACP() != kWesternCodePage)
         GTEST_SKIP() << "the system code page is " << GetACP();
+#endif
     EXPECT_EQ(JsonString("caf\xE9 \x80"), "\"caf\xC3\xA9 \xE2\x82\xAC\"");
     EXPECT_EQ(ParsedBack(JsonString("\"\xE9\\\n")), "\"\xC3\xA9\\\n");
 }

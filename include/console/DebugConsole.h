@@ -17,11 +17,21 @@ public:
     using Handle = void*;              // HANDLE
     using WindowHandle = void*;        // HWND
 
+    // What the object holds, said once:
+    // closed   - nothing (made so, or after Free or Detach, or when no
+    //            console could be allocated);
+    // opened   - a console it allocated, with its output buffer open (its
+    //            output mode may not have been set: it still works);
+    // attached - the output buffer of the process's own console;
+    // failed   - a console it allocated whose output buffer would not open:
+    //            nothing can be written, and Free releases it.
+    enum class State { closed, opened, attached, failed };
+
     CDebugConsole() = default;
 
     // Allocates the console and opens its output buffer. False when a console
-    // is already held or a step failed; a console allocated by a failing call
-    // stays held (and is released by Free).
+    // is already held or a step failed; the state says what a failing call
+    // left.
     bool Create(const char* title);
     // Opens the output buffer of the console the process already has (a
     // console program's own), leaving its title and Close command alone.
@@ -53,12 +63,16 @@ public:
     void Clear();
     void Free();
 
-    bool IsOpen() const { return handle != nullptr; }
+    State CurrentState() const { return state; }
+    // Whether text written now reaches a console: opened or attached.
+    bool IsOpen() const { return state == State::opened || state == State::attached; }
+    // The output buffer; null unless open.
     Handle OutputHandle() const { return handle; }
 
 private:
     void WritePieces(std::string_view text, const Attribute* attributes);
 
+    State state = State::closed;
     Handle handle = nullptr;
     std::vector<Attribute> cellAttributes;   // reused by WriteColoured
 };

@@ -1,13 +1,17 @@
 #ifndef PROFILER_PROFILE_SCOPE_H
 #define PROFILER_PROFILE_SCOPE_H
 
-// Included by profiler/Profiler.h: a region that lasts as long as a block.
+// Included by profiler/Profiler.h, at its end: a region that lasts as long
+// as a block. It includes nothing of the profiler's, so that the two headers
+// make no circle.
+
+#ifndef PROFILER_PROFILER_H
+#error "profiler/ProfileScope.h comes with profiler/Profiler.h: include that"
+#endif
 
 #include <atomic>
 #include <cstdint>
 #include <string_view>
-
-#include "profiler/Profiler.h"
 
 namespace profiler::detail {
 

@@ -20,10 +20,8 @@ constexpr std::int32_t PROFILE_OUTPUT_LOG = 2;               // log file at Shut
 constexpr std::int32_t PROFILE_OUTPUT_CONSOLE_AND_LOG = 3;   // both of the last two
 
 namespace profiler::detail {
-class CLogWriter;
 class CRecord;
 struct CallSite;
-struct SummaryTable;
 }  // namespace profiler::detail
 
 // The process-wide profiler. Code brackets a region with Start and Stop,
@@ -122,18 +120,7 @@ private:
     void CloseConsole();
     void WriteConsoleHeader();
     void ReportProfile(const profiler::detail::CRecord& record, std::uint64_t callNumber, std::int64_t ticks);
-    bool WriteLogFile();
-    void WriteSummaryAndReport(std::int64_t shutdownTicks);
-    void WriteSummaryFiles(const profiler::detail::SummaryTable& table);
-    void WriteTraceFile();
-    void WriteReportFile(const profiler::detail::SummaryTable& table);
     void KeepStarts();
-    // Says once, in the debugger output and on the console when it is open,
-    // that output was lost and why.
-    void Tell(const std::string& failure);
-    // Closes an output file, and tells when it could not be opened or
-    // written whole; subject names it ("the log file \"...\"").
-    bool CloseOutput(profiler::detail::CLogWriter& file, const std::string& subject);
 
     CDebugConsole console;
     std::string buildInfo;

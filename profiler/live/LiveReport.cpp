@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "profiler/timing/Average.h"
+#include "profiler/output/Average.h"
 #include "profiler/clock/Counter.h"
 #include "profiler/output/NumberText.h"
 #include "profiler/OutputMode.h"

@@ -26,7 +26,10 @@ void AppendCsvField(std::string& out, std::string_view field)
     out += '"';
 }
 
-std::string CsvRecord(std::initializer_list<std::string_view> fields)
+namespace {
+
+template <typename Fields>
+std::string JoinedRecord(const Fields& fields)
 {
     std::string record;
     bool first = true;
@@ -38,6 +41,18 @@ std::string CsvRecord(std::initializer_list<std::string_view> fields)
     }
     record += kCsvRecordEnd;
     return record;
+}
+
+}  // namespace
+
+std::string CsvRecord(std::initializer_list<std::string_view> fields)
+{
+    return JoinedRecord(fields);
+}
+
+std::string CsvRecord(const std::vector<std::string>& fields)
+{
+    return JoinedRecord(fields);
 }
 
 }  // namespace profiler::detail

@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace profiler::detail {
 
@@ -20,6 +21,7 @@ void AppendCsvField(std::string& out, std::string_view field);
 
 // The fields joined by commas, with the record end.
 std::string CsvRecord(std::initializer_list<std::string_view> fields);
+std::string CsvRecord(const std::vector<std::string>& fields);
 
 }  // namespace profiler::detail
 

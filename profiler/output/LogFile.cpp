@@ -1,18 +1,16 @@
 // The log file: every record of every thread with its timings, written by
 // Shutdown in the modes that keep a log.
 
+#include "profiler/output/LogFile.h"
+
 #include <memory>
 #include <new>
+#include <string>
 
-#include "profiler/timing/Average.h"
-#include "profiler/output/LogWriter.h"
-#include "profiler/Profiler.h"
-#include "profiler/timing/Record.h"
-#include "profiler/output/RecordWalk.h"
+#include "profiler/output/OutputFile.h"
+#include "profiler/output/Average.h"
 
-using profiler::detail::CLogWriter;
-using profiler::detail::CRecord;
-using profiler::detail::RecordFigures;
+namespace profiler::detail {
 
 namespace {
 
@@ -20,62 +18,14 @@ constexpr const char* kLogFileName = "Code Profiler Log.txt";
 constexpr std::string_view kLogRule =
     "----------------------------------------------------------------------------";
 
-void WriteTicksAndSeconds(CLogWriter& log, const CProfiler& profiler, std::string_view ticksLabel,
-                          std::string_view secondsLabel, std::int64_t ticks)
-{
-    log.Text(ticksLabel);
-    log.Ticks(ticks);
-    log.Text(secondsLabel);
-    log.Seconds(profiler.TicksToSeconds(ticks));
-}
-
-void WriteBlock(CLogWriter& log, const CProfiler& profiler, const CRecord& record, const RecordFigures& figures)
-{
-    log.Text("Function: ");
-    log.Text(record.function);
-    log.Text("\nLocation: ");
-    log.Text(record.location);
-    log.Text("\n");
-    if (!record.notes.empty()) {
-        log.Text("Notes: ");
-        log.Text(record.notes);
-        log.Text("\n");
-    }
-
-    if (figures.averaged) {
-        WriteTicksAndSeconds(log, profiler, "Ticks: ", " Secs: ", figures.lastTicks);
-        log.Text("\nNumber of times called: ");
-        log.Count(profiler::detail::WindowCalls(figures));
-        log.Text("\n");
-        WriteTicksAndSeconds(log, profiler, "Avg Ticks: ", " Avg Secs: ", profiler::detail::AverageTicks(figures));
-    } else {
-        std::uint64_t kept = 0;
-        record.ForEachSample(figures.slots, [&](std::uint64_t call, std::int64_t ticks, std::int64_t, bool) {
-            ++kept;
-            if (!log.Good())
-                return;   // the file is lost anyway: only count
-            log.Text("Call Number: ");
-            log.Count(call + 1);
-            log.Text("\n");
-            WriteTicksAndSeconds(log, profiler, "Ticks: ", " Secs: ", ticks);
-            log.Text("\n");
-        });
-        // Calls whose ticks had neither memory nor spill file to go to.
-        if (kept < figures.slots) {
-            log.Text("Calls not kept: ");
-            log.Count(figures.slots - kept);
-            log.Text("\n");
-        }
-    }
-    log.Text("\n\n");
-}
-
 // Threads other than the Init thread under a heading of their own.
-class CLogVisitor {
+class CLogVisitor final : public CRunVisitor {
 public:
-    CLogVisitor(CLogWriter& log, const CProfiler& profiler) : log(log), profiler(profiler) {}
-    bool Done() const { return !log.Good(); }
-    void Thread(const profiler::detail::ThreadInWalk& thread)
+    CLogVisitor(COutputFile& log, std::int64_t frequency) : log(log), frequency(static_cast<double>(frequency)) {}
+
+    bool Done() const override { return !log.Good(); }
+
+    void Thread(const ThreadFacts& thread) override
     {
         if (thread.initThread)
             return;
@@ -83,36 +33,82 @@ public:
         log.Text(thread.title);
         log.Text("\n\n");
     }
-    void Record(const profiler::detail::ThreadInWalk&, const CRecord& record, const RecordFigures& figures)
+
+    void Record(const ThreadFacts&, const RecordFacts& record, const CSampleSource& samples) override
     {
-        WriteBlock(log, profiler, record, figures);
+        log.Text("Function: ");
+        log.Text(record.function);
+        log.Text("\nLocation: ");
+        log.Text(record.location);
+        log.Text("\n");
+        if (!record.notes.empty()) {
+            log.Text("Notes: ");
+            log.Text(record.notes);
+            log.Text("\n");
+        }
+
+        if (record.averaged) {
+            TicksAndSeconds("Ticks: ", " Secs: ", record.lastTicks);
+            log.Text("\nNumber of times called: ");
+            log.Count(WindowCalls(record));
+            log.Text("\n");
+            TicksAndSeconds("Avg Ticks: ", " Avg Secs: ", AverageTicks(record));
+        } else {
+            const std::uint64_t kept = samples.ForEach([this](const SampleSpan& span) {
+                for (std::size_t i = 0; i < span.count && log.Good(); ++i) {
+                    log.Text("Call Number: ");
+                    log.Count(span.firstCall + i + 1);
+                    log.Text("\n");
+                    TicksAndSeconds("Ticks: ", " Secs: ", span.ticks[i]);
+                    log.Text("\n");
+                }
+            });
+            // Calls whose ticks had neither memory nor spill file to go to.
+            if (kept < record.slots) {
+                log.Text("Calls not kept: ");
+                log.Count(record.slots - kept);
+                log.Text("\n");
+            }
+        }
+        log.Text("\n\n");
     }
 
 private:
-    CLogWriter& log;
-    const CProfiler& profiler;
+    void TicksAndSeconds(std::string_view ticksLabel, std::string_view secondsLabel, std::int64_t ticks)
+    {
+        log.Text(ticksLabel);
+        log.Ticks(ticks);
+        log.Text(secondsLabel);
+        log.Seconds(static_cast<double>(ticks) / frequency);
+    }
+
+    COutputFile& log;
+    double frequency;
 };
 
 }  // namespace
 
-bool CProfiler::WriteLogFile()
+bool WriteLogFile(const CRun& run, CFailureTeller& teller)
 {
-    std::unique_ptr<CLogWriter> log;
+    const std::string subject = std::string("the log file \"") + kLogFileName + "\"";
+    std::unique_ptr<COutputFile> log;
     try {
-        log = std::make_unique<CLogWriter>(kLogFileName);
+        log = std::make_unique<COutputFile>(kLogFileName);
     } catch (const std::bad_alloc&) {
-        Tell(std::string("the log file \"") + kLogFileName + "\" could not be written: out of memory");
+        TellOutOfMemory(teller, subject);
         return false;
     }
     // Where the file did not open, the writes are dropped and the walk ends
     // at once; closing tells why.
-    log->Text(buildInfo);
+    log->Text(run.Facts().buildInfo);
     log->Text("\n");
     log->Text(kLogRule);
     log->Text("\n\n");
 
-    CLogVisitor visitor(*log, *this);
-    profiler::detail::WalkRecords(visitor);
+    CLogVisitor visitor(*log, run.Facts().frequency);
+    run.Walk(visitor);
 
-    return CloseOutput(*log, std::string("the log file \"") + kLogFileName + "\"");
+    return CloseAndTell(*log, subject, teller);
 }
+
+}  // namespace profiler::detail

@@ -1,209 +1,166 @@
 // The report page: the summary's figures with each per-call region's
 // histogram and strip, as data in one self-contained HTML page.
 
-#include <windows.h>
+#include "profiler/output/ReportPageFile.h"
 
-#include <charconv>
-#include <cmath>
 #include <memory>
 #include <new>
-#include <string>
 
-#include "profiler/clock/Counter.h"
-#include "profiler/output/JsonString.h"
-#include "profiler/output/LogWriter.h"
-#include "profiler/Profiler.h"
+#include "profiler/output/JsonWriter.h"
+#include "profiler/output/OutputFile.h"
 #include "profiler/output/ReportPageParts.h"
-#include "profiler/output/SummaryRows.h"
+#include "profiler/output/SummaryColumns.h"
 
-using profiler::detail::SummaryRow;
-using profiler::detail::SummaryTable;
+namespace profiler::detail {
 
 namespace {
 
 constexpr const char* kReportName = "Code Profiler Report.html";
 
-// Nine significant digits: a page for a thousand regions stays small.
-void AppendNumber(std::string& out, double value)
-{
-    if (!std::isfinite(value)) {
-        out += "null";
-        return;
-    }
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 9);
-    out.append(text, result.ptr);
-}
-
-void AppendUnsigned(std::string& out, std::uint64_t value)
-{
-    char text[32];
-    out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
-}
-
-// The items as a JSON array, each written by append.
-template <typename Items, typename Append>
-void AppendArray(std::string& out, const Items& items, Append append)
-{
-    out += '[';
-    bool first = true;
-    for (const auto& item : items) {
-        if (!first)
-            out += ',';
-        first = false;
-        append(item);
-    }
-    out += ']';
-}
-
-void AppendKey(std::string& out, const char* key)
-{
-    out += '"';
-    out += key;
-    out += "\":";
-}
-
 class CReportData {
 public:
     CReportData(std::string& out, std::int64_t frequency) : out(out), frequency(static_cast<double>(frequency)) {}
 
-    void Seconds(const char* key, double ticks)
-    {
-        AppendKey(out, key);
-        AppendNumber(out, ticks / frequency);
-        out += ',';
-    }
-
     void Row(const SummaryRow& row)
     {
-        out += "{\"thread\":";
-        AppendUnsigned(out, row.thread);
-        out += ",\"function\":";
-        profiler::detail::AppendJsonString(out, row.function);
-        out += ",\"location\":";
-        profiler::detail::AppendJsonString(out, row.location);
-        out += ",\"notes\":";
-        profiler::detail::AppendJsonString(out, row.notes);
-        out += row.averaged ? ",\"kind\":\"averaged\",\"calls\":" : ",\"kind\":\"per-call\",\"calls\":";
-        AppendUnsigned(out, row.calls);
-        out += ",\"samples\":";
-        AppendUnsigned(out, row.samples);
-        out += ',';
-        Seconds("totalSeconds", static_cast<double>(row.totalTicks));
-        AppendKey(out, "share");
-        AppendNumber(out, row.share);
-        out += ',';
-        Seconds("meanSeconds", row.meanTicks);
-        Seconds("minSeconds", static_cast<double>(row.minTicks));
+        CJsonObject object(out);
+        object.Unsigned("thread", row.thread);
+        object.String("function", row.function);
+        object.String("location", row.location);
+        object.String("notes", row.notes);
+        object.String("kind", row.averaged ? "averaged" : "per-call");
+        object.Unsigned("calls", row.calls);
+        object.Unsigned("samples", row.samples);
+        object.Number("totalSeconds", static_cast<double>(row.totalTicks) / frequency);
+        object.Number("share", row.share);
+        object.Number("meanSeconds", row.meanTicks / frequency);
+        object.Number("minSeconds", static_cast<double>(row.minTicks) / frequency);
         if (row.hasPercentiles) {
-            Seconds("medianSeconds", static_cast<double>(row.medianTicks));
-            Seconds("p95Seconds", static_cast<double>(row.percentile95Ticks));
+            object.Number("medianSeconds", static_cast<double>(row.medianTicks) / frequency);
+            object.Number("p95Seconds", static_cast<double>(row.percentile95Ticks) / frequency);
         } else {
-            out += "\"medianSeconds\":null,\"p95Seconds\":null,";
+            object.Key("medianSeconds") += "null";
+            object.Key("p95Seconds") += "null";
         }
-        Seconds("maxSeconds", static_cast<double>(row.maxTicks));
-        Histogram(row);
-        Strip(row);
-        out += '}';
+        object.Number("maxSeconds", static_cast<double>(row.maxTicks) / frequency);
+        Histogram(object.Key("histogram"), row);
+        Strip(object.Key("strip"), row);
     }
 
 private:
-    void Histogram(const SummaryRow& row)
+    void Histogram(std::string& at, const SummaryRow& row)
     {
-        AppendKey(out, "histogram");
         if (row.averaged || row.histogram.empty()) {
-            out += "null,";
+            at += "null";
             return;
         }
-        out += "{\"edgesSeconds\":[";
+        CJsonObject histogram(at);
+        std::string& edges = histogram.Key("edgesSeconds");
+        edges += '[';
         for (const auto& bin : row.histogram) {
-            AppendNumber(out, bin.lowerSeconds);
-            out += ',';
+            AppendJsonNumber(edges, bin.lowerSeconds);
+            edges += ',';
         }
-        AppendNumber(out, row.histogram.back().upperSeconds);
-        out += "],\"counts\":";
-        AppendArray(out, row.histogram, [this](const auto& bin) { AppendUnsigned(out, bin.count); });
-        out += "},";
+        AppendJsonNumber(edges, row.histogram.back().upperSeconds);
+        edges += ']';
+        AppendJsonArray(histogram.Key("counts"), row.histogram,
+                        [this](const auto& bin) { AppendJsonUnsigned(out, bin.count); });
     }
 
-    void Strip(const SummaryRow& row)
+    void Strip(std::string& at, const SummaryRow& row)
     {
-        AppendKey(out, "strip");
         if (row.averaged || !row.hasStrip) {
-            out += "null";
+            at += "null";
             return;
         }
-        out += "{\"startSeconds\":0,\"binSeconds\":";
-        AppendNumber(out, row.stripBinTicks / frequency);
-        out += ",\"counts\":";
-        AppendArray(out, row.strip, [this](const auto& bin) { AppendUnsigned(out, bin.calls); });
-        out += ",\"maxSeconds\":";
-        AppendArray(out, row.strip, [this](const auto& bin) {
+        CJsonObject strip(at);
+        strip.Unsigned("startSeconds", 0);
+        strip.Number("binSeconds", row.stripBinTicks / frequency);
+        AppendJsonArray(strip.Key("counts"), row.strip, [this](const auto& bin) { AppendJsonUnsigned(out, bin.calls); });
+        AppendJsonArray(strip.Key("maxSeconds"), row.strip, [this](const auto& bin) {
             if (bin.calls == 0)
                 out += "null";
             else
-                AppendNumber(out, static_cast<double>(bin.maxTicks) / frequency);
+                AppendJsonNumber(out, static_cast<double>(bin.maxTicks) / frequency);
         });
-        out += '}';
     }
 
     std::string& out;
     double frequency;
 };
 
-std::string LocalTimeNow()
+// The summary's columns that the page's table shows, in the summary's order.
+void AppendColumns(std::string& out)
 {
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    char text[32];
-    const int length = wsprintfA(text, "%04u-%02u-%02u %02u:%02u:%02u", now.wYear, now.wMonth, now.wDay, now.wHour,
-                                 now.wMinute, now.wSecond);
-    return std::string(text, static_cast<std::size_t>(length));
+    out += '[';
+    bool first = true;
+    for (std::size_t i = 0; i < kSummaryColumnCount; ++i) {
+        const SummaryColumn& column = kSummaryColumns[i];
+        if (column.key == nullptr || column.heading == nullptr)
+            continue;
+        if (!first)
+            out += ',';
+        first = false;
+        CJsonObject object(out);
+        object.String("key", column.key);
+        object.String("heading", column.heading);
+        object.String("align", column.alignRight ? "right" : "left");
+    }
+    out += ']';
 }
 
 }  // namespace
 
-void CProfiler::WriteReportFile(const SummaryTable& table)
+std::string ReportPageData(const RunFacts& facts, const SummaryTable& table)
 {
-    std::unique_ptr<profiler::detail::CLogWriter> file;
-    try {
-        std::string data = "{\"build\":";
-        profiler::detail::AppendJsonString(data, buildInfo);
-        data += ",\"clock\":";
-        profiler::detail::AppendJsonString(data, profiler::detail::CounterName());
-        data += ",\"frequency\":";
-        AppendUnsigned(data, static_cast<std::uint64_t>(Frequency()));
-        data += ",\"date\":";
-        profiler::detail::AppendJsonString(data, LocalTimeNow());
-        data += ",\"runSeconds\":";
-        AppendNumber(data, TicksToSeconds(table.runTicks));
-        data += ",\"threads\":[";
+    std::string data;
+    {
+        CJsonObject run(data);
+        run.String("build", facts.buildInfo);
+        run.String("clock", facts.clock);
+        run.Unsigned("frequency", static_cast<std::uint64_t>(facts.frequency));
+        run.String("date", facts.date);
+        run.Number("runSeconds", static_cast<double>(table.runTicks) / static_cast<double>(facts.frequency));
+        AppendColumns(run.Key("columns"));
+        std::string& threads = run.Key("threads");
+        threads += '[';
         for (std::size_t i = 0; i < table.threads.size(); ++i) {
-            data += i == 0 ? "{\"index\":" : ",{\"index\":";
-            AppendUnsigned(data, i);
-            data += ",\"id\":";
-            AppendUnsigned(data, table.threads[i].id);
-            data += ",\"name\":";
-            profiler::detail::AppendJsonString(data, table.threads[i].title);
-            data += '}';
+            if (i != 0)
+                threads += ',';
+            CJsonObject thread(threads);
+            thread.Unsigned("index", i);
+            thread.Unsigned("id", table.threads[i].id);
+            thread.String("name", table.threads[i].title);
         }
-        data += "],\"records\":[";
-        CReportData report(data, Frequency());
+        threads += ']';
+        std::string& records = run.Key("records");
+        records += '[';
+        CReportData report(records, facts.frequency);
         for (std::size_t i = 0; i < table.rows.size(); ++i) {
             if (i != 0)
-                data += ",\n";
+                records += ",\n";
             report.Row(table.rows[i]);
         }
-        data += "]}";
+        records += ']';
+    }
+    return data;
+}
 
-        file = std::make_unique<profiler::detail::CLogWriter>(kReportName,
-                                                              profiler::detail::CLogWriter::LineEnds::asWritten);
-        file->Text(profiler::detail::kReportPageHead);
+void WriteReportFile(const RunFacts& facts, const SummaryTable& table, CFailureTeller& teller)
+{
+    const std::string subject = std::string("the report \"") + kReportName + "\"";
+    std::unique_ptr<COutputFile> file;
+    try {
+        const std::string data = ReportPageData(facts, table);
+        file = std::make_unique<COutputFile>(kReportName, COutputFile::LineEnds::asWritten);
+        file->Text(kReportPageHead);
         file->Text(data);
-        file->Text(profiler::detail::kReportPageTail);
+        file->Text(kReportPageTail);
     } catch (const std::bad_alloc&) {
-        Tell(std::string("the report \"") + kReportName + "\" could not be written: out of memory");
+        TellOutOfMemory(teller, subject);
         return;
     }
-    CloseOutput(*file, std::string("the report \"") + kReportName + "\"");
+    CloseAndTell(*file, subject, teller);
 }
+
+}  // namespace profiler::detail

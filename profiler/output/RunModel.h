@@ -22,6 +22,7 @@ struct RunFacts {
     std::int64_t initTicks = 0;     // the counter at the latest Init
     std::int64_t endTicks = 0;      // the counter at Shutdown
     std::uint32_t processId = 0;
+    std::string date;               // local time at Shutdown, "YYYY-MM-DD hh:mm:ss"
 };
 
 struct ThreadFacts {

@@ -2,76 +2,72 @@
 
 #include <algorithm>
 
-#include "profiler/timing/Average.h"
-#include "profiler/output/RecordWalk.h"
 #include "profiler/output/SampleStatistics.h"
+#include "profiler/output/Average.h"
 
 namespace profiler::detail {
 
 namespace {
 
-class CSummaryVisitor {
+class CSummaryVisitor final : public CRunVisitor {
 public:
-    CSummaryVisitor(SummaryTable& table, std::int64_t frequency, bool withCharts, std::int64_t runStart,
-                    std::int64_t runEnd)
-        : table(table), frequency(frequency), withCharts(withCharts), runStart(runStart), runEnd(runEnd)
+    CSummaryVisitor(SummaryTable& table, const RunFacts& facts, bool withCharts)
+        : table(table), facts(facts), withCharts(withCharts)
     {
     }
 
-    bool Done() const { return false; }
+    void Thread(const ThreadFacts& thread) override { table.threads.push_back(SummaryThread{thread.id, thread.title}); }
 
-    void Thread(const ThreadInWalk& thread)
-    {
-        table.threads.push_back(SummaryThread{thread.table.threadId, thread.title});
-    }
-
-    void Record(const ThreadInWalk& thread, const CRecord& record, const RecordFigures& figures)
+    void Record(const ThreadFacts&, const RecordFacts& record, const CSampleSource& samples) override
     {
         SummaryRow row{};
-        row.thread = thread.index;
+        row.thread = record.thread;
         row.function = record.function;
         row.location = record.location;
         row.notes = record.notes;
-        row.averaged = figures.averaged;
-        if (figures.averaged)
-            AddAveraged(row, figures);
+        row.averaged = record.averaged;
+        if (record.averaged)
+            AddAveraged(row, record);
         else
-            AddPerCall(row, record, figures);
+            AddPerCall(row, record, samples);
         table.rows.push_back(std::move(row));
     }
 
 private:
-    static void AddAveraged(SummaryRow& row, const RecordFigures& figures)
+    static void AddAveraged(SummaryRow& row, const RecordFacts& record)
     {
-        row.calls = WindowCalls(figures);
-        row.samples = figures.sampleCount;
-        row.totalTicks = figures.totalTicks;
-        row.meanTicks = figures.sampleCount == 0
+        row.calls = WindowCalls(record);
+        row.samples = record.sampleCount;
+        row.totalTicks = record.totalTicks;
+        row.meanTicks = record.sampleCount == 0
                             ? 0.0
-                            : static_cast<double>(figures.totalTicks) / static_cast<double>(figures.sampleCount);
-        row.minTicks = figures.minTicks;
-        row.maxTicks = figures.maxTicks;
+                            : static_cast<double>(record.totalTicks) / static_cast<double>(record.sampleCount);
+        row.minTicks = record.minTicks;
+        row.maxTicks = record.maxTicks;
     }
 
-    void AddPerCall(SummaryRow& row, const CRecord& record, const RecordFigures& figures)
+    void AddPerCall(SummaryRow& row, const RecordFacts& record, const CSampleSource& samples)
     {
         CSampleStatistics statistics;
-        statistics.Expect(figures.slots);
-        CDurationHistogram histogram(frequency);
-        CTimeStrip strip(runStart, runEnd);
+        statistics.Expect(record.slots);
+        CDurationHistogram histogram(facts.frequency);
+        CTimeStrip strip(facts.initTicks, facts.endTicks);
         bool anyStart = false;
-        record.ForEachSample(figures.slots, [&](std::uint64_t, std::int64_t ticks, std::int64_t start, bool hasStart) {
-            statistics.Add(ticks);
-            if (withCharts) {
-                histogram.Add(ticks);
-                if (hasStart) {
-                    strip.Add(start, ticks);
-                    anyStart = true;
-                }
+        samples.ForEach([&](const SampleSpan& span) {
+            for (std::size_t i = 0; i < span.count; ++i)
+                statistics.Add(span.ticks[i]);
+            if (!withCharts)
+                return;
+            for (std::size_t i = 0; i < span.count; ++i)
+                histogram.Add(span.ticks[i]);
+            if (span.starts != nullptr) {
+                for (std::size_t i = 0; i < span.count; ++i)
+                    strip.Add(span.starts[i], span.ticks[i]);
+                anyStart = anyStart || span.count > 0;
             }
         });
         const SSampleSummary summary = statistics.Summary();
-        row.calls = figures.callCount;
+        row.calls = record.callCount;
         row.samples = summary.count;
         row.totalTicks = summary.total;
         row.meanTicks = summary.mean;
@@ -92,20 +88,19 @@ private:
     }
 
     SummaryTable& table;
-    std::int64_t frequency;
+    const RunFacts& facts;
     bool withCharts;
-    std::int64_t runStart;
-    std::int64_t runEnd;
 };
 
 }  // namespace
 
-SummaryTable CollectSummary(std::int64_t frequency, bool withCharts, std::int64_t runStart, std::int64_t runEnd)
+SummaryTable CollectSummary(const CRun& run, bool withCharts)
 {
+    const RunFacts& facts = run.Facts();
     SummaryTable table;
-    table.runTicks = runEnd - runStart;
-    CSummaryVisitor visitor(table, frequency, withCharts, runStart, runEnd);
-    WalkRecords(visitor);
+    table.runTicks = facts.endTicks - facts.initTicks;
+    CSummaryVisitor visitor(table, facts, withCharts);
+    run.Walk(visitor);
     for (SummaryRow& row : table.rows) {
         row.share = table.runTicks > 0 ? static_cast<double>(row.totalTicks) / static_cast<double>(table.runTicks)
                                        : 0.0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "profiler/output/DurationHistogram.h"
+#include "profiler/output/RunModel.h"
 #include "profiler/output/TimeStrip.h"
 
 namespace profiler::detail {
@@ -50,9 +51,10 @@ struct SummaryTable {
     std::vector<SummaryRow> rows;
 };
 
-// The run lasts from runStart to runEnd (the shares are of it, the strips
-// span it); charts cost a histogram and a strip for each per-call record.
-SummaryTable CollectSummary(std::int64_t frequency, bool withCharts, std::int64_t runStart, std::int64_t runEnd);
+// The run lasts from its Init to its Shutdown (the shares are of it, the
+// strips span it); charts cost a histogram and a strip for each per-call
+// record.
+SummaryTable CollectSummary(const CRun& run, bool withCharts);
 
 }  // namespace profiler::detail
 

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "profiler/output/JsonString.h"
+#include "profiler/output/JsonWriter.h"
 #include "profiler/output/TraceTime.h"
 
 namespace profiler::detail {
@@ -21,12 +21,6 @@ char* Copy(char* out, std::string_view text)
     return out + text.size();
 }
 
-void AppendUnsigned(std::string& out, std::uint64_t value)
-{
-    char text[kCountTextCapacity];
-    out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
-}
-
 void AppendTraceTime(std::string& out, std::int64_t nanoseconds)
 {
     char text[kTraceTimeTextCapacity];
@@ -36,9 +30,9 @@ void AppendTraceTime(std::string& out, std::int64_t nanoseconds)
 void AppendIds(std::string& out, std::uint32_t pid, std::uint32_t tid)
 {
     out += "\"pid\":";
-    AppendUnsigned(out, pid);
+    AppendJsonUnsigned(out, pid);
     out += ",\"tid\":";
-    AppendUnsigned(out, tid);
+    AppendJsonUnsigned(out, tid);
 }
 
 }  // namespace
@@ -93,9 +87,9 @@ void CTraceRecordText::AppendAveraged(std::string& out, std::int64_t start, std:
     AppendTraceTime(out, duration);
     out += ids;
     out += ",\"calls\":";
-    AppendUnsigned(out, average.calls);
+    AppendJsonUnsigned(out, average.calls);
     out += ",\"samples\":";
-    AppendUnsigned(out, average.samples);
+    AppendJsonUnsigned(out, average.samples);
     out += ",\"mean\":";
     AppendTraceTime(out, average.mean);
     out += ",\"min\":";
@@ -107,20 +101,21 @@ void CTraceRecordText::AppendAveraged(std::string& out, std::int64_t start, std:
 
 void AppendThreadNameEvent(std::string& out, std::uint32_t pid, std::uint32_t tid, std::string_view systemName)
 {
-    out += "{\"name\":\"thread_name\",\"ph\":\"M\",";
-    AppendIds(out, pid, tid);
-    out += ",\"args\":{\"name\":";
-    AppendJsonString(out, systemName);
-    out += kEventEnd;
+    CJsonObject event(out);
+    event.String("name", "thread_name");
+    event.String("ph", "M");
+    event.Unsigned("pid", pid);
+    event.Unsigned("tid", tid);
+    CJsonObject(event.Key("args")).String("name", systemName);
 }
 
 void AppendProcessNameEvent(std::string& out, std::uint32_t pid, std::string_view systemName)
 {
-    out += "{\"name\":\"process_name\",\"ph\":\"M\",\"pid\":";
-    AppendUnsigned(out, pid);
-    out += ",\"args\":{\"name\":";
-    AppendJsonString(out, systemName);
-    out += kEventEnd;
+    CJsonObject event(out);
+    event.String("name", "process_name");
+    event.String("ph", "M");
+    event.Unsigned("pid", pid);
+    CJsonObject(event.Key("args")).String("name", systemName);
 }
 
 }  // namespace profiler::detail

@@ -2,99 +2,92 @@
 // its thread's timeline, in the Trace Event Format that Perfetto's UI,
 // chrome://tracing and speedscope open; times in microseconds since Init.
 
+#include "profiler/output/TraceFile.h"
+
 #include <memory>
 #include <new>
 #include <string>
 
-#include "profiler/timing/Average.h"
-#include "profiler/output/LogWriter.h"
-#include "profiler/Profiler.h"
-#include "profiler/output/RecordWalk.h"
-#include "profiler/timing/ThreadName.h"
+#include "profiler/output/OutputFile.h"
 #include "profiler/output/TraceEvent.h"
 #include "profiler/output/TraceTime.h"
+#include "profiler/output/Average.h"
 
-using profiler::detail::CLogWriter;
-using profiler::detail::CRecord;
-using profiler::detail::RecordFigures;
-using profiler::detail::ThreadInWalk;
+namespace profiler::detail {
 
 namespace {
 
 constexpr const char* kTraceName = "Code Profiler Trace.json";
 
-class CTraceVisitor {
+class CTraceVisitor final : public CRunVisitor {
 public:
-    CTraceVisitor(CLogWriter& file, std::int64_t frequency, std::int64_t initTicks)
-        : file(file), frequency(frequency), initTicks(initTicks), pid(profiler::detail::ThisProcessId())
+    CTraceVisitor(COutputFile& file, const RunFacts& facts)
+        : file(file), frequency(facts.frequency), initTicks(facts.initTicks), pid(facts.processId)
     {
     }
 
-    bool Done() const { return !file.Good(); }
+    bool Done() const override { return !file.Good(); }
 
-    void Event(const std::string& event)
-    {
-        file.Text(profiler::detail::kTraceEventSeparator);
-        file.Text(event);
-    }
-
-    void Thread(const ThreadInWalk& thread)
+    void Thread(const ThreadFacts& thread) override
     {
         std::string event;
-        profiler::detail::AppendThreadNameEvent(event, pid, thread.table.threadId, thread.title);
+        AppendThreadNameEvent(event, pid, thread.id, thread.title);
         Event(event);
     }
 
-    void Record(const ThreadInWalk& thread, const CRecord& record, const RecordFigures& figures)
+    void Record(const ThreadFacts& thread, const RecordFacts& record, const CSampleSource& samples) override
     {
-        const profiler::detail::CTraceRecordText text(pid, thread.table.threadId, record.function, record.location,
-                                                      record.notes, figures.averaged ? "averaged" : "per-call");
-        if (figures.averaged) {
-            if (figures.markTicks < 0)
+        const CTraceRecordText text(pid, thread.id, record.function, record.location, record.notes,
+                                    record.averaged ? "averaged" : "per-call");
+        if (record.averaged) {
+            if (record.markTicks < 0)
                 return;   // no call closed yet: nothing to place
-            const profiler::detail::STraceAverage average{
-                profiler::detail::WindowCalls(figures), figures.sampleCount,
-                Nanoseconds(profiler::detail::AverageTicks(figures)), Nanoseconds(figures.minTicks),
-                Nanoseconds(figures.maxTicks)};
+            const STraceAverage average{WindowCalls(record), record.sampleCount, Nanoseconds(AverageTicks(record)),
+                                        Nanoseconds(record.minTicks), Nanoseconds(record.maxTicks)};
             std::string event;
-            const std::int64_t start = Nanoseconds(figures.markStart - initTicks);
-            text.AppendAveraged(event, start, Nanoseconds(figures.markStart + figures.markTicks - initTicks) - start,
+            const std::int64_t start = Nanoseconds(record.markStart - initTicks);
+            text.AppendAveraged(event, start, Nanoseconds(record.markStart + record.markTicks - initTicks) - start,
                                 average);
             Event(event);
             return;
         }
 
-        const std::size_t room = profiler::detail::kTraceEventSeparator.size() + text.MaxCallEventLength();
+        const std::size_t room = kTraceEventSeparator.size() + text.MaxCallEventLength();
         std::string event;
-        record.ForEachSample(figures.slots, [&](std::uint64_t call, std::int64_t ticks, std::int64_t start,
-                                                bool hasStart) {
+        samples.ForEach([&](const SampleSpan& span) {
             // Calls made before the trace was on have no start to place them by.
-            if (!hasStart || !file.Good())
+            if (span.starts == nullptr)
                 return;
-            // Both ends from Init, so that a call inside another ends inside it too.
-            const std::int64_t startNanoseconds = Nanoseconds(start - initTicks);
-            const std::int64_t duration = Nanoseconds(start + ticks - initTicks) - startNanoseconds;
-            const std::uint32_t number = static_cast<std::uint32_t>(call + 1);
-            if (room <= CLogWriter::kRoomLimit) {
-                char* out = file.Room(room);
-                for (char c : profiler::detail::kTraceEventSeparator)
-                    *out++ = c;
-                file.Commit(text.WriteCall(out, startNanoseconds, duration, number));
-            } else {
-                event.clear();
-                text.AppendCall(event, startNanoseconds, duration, number);
-                Event(event);
+            for (std::size_t i = 0; i < span.count && file.Good(); ++i) {
+                // Both ends from Init, so that a call inside another ends inside it too.
+                const std::int64_t start = span.starts[i];
+                const std::int64_t startNanoseconds = Nanoseconds(start - initTicks);
+                const std::int64_t duration = Nanoseconds(start + span.ticks[i] - initTicks) - startNanoseconds;
+                const std::uint32_t number = static_cast<std::uint32_t>(span.firstCall + i + 1);
+                if (room <= COutputFile::kRoomLimit) {
+                    char* out = file.Room(room);
+                    for (char c : kTraceEventSeparator)
+                        *out++ = c;
+                    file.Commit(text.WriteCall(out, startNanoseconds, duration, number));
+                } else {
+                    event.clear();
+                    text.AppendCall(event, startNanoseconds, duration, number);
+                    Event(event);
+                }
             }
         });
     }
 
 private:
-    std::int64_t Nanoseconds(std::int64_t ticks) const
+    void Event(const std::string& event)
     {
-        return profiler::detail::TicksToNanoseconds(ticks, frequency);
+        file.Text(kTraceEventSeparator);
+        file.Text(event);
     }
 
-    CLogWriter& file;
+    std::int64_t Nanoseconds(std::int64_t ticks) const { return TicksToNanoseconds(ticks, frequency); }
+
+    COutputFile& file;
     std::int64_t frequency;
     std::int64_t initTicks;
     std::uint32_t pid;
@@ -102,23 +95,26 @@ private:
 
 }  // namespace
 
-void CProfiler::WriteTraceFile()
+void WriteTraceFile(const CRun& run, CFailureTeller& teller)
 {
-    std::unique_ptr<CLogWriter> file;
+    const std::string subject = std::string("the trace \"") + kTraceName + "\"";
+    std::unique_ptr<COutputFile> file;
     try {
-        file = std::make_unique<CLogWriter>(kTraceName, CLogWriter::LineEnds::asWritten);
+        file = std::make_unique<COutputFile>(kTraceName, COutputFile::LineEnds::asWritten);
         if (file->Good()) {
-            file->Text(profiler::detail::kTraceDocumentStart);
+            file->Text(kTraceDocumentStart);
             std::string process;
-            profiler::detail::AppendProcessNameEvent(process, profiler::detail::ThisProcessId(), buildInfo);
+            AppendProcessNameEvent(process, run.Facts().processId, run.Facts().buildInfo);
             file->Text(process);
-            CTraceVisitor visitor(*file, Frequency(), initTicks.load(std::memory_order_relaxed));
-            profiler::detail::WalkRecords(visitor);
-            file->Text(profiler::detail::kTraceDocumentEnd);
+            CTraceVisitor visitor(*file, run.Facts());
+            run.Walk(visitor);
+            file->Text(kTraceDocumentEnd);
         }
     } catch (const std::bad_alloc&) {
-        Tell(std::string("the trace \"") + kTraceName + "\" could not be written: out of memory");
+        TellOutOfMemory(teller, subject);
         return;
     }
-    CloseOutput(*file, std::string("the trace \"") + kTraceName + "\"");
+    CloseAndTell(*file, subject, teller);
 }
+
+}  // namespace profiler::detail

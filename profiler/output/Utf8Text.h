@@ -3,10 +3,10 @@
 
 // Internal to the profiler: labels come in the system's code page and the
 // summary and the trace are UTF-8. Pure ASCII is copied as it is; other text
-// goes through UTF-16 with the system's conversions, which map every byte
-// of a single-byte code page (undefined ones included) to some character,
-// and anything they cannot read to U+FFFD, so the result is always valid
-// UTF-8.
+// goes through the system's conversion (OutputSystem.h), which maps every
+// byte of a single-byte code page (undefined ones included) to some
+// character, and anything it cannot read to U+FFFD, so the result is always
+// valid UTF-8.
 
 #include <string>
 #include <string_view>

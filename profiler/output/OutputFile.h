@@ -1,29 +1,33 @@
-#ifndef PROFILER_LOG_WRITER_H
-#define PROFILER_LOG_WRITER_H
+#ifndef PROFILER_OUTPUT_FILE_H
+#define PROFILER_OUTPUT_FILE_H
 
-// Internal to the profiler: an output file written through a buffer of its
-// own, so that a file of millions of lines costs little more than its bytes.
-// Text files turn "\n" into the platform's line end, CR LF, as they go.
+// Internal to the profiler: the one type of output file, for the log, the
+// summary, the trace and the report: written through a buffer of its own,
+// so that a file of millions of lines costs little more than its bytes.
+// Text files turn "\n" into CR LF, the line end of the files' readers, as
+// they go. The system is reached through OutputSystem.h alone.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
+#include "profiler/output/FailureTeller.h"
 #include "profiler/output/NumberText.h"
 
 namespace profiler::detail {
 
-class CLogWriter {
+class COutputFile {
 public:
     enum class LineEnds { text, asWritten };
 
     // Replaces the file, sharing it with everyone.
-    explicit CLogWriter(const char* path, LineEnds lineEnds = LineEnds::text);
-    ~CLogWriter();
+    explicit COutputFile(const char* path, LineEnds lineEnds = LineEnds::text);
+    ~COutputFile();
 
-    CLogWriter(const CLogWriter&) = delete;
-    CLogWriter& operator=(const CLogWriter&) = delete;
+    COutputFile(const COutputFile&) = delete;
+    COutputFile& operator=(const COutputFile&) = delete;
 
     // False once the file failed to open or a write failed; later writes are
     // then dropped.
@@ -88,6 +92,14 @@ private:
     char buffer[kBufferSize + kNumberTextCapacity];
     char translated[2 * (kBufferSize + kNumberTextCapacity)];
 };
+
+// Writes every byte, in as many writes as the system takes; false, with the
+// error code, when a write failed.
+bool WriteWhole(void* file, const char* bytes, std::size_t size, std::uint32_t& error);
+
+// Closes the file, and tells when it could not be opened or written whole;
+// subject names it ("the log file \"...\""). True when every byte reached it.
+bool CloseAndTell(COutputFile& file, const std::string& subject, CFailureTeller& teller);
 
 }  // namespace profiler::detail
 

@@ -1,10 +1,11 @@
-#ifndef PROFILER_RECORD_WALK_H
-#define PROFILER_RECORD_WALK_H
+#ifndef PROFILER_TIMING_RECORD_WALK_H
+#define PROFILER_TIMING_RECORD_WALK_H
 
 // Internal to the profiler: the one walk over every record of every thread
-// that each output file takes, in log order: the Init thread's records
-// first, then each other thread's, in the order of its first Start. Each
-// table is read with its lock held, so its records are whole.
+// that every reader of the live tables takes (the run the writers read, the
+// copies of the records), in log order: the Init thread's records first,
+// then each other thread's, in the order of its first Start. Each table is
+// read with its lock held, so its records are whole.
 
 #include <cstdint>
 #include <mutex>

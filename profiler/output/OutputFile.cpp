@@ -1,42 +1,35 @@
-#include "profiler/output/LogWriter.h"
+#include "profiler/output/OutputFile.h"
 
-#include <windows.h>
+#include "profiler/output/OutputSystem.h"
 
 namespace profiler::detail {
 
-CLogWriter::CLogWriter(const char* path, LineEnds lineEnds) : lineEnds(lineEnds)
+COutputFile::COutputFile(const char* path, LineEnds lineEnds) : lineEnds(lineEnds)
 {
-    HANDLE handle = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        file = nullptr;
-        opened = false;
-        error = GetLastError();
-    } else {
-        file = handle;
-        opened = true;
-    }
+    file = CreateOutputFile(path, error);
+    opened = file != nullptr;
 }
 
-CLogWriter::~CLogWriter()
+COutputFile::~COutputFile()
 {
     Close();
 }
 
-bool CLogWriter::Close()
+bool COutputFile::Close()
 {
     if (file == nullptr)
         return false;
     Flush();
-    if (!CloseHandle(static_cast<HANDLE>(file)) && !failed) {
+    std::uint32_t closeError = 0;
+    if (!CloseOutputFile(file, closeError) && !failed) {
         failed = true;
-        error = GetLastError();
+        error = closeError;
     }
     file = nullptr;
     return !failed;
 }
 
-void CLogWriter::Flush()
+void COutputFile::Flush()
 {
     if (used != 0 && Good()) {
         if (lineEnds == LineEnds::text)
@@ -47,7 +40,7 @@ void CLogWriter::Flush()
     used = 0;
 }
 
-void CLogWriter::WriteTranslated(const char* bytes, std::size_t size)
+void COutputFile::WriteTranslated(const char* bytes, std::size_t size)
 {
     // In pieces that fit the translation buffer, each "\n" written as CR LF.
     while (size > 0 && Good()) {
@@ -72,25 +65,14 @@ void CLogWriter::WriteTranslated(const char* bytes, std::size_t size)
     }
 }
 
-void CLogWriter::WriteOut(const char* bytes, std::size_t size)
+void COutputFile::WriteOut(const char* bytes, std::size_t size)
 {
-    while (size > 0 && Good()) {
-        DWORD written = 0;
-        const DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
-        if (!WriteFile(static_cast<HANDLE>(file), bytes, chunk, &written, nullptr) || written == 0) {
-            failed = true;
-            error = GetLastError();
-            if (error == 0)
-                error = ERROR_WRITE_FAULT;
-            return;
-        }
-        bytes += written;
-        size -= written;
-    }
+    if (Good() && !WriteWhole(file, bytes, size, error))
+        failed = true;
 }
 
 // Text that does not fit behind what the buffer holds.
-void CLogWriter::LongText(std::string_view text)
+void COutputFile::LongText(std::string_view text)
 {
     Flush();
     if (text.size() <= kBufferSize) {
@@ -101,6 +83,28 @@ void CLogWriter::LongText(std::string_view text)
     } else {
         WriteOut(text.data(), text.size());
     }
+}
+
+bool WriteWhole(void* file, const char* bytes, std::size_t size, std::uint32_t& error)
+{
+    while (size > 0) {
+        const std::size_t written = WriteOutputFile(file, bytes, size, error);
+        if (written == 0)
+            return false;
+        bytes += written;
+        size -= written;
+    }
+    return true;
+}
+
+bool CloseAndTell(COutputFile& file, const std::string& subject, CFailureTeller& teller)
+{
+    const bool opened = file.Opened();
+    if (file.Close())
+        return true;
+    teller.Tell(subject + (opened ? " could not be written whole: " : " could not be opened: ") +
+                ErrorText(file.Error()));
+    return false;
 }
 
 }  // namespace profiler::detail

@@ -1,17 +1,17 @@
-#ifndef PROFILER_AVERAGE_H
-#define PROFILER_AVERAGE_H
+#ifndef PROFILER_OUTPUT_AVERAGE_H
+#define PROFILER_OUTPUT_AVERAGE_H
 
-// Internal to the profiler: the average that the live report and the log
-// both show for an averaged record.
+// Internal to the profiler: the average that the live report, the log and
+// the trace show for an averaged record, from its figures as the owner keeps
+// them or as the writers read them (any type with these fields).
 
 #include <cstdint>
-
-#include "profiler/timing/Record.h"
 
 namespace profiler::detail {
 
 // Average of the samples added into totalTicks, truncated; 0 with none.
-inline std::int64_t AverageTicks(const RecordFigures& figures)
+template <typename Figures>
+std::int64_t AverageTicks(const Figures& figures)
 {
     if (figures.sampleCount == 0)
         return 0;
@@ -19,7 +19,8 @@ inline std::int64_t AverageTicks(const RecordFigures& figures)
 }
 
 // Calls counted in the window: counting runs one past the limit.
-inline std::uint64_t WindowCalls(const RecordFigures& figures)
+template <typename Figures>
+std::uint64_t WindowCalls(const Figures& figures)
 {
     return figures.callCount < figures.sampleLimit ? figures.callCount : figures.sampleLimit;
 }

@@ -1,0 +1,25 @@
+#ifndef PROFILER_LIVE_RUN_H
+#define PROFILER_LIVE_RUN_H
+
+// Internal to the profiler: the run as the writers read it (output/RunModel.h),
+// over the live thread tables. Each walk reads every table with its lock held,
+// so what a writer is handed is whole; the samples are read in place.
+
+#include "profiler/output/RunModel.h"
+
+namespace profiler::detail {
+
+class CLiveRun final : public CRun {
+public:
+    explicit CLiveRun(RunFacts facts) : facts(std::move(facts)) {}
+
+    const RunFacts& Facts() const override { return facts; }
+    void Walk(CRunVisitor& visitor) const override;
+
+private:
+    RunFacts facts;
+};
+
+}  // namespace profiler::detail
+
+#endif

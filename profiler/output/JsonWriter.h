@@ -1,0 +1,66 @@
+#ifndef PROFILER_OUTPUT_JSON_WRITER_H
+#define PROFILER_OUTPUT_JSON_WRITER_H
+
+// Internal to the profiler: the one way the trace and the report page's data
+// write JSON: strings (JsonString.h), numbers, keys, arrays and objects,
+// appended to a text with no spaces between them.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "profiler/output/JsonString.h"
+
+namespace profiler::detail {
+
+void AppendJsonUnsigned(std::string& out, std::uint64_t value);
+// Nine significant digits (a page for a thousand regions stays small);
+// null where the value is not finite.
+void AppendJsonNumber(std::string& out, double value);
+// "key": for a key that needs no escaping.
+void AppendJsonKey(std::string& out, std::string_view key);
+
+// The items as a JSON array, each written by append(item).
+template <typename Items, typename Append>
+void AppendJsonArray(std::string& out, const Items& items, Append append)
+{
+    out += '[';
+    bool first = true;
+    for (const auto& item : items) {
+        if (!first)
+            out += ',';
+        first = false;
+        append(item);
+    }
+    out += ']';
+}
+
+// An object's members, each begun with Key: the commas and braces go
+// where they belong.
+class CJsonObject {
+public:
+    explicit CJsonObject(std::string& out) : out(out) { out += '{'; }
+    ~CJsonObject() { out += '}'; }
+    CJsonObject(const CJsonObject&) = delete;
+    CJsonObject& operator=(const CJsonObject&) = delete;
+
+    std::string& Key(std::string_view key)
+    {
+        if (!first)
+            out += ',';
+        first = false;
+        AppendJsonKey(out, key);
+        return out;
+    }
+    void String(std::string_view key, std::string_view systemText) { AppendJsonString(Key(key), systemText); }
+    void Unsigned(std::string_view key, std::uint64_t value) { AppendJsonUnsigned(Key(key), value); }
+    void Number(std::string_view key, double value) { AppendJsonNumber(Key(key), value); }
+
+private:
+    std::string& out;
+    bool first = true;
+};
+
+}  // namespace profiler::detail
+
+#endif

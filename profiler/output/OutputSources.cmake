@@ -1,0 +1,35 @@
+# The sources of output/, which need no Win32: compiled into the profiler,
+# and on their own in the native build (with system/PortableSystem.cpp in
+# place of system/Win32System.cpp behind OutputSystem.h).
+set(profiler_output_dir "${CMAKE_CURRENT_LIST_DIR}")
+set(profiler_output_sources
+    RunModel.h Average.h FailureTeller.h OutputSystem.h OutputFile.cpp OutputFile.h
+    LogFile.cpp LogFile.h SummaryRows.cpp SummaryRows.h SummaryColumns.cpp SummaryColumns.h
+    SummaryFile.cpp SummaryFile.h TraceFile.cpp TraceFile.h ReportPageFile.cpp ReportPageFile.h
+    ReportPageParts.h NumberText.cpp NumberText.h SampleStatistics.cpp SampleStatistics.h
+    LogLinearHistogram.cpp LogLinearHistogram.h
+    DurationHistogram.cpp DurationHistogram.h TimeStrip.cpp TimeStrip.h
+    DurationText.cpp DurationText.h CsvField.cpp CsvField.h
+    Utf8Text.cpp Utf8Text.h JsonString.cpp JsonString.h JsonWriter.cpp JsonWriter.h
+    TraceTime.cpp TraceTime.h TraceEvent.cpp TraceEvent.h)
+list(TRANSFORM profiler_output_sources PREPEND "${profiler_output_dir}/")
+
+# The HTML report page, from its own files under report-page/, built in as
+# C++ literals; its head and tail also land as files for the browser tests.
+function(profiler_embed_report_page target)
+    set(page_dir "${PROJECT_BINARY_DIR}/report-page")
+    set(page_source "${page_dir}/ReportPage.cpp")
+    set(page "${profiler_output_dir}/report-page")
+    add_custom_command(
+        OUTPUT "${page_source}" "${page_dir}/report-head.html" "${page_dir}/report-tail.html"
+        COMMAND "${CMAKE_COMMAND}"
+                "-DTEMPLATE=${page}/report.html" "-DCSS=${page}/report.css" "-DJS=${page}/report.js"
+                "-DOUTPUT_SOURCE=${page_source}"
+                "-DOUTPUT_HEAD=${page_dir}/report-head.html"
+                "-DOUTPUT_TAIL=${page_dir}/report-tail.html"
+                -P "${page}/EmbedReportPage.cmake"
+        DEPENDS "${page}/report.html" "${page}/report.css" "${page}/report.js" "${page}/EmbedReportPage.cmake"
+        COMMENT "Embedding the report page"
+        VERBATIM)
+    target_sources(${target} PRIVATE "${page_source}")
+endfunction()

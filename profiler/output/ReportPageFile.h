@@ -1,0 +1,23 @@
+#ifndef PROFILER_OUTPUT_REPORT_PAGE_FILE_H
+#define PROFILER_OUTPUT_REPORT_PAGE_FILE_H
+
+// Internal to the profiler: the report page file, "Code Profiler Report.html":
+// the summary's figures with each per-call region's histogram and strip, as
+// data in one self-contained HTML page.
+
+#include <string>
+
+#include "profiler/output/FailureTeller.h"
+#include "profiler/output/RunModel.h"
+#include "profiler/output/SummaryRows.h"
+
+namespace profiler::detail {
+
+// The page's data, the JSON that goes between its head and its tail.
+std::string ReportPageData(const RunFacts& facts, const SummaryTable& table);
+// Tells why where the page was not written whole.
+void WriteReportFile(const RunFacts& facts, const SummaryTable& table, CFailureTeller& teller);
+
+}  // namespace profiler::detail
+
+#endif

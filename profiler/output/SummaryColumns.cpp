@@ -1,0 +1,129 @@
+#include "profiler/output/SummaryColumns.h"
+
+#include <charconv>
+
+#include "profiler/output/DurationText.h"
+#include "profiler/output/NumberText.h"
+#include "profiler/output/Utf8Text.h"
+
+namespace profiler::detail {
+
+namespace {
+
+using Facts = SummaryCellFacts;
+using Row = SummaryRow;
+using Fields = std::vector<std::string>;
+
+std::string Fixed(double value, int decimals)
+{
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    return result.ec == std::errc() ? std::string(text, result.ptr) : std::string("nan");
+}
+
+std::string Ticks(std::int64_t ticks)
+{
+    return std::string(CNumberText::Ticks(ticks).view());
+}
+
+std::string Count(std::uint64_t count)
+{
+    return std::string(CNumberText::Count(count).view());
+}
+
+std::string Seconds(const Facts& facts, double ticks)
+{
+    return std::string(CNumberText::Seconds(ticks / facts.frequency).view());
+}
+
+std::string Duration(const Facts& facts, double ticks)
+{
+    return DurationText(ticks / facts.frequency);
+}
+
+std::string Kind(const Row& row)
+{
+    return row.averaged ? "averaged" : "per-call";
+}
+
+// A percentile, "~" before it where it comes from a histogram; "-" with none.
+std::string PercentileText(const Facts& facts, const Row& row, std::int64_t ticks)
+{
+    if (!row.hasPercentiles)
+        return "-";
+    return (row.approximate ? "~" : "") + Duration(facts, static_cast<double>(ticks));
+}
+
+void TicksAndSeconds(const Facts& facts, std::int64_t ticks, Fields& fields)
+{
+    fields.push_back(Ticks(ticks));
+    fields.push_back(Seconds(facts, static_cast<double>(ticks)));
+}
+
+void PercentileFields(const Facts& facts, const Row& row, std::int64_t ticks, Fields& fields)
+{
+    if (row.hasPercentiles) {
+        TicksAndSeconds(facts, ticks, fields);
+    } else {
+        fields.emplace_back();
+        fields.emplace_back();
+    }
+}
+
+std::string ThreadTitle(const Facts& facts, const Row& row)
+{
+    return CodePageToUtf8(facts.table.threads[row.thread].title);
+}
+
+}  // namespace
+
+// clang-format off
+const SummaryColumn kSummaryColumns[] = {
+    {"thread", "Thread", false, {"thread", "thread id"},
+     [](const Facts& f, const Row& r) { return ThreadTitle(f, r); },
+     [](const Facts& f, const Row& r, Fields& out) { out.push_back(ThreadTitle(f, r)); out.push_back(std::to_string(f.table.threads[r.thread].id)); }},
+    {"function", "Function", false, {"function", nullptr},
+     [](const Facts&, const Row& r) { return CodePageToUtf8(r.function); },
+     [](const Facts&, const Row& r, Fields& out) { out.push_back(CodePageToUtf8(r.function)); }},
+    {"location", "Location", false, {"location", nullptr},
+     [](const Facts&, const Row& r) { return CodePageToUtf8(r.location); },
+     [](const Facts&, const Row& r, Fields& out) { out.push_back(CodePageToUtf8(r.location)); }},
+    {"kind", "Kind", false, {"kind", nullptr},
+     [](const Facts&, const Row& r) { return Kind(r); },
+     [](const Facts&, const Row& r, Fields& out) { out.push_back(Kind(r)); }},
+    {"calls", "Calls", true, {"calls", nullptr},
+     [](const Facts&, const Row& r) { return Count(r.calls); },
+     [](const Facts&, const Row& r, Fields& out) { out.push_back(Count(r.calls)); }},
+    {"samples", "Samples", true, {"samples", nullptr},
+     [](const Facts&, const Row& r) { return Count(r.samples); },
+     [](const Facts&, const Row& r, Fields& out) { out.push_back(Count(r.samples)); }},
+    {"totalSeconds", "Total", true, {"total ticks", "total seconds"},
+     [](const Facts& f, const Row& r) { return Duration(f, static_cast<double>(r.totalTicks)); },
+     [](const Facts& f, const Row& r, Fields& out) { TicksAndSeconds(f, r.totalTicks, out); }},
+    {"share", "Share", true, {"share", nullptr},
+     [](const Facts&, const Row& r) { return Fixed(r.share * 100.0, 2) + " %"; },
+     [](const Facts&, const Row& r, Fields& out) { out.push_back(Fixed(r.share, 6)); }},
+    {"meanSeconds", "Mean", true, {"mean ticks", "mean seconds"},
+     [](const Facts& f, const Row& r) { return Duration(f, r.meanTicks); },
+     [](const Facts& f, const Row& r, Fields& out) { out.push_back(Fixed(r.meanTicks, 3)); out.push_back(Seconds(f, r.meanTicks)); }},
+    {"minSeconds", "Min", true, {"min ticks", "min seconds"},
+     [](const Facts& f, const Row& r) { return Duration(f, static_cast<double>(r.minTicks)); },
+     [](const Facts& f, const Row& r, Fields& out) { TicksAndSeconds(f, r.minTicks, out); }},
+    {"medianSeconds", "Median", true, {"median ticks", "median seconds"},
+     [](const Facts& f, const Row& r) { return PercentileText(f, r, r.medianTicks); },
+     [](const Facts& f, const Row& r, Fields& out) { PercentileFields(f, r, r.medianTicks, out); }},
+    {"p95Seconds", "95th", true, {"95th ticks", "95th seconds"},
+     [](const Facts& f, const Row& r) { return PercentileText(f, r, r.percentile95Ticks); },
+     [](const Facts& f, const Row& r, Fields& out) { PercentileFields(f, r, r.percentile95Ticks, out); }},
+    {"maxSeconds", "Max", true, {"max ticks", "max seconds"},
+     [](const Facts& f, const Row& r) { return Duration(f, static_cast<double>(r.maxTicks)); },
+     [](const Facts& f, const Row& r, Fields& out) { TicksAndSeconds(f, r.maxTicks, out); }},
+    {nullptr, nullptr, false, {"percentiles", nullptr},
+     nullptr,
+     [](const Facts&, const Row& r, Fields& out) { out.push_back(!r.hasPercentiles ? "" : r.approximate ? "approximate" : "exact"); }},
+};
+// clang-format on
+
+const std::size_t kSummaryColumnCount = sizeof kSummaryColumns / sizeof kSummaryColumns[0];
+
+}  // namespace profiler::detail

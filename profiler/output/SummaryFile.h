@@ -1,0 +1,19 @@
+#ifndef PROFILER_OUTPUT_SUMMARY_FILE_H
+#define PROFILER_OUTPUT_SUMMARY_FILE_H
+
+// Internal to the profiler: the summary, "Code Profiler Summary.txt" as
+// aligned text for people and "Code Profiler Summary.csv" for spreadsheets
+// and scripts, one row for each record of every thread, the costliest first.
+
+#include "profiler/output/FailureTeller.h"
+#include "profiler/output/RunModel.h"
+#include "profiler/output/SummaryRows.h"
+
+namespace profiler::detail {
+
+// Tells why where either file was not written whole.
+void WriteSummaryFiles(const RunFacts& facts, const SummaryTable& table, CFailureTeller& teller);
+
+}  // namespace profiler::detail
+
+#endif

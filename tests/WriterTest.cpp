@@ -1,0 +1,204 @@
+// The writers fed a small run of known figures, held in memory: the exact
+// bytes of the log and the summary, and a failure told as it happens. The
+// same test runs natively and under Wine.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "profiler/output/FailureTeller.h"
+#include "profiler/output/LogFile.h"
+#include "profiler/output/SummaryFile.h"
+#include "profiler/output/SummaryRows.h"
+#include "support/MemoryRun.h"
+
+namespace {
+
+using profiler::detail::RecordFacts;
+using profiler::detail::RunFacts;
+using profiler::detail::ThreadFacts;
+
+class CToldFailures final : public profiler::detail::CFailureTeller {
+public:
+    void Tell(const std::string& failure) override { told.push_back(failure); }
+    std::vector<std::string> told;
+};
+
+RecordFacts PerCall(std::size_t thread, const char* function, const char* location, const char* notes,
+                    std::uint64_t calls)
+{
+    RecordFacts facts;
+    facts.thread = thread;
+    facts.function = function;
+    facts.location = location;
+    facts.notes = notes;
+    facts.callCount = calls;
+    facts.slots = calls;
+    return facts;
+}
+
+// Two threads at 1000 ticks a second over a run of 2 s: three calls of
+// Draw on the Init thread, a window of Tick averaged over 4 calls, and on a
+// worker four calls of Load of which the second was not kept.
+memory_run::CMemoryRun KnownRun()
+{
+    RunFacts facts;
+    facts.buildInfo = "Build Info: Writer Test";
+    facts.clock = "scripted counter";
+    facts.frequency = 1000;
+    facts.initTicks = 100;
+    facts.endTicks = 2100;
+    facts.processId = 7;
+    facts.date = "2026-12-22 08:00:00";
+
+    std::vector<ThreadFacts> threads(2);
+    threads[0].id = 11;
+    threads[0].title = "11";
+    threads[0].initThread = true;
+    threads[1].id = 22;
+    threads[1].name = "Worker";
+    threads[1].title = "Worker (22)";
+
+    std::vector<memory_run::Record> records(3);
+    records[0].facts = PerCall(0, "Draw", "Frame()", "Three calls", 3);
+    records[0].calls = {{0, 5, 110}, {1, 7, 200}, {2, 11, 300}};
+
+    RecordFacts& tick = records[1].facts;
+    tick.thread = 0;
+    tick.function = "Tick";
+    tick.location = "Loop()";
+    tick.averaged = true;
+    tick.callCount = 5;
+    tick.sampleLimit = 4;
+    tick.slots = 1;
+    tick.lastTicks = 9;
+    tick.totalTicks = 24;
+    tick.sampleCount = 3;
+    tick.minTicks = 7;
+    tick.maxTicks = 9;
+    tick.markStart = 400;
+    tick.markTicks = 9;
+
+    records[2].facts = PerCall(1, "Load", "Level()", "", 4);
+    records[2].calls = {{0, 400, 500}, {2, 600, 1200}, {3, 500, 1900}};
+    return memory_run::CMemoryRun(facts, threads, records);
+}
+
+// Each test in a folder of its own, as the writers write beside the program.
+class Writers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = std::filesystem::temp_directory_path() /
+                 ("writer-test-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(folder);
+    }
+    void TearDown() override
+    {
+        std::filesystem::current_path(previous);
+        std::filesystem::remove_all(folder);
+    }
+
+    static std::string Bytes(const char* name)
+    {
+        std::ifstream file(name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+
+    std::filesystem::path folder;
+    std::filesystem::path previous;
+};
+
+TEST_F(Writers, TheLogOfAKnownRunIsExactlyItsBytes)
+{
+    CToldFailures teller;
+    EXPECT_TRUE(profiler::detail::WriteLogFile(KnownRun(), teller));
+    EXPECT_TRUE(teller.told.empty());
+    EXPECT_EQ(Bytes("Code Profiler Log.txt"),
+              "Build Info: Writer Test\r\n"
+              "----------------------------------------------------------------------------\r\n"
+              "\r\n"
+              "Function: Draw\r\n"
+              "Location: Frame()\r\n"
+              "Notes: Three calls\r\n"
+              "Call Number: 1\r\n"
+              "Ticks: 5 Secs: 0.00500000\r\n"
+              "Call Number: 2\r\n"
+              "Ticks: 7 Secs: 0.00700000\r\n"
+              "Call Number: 3\r\n"
+              "Ticks: 11 Secs: 0.01100000\r\n"
+              "\r\n"
+              "\r\n"
+              "Function: Tick\r\n"
+              "Location: Loop()\r\n"
+              "Ticks: 9 Secs: 0.00900000\r\n"
+              "Number of times called: 4\r\n"
+              "Avg Ticks: 8 Avg Secs: 0.00800000\r\n"
+              "\r\n"
+              "Thread: Worker (22)\r\n"
+              "\r\n"
+              "Function: Load\r\n"
+              "Location: Level()\r\n"
+              "Call Number: 1\r\n"
+              "Ticks: 400 Secs: 0.40000000\r\n"
+              "Call Number: 3\r\n"
+              "Ticks: 600 Secs: 0.60000000\r\n"
+              "Call Number: 4\r\n"
+              "Ticks: 500 Secs: 0.50000000\r\n"
+              "Calls not kept: 1\r\n"
+              "\r\n"
+              "\r\n");
+}
+
+TEST_F(Writers, TheSummaryOfAKnownRunIsExactlyItsBytes)
+{
+    CToldFailures teller;
+    const memory_run::CMemoryRun run = KnownRun();
+    profiler::detail::WriteSummaryFiles(run.Facts(), profiler::detail::CollectSummary(run, false), teller);
+    EXPECT_TRUE(teller.told.empty());
+    // The costliest first; the averaged record has no percentiles.
+    EXPECT_EQ(Bytes("Code Profiler Summary.txt"),
+              "Build Info: Writer Test\r\n"
+              "Clock: scripted counter, 1000 ticks per second\r\n"
+              "Run: 2.00 s from Init to Shutdown\r\n"
+              "Threads: 2, records: 3\r\n"
+              "\r\n"
+              "Thread       Function  Location  Kind      Calls  Samples    Total    Share     Mean      Min   Median"
+              "     95th      Max\r\n"
+              "Worker (22)  Load      Level()   per-call      4        3   1.50 s  75.00 %   500 ms   400 ms   500 ms"
+              "   600 ms   600 ms\r\n"
+              "11           Tick      Loop()    averaged      4        3  24.0 ms   1.20 %  8.00 ms  7.00 ms        -"
+              "        -  9.00 ms\r\n"
+              "11           Draw      Frame()   per-call      3        3  23.0 ms   1.15 %  7.67 ms  5.00 ms  7.00 ms"
+              "  11.0 ms  11.0 ms\r\n");
+    EXPECT_EQ(Bytes("Code Profiler Summary.csv"),
+              "thread,thread id,function,location,kind,calls,samples,total ticks,total seconds,share,mean ticks,"
+              "mean seconds,min ticks,min seconds,median ticks,median seconds,95th ticks,95th seconds,max ticks,"
+              "max seconds,percentiles\r\n"
+              "Worker (22),22,Load,Level(),per-call,4,3,1500,1.50000000,0.750000,500.000,0.50000000,400,0.40000000,"
+              "500,0.50000000,600,0.60000000,600,0.60000000,exact\r\n"
+              "11,11,Tick,Loop(),averaged,4,3,24,0.02400000,0.012000,8.000,0.00800000,7,0.00700000,,,,,9,"
+              "0.00900000,\r\n"
+              "11,11,Draw,Frame(),per-call,3,3,23,0.02300000,0.011500,7.667,0.00766667,5,0.00500000,7,0.00700000,"
+              "11,0.01100000,11,0.01100000,exact\r\n");
+}
+
+TEST_F(Writers, ALogThatCannotBeOpenedIsToldOnceWithItsName)
+{
+    std::filesystem::create_directory("Code Profiler Log.txt");
+    CToldFailures teller;
+    EXPECT_FALSE(profiler::detail::WriteLogFile(KnownRun(), teller));
+    ASSERT_EQ(teller.told.size(), 1u);
+    const std::string expected = "the log file \"Code Profiler Log.txt\" could not be opened: ";
+    EXPECT_EQ(teller.told[0].substr(0, expected.size()), expected);
+    EXPECT_GT(teller.told[0].size(), expected.size());
+}
+
+}  // namespace

@@ -1,0 +1,1 @@
+#include "profiler/output/A.h"
