@@ -3,6 +3,20 @@
 # portable side of its system seam, and the tests of those parts. That it
 # compiles at all shows output/ includes no Win32 header.
 
+# PROFILER_SANITIZE=ON: everything with AddressSanitizer and
+# UndefinedBehaviorSanitizer (build/host-sanitize in scripts/test).
+# PROFILER_FUZZ=ON, with clang++: the capture reader's libFuzzer target,
+# capture_reader_fuzz, with both sanitizers (build/host-fuzz).
+option(PROFILER_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(PROFILER_FUZZ "Build the capture reader's libFuzzer target (clang++)" OFF)
+if(PROFILER_SANITIZE OR PROFILER_FUZZ)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+if(PROFILER_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 add_library(profiler_warnings INTERFACE)
 target_compile_options(profiler_warnings INTERFACE -Wall -Wextra)
 
@@ -15,4 +29,15 @@ profiler_embed_report_page(profiler_output)
 if(PROFILER_BUILD_TESTS)
     enable_testing()
     add_subdirectory(tests/host)
+endif()
+
+# The code-profiler command, the capture's tests and the reader's fuzz target.
+add_subdirectory(tools/code-profiler)
+if(PROFILER_BUILD_TESTS)
+    add_subdirectory(tests/capture)
+endif()
+if(PROFILER_FUZZ)
+    add_executable(capture_reader_fuzz tests/capture/CaptureReaderFuzz.cpp)
+    target_link_libraries(capture_reader_fuzz PRIVATE profiler_output profiler_warnings)
+    target_link_options(capture_reader_fuzz PRIVATE -fsanitize=fuzzer)
 endif()

@@ -85,6 +85,11 @@ public:
     // any browser opens with nothing loaded from elsewhere; it keeps each
     // call's start as the trace does, to show when the calls happened.
     void WriteReport(bool on);
+    // "Code Profiler Capture.cpcap", the whole run in a compact binary file,
+    // for the code-profiler command to compare with another run's or to
+    // make its summary, trace and report from later; it keeps each call's
+    // start as the trace does, so that those can show when calls happened.
+    void WriteCapture(bool on);
 
     // The calling thread's name in the log and in its live reports.
     void NameThread(std::string_view name);
@@ -132,6 +137,7 @@ private:
     std::atomic<bool> summaryOn{false};
     std::atomic<bool> traceOn{false};
     std::atomic<bool> reportOn{false};
+    std::atomic<bool> captureOn{false};
 };
 
 #include "profiler/ProfileScope.h"

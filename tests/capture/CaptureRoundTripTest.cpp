@@ -91,11 +91,12 @@ TEST(CaptureRoundTrip, ASmallCaptureHasTheDocumentedBytes)
     run.facts.initTicks = 100;
     run.facts.endTicks = 200;
     run.facts.processId = 300;
+    run.facts.date = "2026-12-22";
     synthetic::AddThread(run, "T", 5);
     synthetic::AddPerCall(run, "f", "l", {40, 38, 200}, {110, 150, 190});
     const std::string expected = std::string("CPCAP\r\n\x1A\x01\x00", 10) +
-                                 // run: texts, frequency 10, init 100, end 200 (zigzag), process 300
-                                 std::string("F\x01" "B\x01" "c\x14\xC8\x01\x90\x03\xAC\x02", 12) +
+                                 // run: texts, frequency 10, init 100, end 200 (zigzag), process 300, date
+                                 std::string("F\x01" "B\x01" "c\x14\xC8\x01\x90\x03\xAC\x02\x0A" "2026-12-22", 23) +
                                  // thread 5 "T" "T (5)" init
                                  std::string("T\x05\x01T\x05T (5)\x01", 11) +
                                  // record: thread 0, texts, flags, calls 3, limit 1, slots 3, last 0,

@@ -146,7 +146,7 @@ TEST(CompareVerdicts, TwoRunsOfTheSameDistributionRarelyFailTheGate)
         std::vector<Region> regions;
         // Few calls and a wide spread: where noise reaches the threshold.
         for (int i = 0; i < 1000; ++i)
-            regions.push_back({10 + random() % 40, 500.0 + static_cast<double>(random() % 100000), 0.4});
+            regions.push_back({static_cast<std::size_t>(10 + random() % 40), 500.0 + static_cast<double>(random() % 100000), 0.4});
         const CCapturedRun base = SimulatedRun(random, regions, 1);
         const CCapturedRun next = SimulatedRun(random, regions, 1);
         failed += CompareRuns(base, next, CompareOptions{}).anySlower;

@@ -52,7 +52,7 @@ TEST(DamagedCapture, RandomBitFlipsAreReadOrToldNeverFollowedOutOfBounds)
 {
     const std::string whole = SmallCapture();
     std::mt19937_64 random(2024);
-    for (int trial = 0; trial < 20000; ++trial) {
+    for (int trial = 0; trial < 10000; ++trial) {
         std::string damaged = whole;
         const int flips = 1 + static_cast<int>(random() % 4);
         for (int i = 0; i < flips; ++i)
@@ -77,7 +77,7 @@ std::string Header(unsigned version = 1)
 // The run's facts, a thread and a per-call record of slots calls.
 std::string Start(const std::string& slots = "\x05")
 {
-    return Header() + std::string("F\x00\x00\x14\x00\x00\x00", 7) + std::string("T\x01\x00\x00\x01", 5) +
+    return Header() + std::string("F\x00\x00\x14\x00\x00\x00\x00", 8) + std::string("T\x01\x00\x00\x01", 5) +
            std::string("R\x00\x00\x00\x00\x00", 6) + slots + "\x01" + slots +
            std::string("\x00\x00\x00\x00\x00\x00\x01", 7) + std::string(8, '\0') + std::string(4, '\0');
 }

@@ -50,7 +50,8 @@ std::string DumpRun(const CRun& run)
     const RunFacts& facts = run.Facts();
     CDumper dumper;
     dumper.text = "run [" + facts.buildInfo + "] [" + facts.clock + "] " + Number(facts.frequency) + " " +
-                  Number(facts.initTicks) + " " + Number(facts.endTicks) + " " + Number(facts.processId) + "\n";
+                  Number(facts.initTicks) + " " + Number(facts.endTicks) + " " + Number(facts.processId) + " [" +
+                  facts.date + "]\n";
     run.Walk(dumper);
     for (const CallTree& tree : run.CallTrees()) {
         dumper.text += "tree " + Number(static_cast<long long>(tree.thread)) + " cut " + Number(tree.cutAtDepth) + "\n";

@@ -15,6 +15,7 @@ CCapturedRun EmptyRun(std::int64_t frequency)
     run.facts.initTicks = 1000;
     run.facts.endTicks = 1000 + 60 * frequency;
     run.facts.processId = 77;
+    run.facts.date = "2026-12-22 08:30:00";
     return run;
 }
 

@@ -4,6 +4,11 @@
 #include <cstdlib>
 #include <new>
 
+#include "profiler/output/FailureTeller.h"
+#include "profiler/output/ReportPageFile.h"
+#include "profiler/output/SummaryFile.h"
+#include "profiler/output/SummaryRows.h"
+#include "profiler/output/TraceFile.h"
 #include "profiler/output/capture/CaptureReader.h"
 #include "profiler/output/compare/RunComparison.h"
 #include "tools/code-profiler/CompareOutput.h"
@@ -15,7 +20,12 @@ namespace {
 const char* const kUsage =
     "usage: code-profiler compare BASE NEW [--threshold PERCENT] [--confidence LEVEL]\n"
     "                             [--format text|csv|json|markdown]\n"
-    "Compares two captures: exit status 0 when no region is slower, 1 when one is, 2 for bad input.\n";
+    "       code-profiler summary CAPTURE [-o FILE]\n"
+    "       code-profiler trace CAPTURE [-o FILE]\n"
+    "       code-profiler report CAPTURE [-o FILE]\n"
+    "compare: exit status 0 when no region is slower, 1 when one is, 2 for bad input.\n"
+    "summary, trace, report: the captured run's files, as Shutdown wrote them; the summary's\n"
+    "CSV goes beside its text, named as it with .csv.\n";
 
 struct BadUsage {
     std::string what;
@@ -91,6 +101,68 @@ int Compare(const std::vector<std::string>& arguments, std::string& out, std::st
     return comparison.anySlower ? kSomeSlower : kNoneSlower;
 }
 
+// Failures of the writers, as the profiler tells them.
+class CErrorsTeller final : public profiler::detail::CFailureTeller {
+public:
+    explicit CErrorsTeller(std::string& errors) : errors(errors) {}
+    void Tell(const std::string& failure) override
+    {
+        errors += "code-profiler: " + failure + "\n";
+        told = true;
+    }
+    bool told = false;
+
+private:
+    std::string& errors;
+};
+
+// summary, trace and report: one capture in, files out.
+int WriteFiles(const std::vector<std::string>& arguments, std::string& errors)
+{
+    const std::string& command = arguments[0];
+    std::string capture;
+    std::string output;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == "-o")
+            output = OptionValue(arguments, i);
+        else if (arguments[i].size() > 1 && arguments[i][0] == '-')
+            throw BadUsage{"unknown option " + arguments[i]};
+        else if (capture.empty())
+            capture = arguments[i];
+        else
+            throw BadUsage{command + " takes one capture"};
+    }
+    if (capture.empty())
+        throw BadUsage{command + " takes a capture"};
+
+    profiler::detail::CCapturedRun run;
+    std::string problem;
+    if (!profiler::detail::ReadCaptureFile(capture, run, problem)) {
+        errors += "code-profiler: \"" + capture + "\" " + problem + "\n";
+        return kBadInput;
+    }
+    CErrorsTeller teller(errors);
+    const char* path = output.empty() ? nullptr : output.c_str();
+    if (command == "trace") {
+        profiler::detail::WriteTraceFile(run, teller, path);
+    } else {
+        const profiler::detail::SummaryTable table = profiler::detail::CollectSummary(run, command == "report");
+        if (command == "report") {
+            profiler::detail::WriteReportFile(run.Facts(), table, teller, path);
+        } else {
+            // The CSV beside the text: "x.txt" and "x.csv".
+            std::string csv = output;
+            const std::size_t dot = csv.find_last_of('.');
+            const std::size_t slash = csv.find_last_of("/\\");
+            if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+                csv.erase(dot);
+            csv += ".csv";
+            profiler::detail::WriteSummaryFiles(run.Facts(), table, teller, path, output.empty() ? nullptr : csv.c_str());
+        }
+    }
+    return teller.told ? kBadInput : kNoneSlower;
+}
+
 }  // namespace
 
 int RunCommand(const std::vector<std::string>& arguments, std::string& out, std::string& errors)
@@ -102,6 +174,8 @@ int RunCommand(const std::vector<std::string>& arguments, std::string& out, std:
         }
         if (arguments[0] == "compare")
             return Compare(arguments, out, errors);
+        if (arguments[0] == "summary" || arguments[0] == "trace" || arguments[0] == "report")
+            return WriteFiles(arguments, errors);
         throw BadUsage{"unknown command \"" + arguments[0] + "\""};
     } catch (const BadUsage& bad) {
         errors += "code-profiler: " + bad.what + "\n" + kUsage;

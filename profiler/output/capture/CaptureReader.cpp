@@ -111,6 +111,7 @@ void ReadRunFacts(CDecoder& in, RunFacts& facts)
     facts.initTicks = in.Signed();
     facts.endTicks = in.Signed();
     facts.processId = static_cast<std::uint32_t>(in.Unsigned(UINT32_MAX, "is damaged: a process id is out of range"));
+    facts.date = in.Text();
 }
 
 void ReadThread(CDecoder& in, CCapturedRun& run)

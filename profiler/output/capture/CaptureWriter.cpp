@@ -192,6 +192,7 @@ void WriteCapture(const CRun& run, CByteSink& sink)
     out.Signed(facts.initTicks);
     out.Signed(facts.endTicks);
     out.Unsigned(facts.processId);
+    out.Text(facts.date);
 
     CCaptureVisitor visitor(out, facts.initTicks);
     run.Walk(visitor);
