@@ -40,4 +40,14 @@ if(PROFILER_FUZZ)
     add_executable(capture_reader_fuzz tests/capture/CaptureReaderFuzz.cpp)
     target_link_libraries(capture_reader_fuzz PRIVATE profiler_output profiler_warnings)
     target_link_options(capture_reader_fuzz PRIVATE -fsanitize=fuzzer)
+    # Twenty seconds from the seeds, new inputs kept in the build's corpus.
+    enable_testing()
+    set(fuzz_corpus "${CMAKE_BINARY_DIR}/capture-corpus")
+    file(MAKE_DIRECTORY "${fuzz_corpus}")
+    file(GLOB fuzz_seeds "${PROJECT_SOURCE_DIR}/tests/capture/fuzz-seeds/*.cpcap")
+    string(REPLACE ";" "," fuzz_seeds "${fuzz_seeds}")
+    add_test(NAME CaptureReaderFuzz.TwentySecondsFindNoFault
+             COMMAND capture_reader_fuzz -max_total_time=20 -timeout=10 -rss_limit_mb=2048
+                     "-seed_inputs=${fuzz_seeds}" "${fuzz_corpus}")
+    set_tests_properties(CaptureReaderFuzz.TwentySecondsFindNoFault PROPERTIES TIMEOUT 120 LABELS host)
 endif()
