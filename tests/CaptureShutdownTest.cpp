@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "profiler/output/capture/CaptureReader.h"
 #include "support/ProfilerSession.h"
 #include "support/TestFiles.h"
 #include "tools/code-profiler/CodeProfilerCommand.h"
@@ -67,6 +68,34 @@ TEST_F(CaptureShutdown, TheCapturesSummaryTraceAndReportAreTheOnesShutdownWrote)
     }
     // And the run compares with itself as the same.
     EXPECT_EQ(code_profiler::RunCommand({"compare", kCaptureName, kCaptureName}, out, errors), 0) << errors;
+}
+
+// The averaged samples' sum of squares, kept by the owner and read by
+// another thread alike, for the variance a comparison of means needs.
+TEST_F(CaptureShutdown, TheCaptureHoldsEachAveragedRecordsSumOfSquares)
+{
+    CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_DEBUGGER, 1000, "Capture Test");
+    profiler.WriteCapture(true);
+    // Limit 4: calls 1 to 3 are added, 2, 3 and 5 ticks.
+    TimeCall(profiler, "Inner", "Loop()", true, 4, 100, 102);
+    TimeCall(profiler, "Inner", "Loop()", true, 4, 110, 113);
+    TimeCall(profiler, "Inner", "Loop()", true, 4, 120, 125);
+    TimeCall(profiler, "Inner", "Loop()", true, 4, 130, 170);
+    std::thread worker([&profiler] {
+        TimeCall(profiler, "Work", "Thread()", true, 10, 200, 207);
+        TimeCall(profiler, "Work", "Thread()", true, 10, 210, 211);
+    });
+    worker.join();
+    scripted_counter::Queue({5000});
+    profiler.Shutdown();
+
+    profiler::detail::CCapturedRun run;
+    std::string problem;
+    ASSERT_TRUE(profiler::detail::ReadCaptureFile(kCaptureName, run, problem)) << problem;
+    ASSERT_EQ(run.records.size(), 2u);
+    EXPECT_EQ(run.records[0].facts.totalTicks, 10);
+    EXPECT_EQ(run.records[0].facts.sumSquares, 4.0 + 9.0 + 25.0);
+    EXPECT_EQ(run.records[1].facts.sumSquares, 49.0 + 1.0);
 }
 
 }  // namespace

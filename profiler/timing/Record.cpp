@@ -53,6 +53,8 @@ RecordFigures CRecord::ReadFigures(bool byOwner) const
         figures.maxTicks = static_cast<std::int64_t>(publishedMaxTicks.Get());
         figures.markStart = static_cast<std::int64_t>(publishedMarkStart.Get());
         figures.markTicks = static_cast<std::int64_t>(publishedMarkTicks.Get());
+        const std::uint64_t squares = publishedSumSquares.Get();
+        std::memcpy(&figures.sumSquares, &squares, sizeof squares);
         if (sequence.ReadWasGood(begun))
             return figures;
         if (attempt > 64)

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -18,6 +19,13 @@
 namespace profiler::detail {
 
 class CThreadTable;
+
+inline std::uint64_t DoubleBits(double value)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
 
 // What an averaged or per-call record shows apart from its per-call ticks,
 // as one consistent set.
@@ -35,6 +43,9 @@ struct RecordFigures {
     // of the last one added while it is open; markTicks is -1 with none.
     std::int64_t markStart = 0;
     std::int64_t markTicks = -1;
+    // Of the averaged samples, for their variance: a double, as 4 billion
+    // squares of any tick count overflow every integer type.
+    double sumSquares = 0;
 };
 
 // A call opened by Start and not yet closed by Stop.
@@ -144,6 +155,8 @@ private:
         publishedSampleCount.Set(own.sampleCount);
         publishedMinTicks.Set(static_cast<std::uint64_t>(own.minTicks));
         publishedMaxTicks.Set(static_cast<std::uint64_t>(own.maxTicks));
+        own.sumSquares += static_cast<double>(elapsed) * static_cast<double>(elapsed);
+        publishedSumSquares.Set(DoubleBits(own.sumSquares));
     }
 
     void Mark(std::int64_t start, std::int64_t elapsed)
@@ -180,6 +193,7 @@ private:
     CPublished64 publishedMaxTicks{};
     CPublished64 publishedMarkStart{};
     CPublished64 publishedMarkTicks{};
+    CPublished64 publishedSumSquares{};
 };
 
 }  // namespace profiler::detail

@@ -72,6 +72,15 @@ TEST(ShiftEstimate, ExactWayOnAKnownSet)
     EXPECT_NEAR(shift.logHigh, std::log(6.0), 1e-12);
 }
 
+TEST(MeanChange, WithoutItsSumOfSquaresAMeanIsNotJudged)
+{
+    const MeanSamples kept{100, 1000, 10000};   // all 10
+    const MeanSamples lost{100, 1200, 0};
+    EXPECT_TRUE(EstimateMeanChange(kept, kept, 0.95).defined);
+    EXPECT_FALSE(EstimateMeanChange(kept, lost, 0.95).defined);
+    EXPECT_FALSE(EstimateMeanChange(lost, kept, 0.95).defined);
+}
+
 TEST(HolmCorrection, StepsDownAsHolmsTableDoes)
 {
     const std::vector<double> adjusted = HolmAdjusted({0.01, 0.04, 0.03, 0.005});

@@ -30,6 +30,12 @@ MeanChange EstimateMeanChange(const MeanSamples& base, const MeanSamples& next, 
     const double nextMean = next.sum / static_cast<double>(next.count);
     if (!(baseMean > 0) || !(nextMean > 0))
         return change;
+    // A sum of squares below sum^2 / n belongs to no samples: one not kept.
+    const auto possible = [](const MeanSamples& s, double mean) {
+        return s.sumSquares >= s.sum * mean * (1 - 1e-9);
+    };
+    if (!possible(base, baseMean) || !possible(next, nextMean))
+        return change;
     change.defined = true;
     change.logShift = std::log(nextMean / baseMean);
     const double se = std::sqrt(LogMeanVariance(base, baseMean) + LogMeanVariance(next, nextMean));

@@ -18,7 +18,7 @@ struct MeanSamples {
 };
 
 struct MeanChange {
-    bool defined = false;   // both means above zero
+    bool defined = false;   // both means above zero, each with a sum of squares it can have
     double logShift = 0;
     double logLow = 0;
     double logHigh = 0;
