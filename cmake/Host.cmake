@@ -36,6 +36,12 @@ add_subdirectory(tools/code-profiler)
 if(PROFILER_BUILD_TESTS)
     add_subdirectory(tests/capture)
 endif()
+# The capture's and the comparison's figures (scripts/bench-capture).
+if(PROFILER_BUILD_BENCH AND TARGET capture_test_support)
+    add_executable(capture_bench bench/CaptureBench.cpp)
+    target_link_libraries(capture_bench PRIVATE capture_test_support code_profiler_command profiler_output
+                                                nlohmann_json_headers profiler_warnings)
+endif()
 if(PROFILER_FUZZ)
     add_executable(capture_reader_fuzz tests/capture/CaptureReaderFuzz.cpp)
     target_link_libraries(capture_reader_fuzz PRIVATE profiler_output profiler_warnings)

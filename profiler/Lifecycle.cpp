@@ -265,14 +265,12 @@ void CProfiler::WriteReport(bool on)
 void CProfiler::WriteCapture(bool on)
 {
     captureOn.store(on, std::memory_order_relaxed);
-    KeepStarts();
 }
 
 void CProfiler::KeepStarts()
 {
     profiler::detail::KeepStartTicks(traceOn.load(std::memory_order_relaxed) ||
-                                     reportOn.load(std::memory_order_relaxed) ||
-                                     captureOn.load(std::memory_order_relaxed));
+                                     reportOn.load(std::memory_order_relaxed));
 }
 
 void CProfiler::NameThread(std::string_view name)

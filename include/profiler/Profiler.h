@@ -86,9 +86,9 @@ public:
     // call's start as the trace does, to show when the calls happened.
     void WriteReport(bool on);
     // "Code Profiler Capture.cpcap", the whole run in a compact binary file,
-    // for the code-profiler command to compare with another run's or to
-    // make its summary, trace and report from later; it keeps each call's
-    // start as the trace does, so that those can show when calls happened.
+    // for the code-profiler command to compare with another run or to make
+    // its summary, trace and report from later; each call's start is in it
+    // while the trace or the report keeps them.
     void WriteCapture(bool on);
 
     // The calling thread's name in the log and in its live reports.

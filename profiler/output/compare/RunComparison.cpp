@@ -6,6 +6,7 @@
 #include <tuple>
 #include <utility>
 
+#include "profiler/output/Average.h"
 #include "profiler/output/compare/HolmCorrection.h"
 #include "profiler/output/compare/MeanChange.h"
 #include "profiler/output/compare/ShiftEstimate.h"
@@ -84,6 +85,12 @@ double MedianTicks(std::vector<std::int64_t> ticks)
     return (lower + upper) / 2;
 }
 
+// As the summary counts them: an averaged record's calls in its window.
+std::uint64_t Calls(const GatheredRecord& record)
+{
+    return record.facts.averaged ? WindowCalls(record.facts) : record.facts.callCount;
+}
+
 std::uint64_t Samples(const GatheredRecord& record)
 {
     return record.facts.averaged ? record.facts.sampleCount : record.ticks.size();
@@ -157,7 +164,7 @@ Comparison CompareRuns(const CRun& baseRun, const CRun& nextRun, const CompareOp
     for (const auto& [key, index] : next.byKey) {
         const GatheredRecord& now = next.records[index];
         CompareRow row = rowOf(now);
-        row.newCalls = now.facts.callCount;
+        row.newCalls = Calls(now);
         row.newSamples = Samples(now);
         row.newSeconds = Typical(now, next.frequency);
         const auto found = base.byKey.find(key);
@@ -167,7 +174,7 @@ Comparison CompareRuns(const CRun& baseRun, const CRun& nextRun, const CompareOp
             continue;
         }
         const GatheredRecord& before = base.records[found->second];
-        row.baseCalls = before.facts.callCount;
+        row.baseCalls = Calls(before);
         row.baseSamples = Samples(before);
         row.baseSeconds = Typical(before, base.frequency);
         if (before.facts.averaged != now.facts.averaged || row.baseSamples < fewest || row.newSamples < fewest) {
@@ -211,7 +218,7 @@ Comparison CompareRuns(const CRun& baseRun, const CRun& nextRun, const CompareOp
             continue;
         const GatheredRecord& before = base.records[index];
         CompareRow row = rowOf(before);
-        row.baseCalls = before.facts.callCount;
+        row.baseCalls = Calls(before);
         row.baseSamples = Samples(before);
         row.baseSeconds = Typical(before, base.frequency);
         row.verdict = Verdict::gone;
