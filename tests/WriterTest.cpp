@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +14,7 @@
 
 #include "profiler/output/FailureTeller.h"
 #include "profiler/output/LogFile.h"
+#include "profiler/output/ReportPageFile.h"
 #include "profiler/output/SummaryFile.h"
 #include "profiler/output/SummaryRows.h"
 #include "support/MemoryRun.h"
@@ -188,6 +191,41 @@ TEST_F(Writers, TheSummaryOfAKnownRunIsExactlyItsBytes)
               "0.00900000,\r\n"
               "11,11,Draw,Frame(),per-call,3,3,23,0.02300000,0.011500,7.667,0.00766667,5,0.00500000,7,0.00700000,"
               "11,0.01100000,11,0.01100000,exact\r\n");
+}
+
+// The page builds its table's header from this list: the summary's headings,
+// in the summary's order, each with the record field it shows.
+TEST_F(Writers, ThePageDataCarriesTheSummarysColumnsAndItsRowsInTheSummarysOrder)
+{
+    const memory_run::CMemoryRun run = KnownRun();
+    const nlohmann::json data =
+        nlohmann::json::parse(profiler::detail::ReportPageData(run.Facts(), profiler::detail::CollectSummary(run, true)));
+    const struct {
+        const char* key;
+        const char* heading;
+        const char* align;
+    } columns[] = {
+        {"thread", "Thread", "left"},         {"function", "Function", "left"},  {"location", "Location", "left"},
+        {"kind", "Kind", "left"},             {"calls", "Calls", "right"},       {"samples", "Samples", "right"},
+        {"totalSeconds", "Total", "right"},   {"share", "Share", "right"},       {"meanSeconds", "Mean", "right"},
+        {"minSeconds", "Min", "right"},       {"medianSeconds", "Median", "right"}, {"p95Seconds", "95th", "right"},
+        {"maxSeconds", "Max", "right"},
+    };
+    ASSERT_EQ(data.at("columns").size(), std::size(columns));
+    for (std::size_t i = 0; i < std::size(columns); ++i) {
+        EXPECT_EQ(data["columns"][i], nlohmann::json({{"key", columns[i].key},
+                                                      {"heading", columns[i].heading},
+                                                      {"align", columns[i].align}}))
+            << i;
+    }
+    EXPECT_EQ(data.at("date"), "2026-12-22 08:00:00");
+    EXPECT_EQ(data.at("runSeconds"), 2.0);
+    ASSERT_EQ(data.at("records").size(), 3u);
+    EXPECT_EQ(data["records"][0].at("function"), "Load");
+    EXPECT_EQ(data["records"][0].at("share"), 0.75);
+    EXPECT_EQ(data["records"][0].at("strip").at("counts").size(), data["records"][0]["strip"]["maxSeconds"].size());
+    EXPECT_EQ(data["records"][1].at("histogram"), nullptr);
+    EXPECT_EQ(data["records"][2].at("p95Seconds"), 0.011);
 }
 
 TEST_F(Writers, ALogThatCannotBeOpenedIsToldOnceWithItsName)
