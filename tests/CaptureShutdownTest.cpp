@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "profiler/output/capture/CaptureReader.h"
+#include "profiler/timing/SpillFile.h"
 #include "support/ProfilerSession.h"
 #include "support/TestFiles.h"
 #include "tools/code-profiler/CodeProfilerCommand.h"
@@ -96,6 +97,32 @@ TEST_F(CaptureShutdown, TheCaptureHoldsEachAveragedRecordsSumOfSquares)
     EXPECT_EQ(run.records[0].facts.totalTicks, 10);
     EXPECT_EQ(run.records[0].facts.sumSquares, 4.0 + 9.0 + 25.0);
     EXPECT_EQ(run.records[1].facts.sumSquares, 49.0 + 1.0);
+}
+
+// Calls past the memory budget go to the spill file; the capture reads them
+// back from there and holds every one, in call order.
+TEST_F(CaptureShutdown, ACaptureHoldsTheCallsThatWentToTheSpillFile)
+{
+    CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_LOG, 1000, "Capture Test");
+    profiler.SetMemoryBudget(64 * 1024);
+    profiler.WriteCapture(true);
+    const int calls = 100000;
+    for (int i = 0; i < calls; ++i)
+        TimeCall(profiler, "Long", "Run()", false, 1, 10 * i, 10 * i + 1 + i % 101);
+    EXPECT_NE(profiler::detail::SpillFilePath()[0], '\0') << "the calls went to a spill file";
+    scripted_counter::Queue({10 * calls + 5});
+    profiler.Shutdown();
+
+    profiler::detail::CCapturedRun run;
+    std::string problem;
+    ASSERT_TRUE(profiler::detail::ReadCaptureFile(kCaptureName, run, problem)) << problem;
+    ASSERT_EQ(run.records.size(), 1u);
+    const std::vector<std::int64_t>& ticks = run.records[0].ticks;
+    ASSERT_EQ(ticks.size(), static_cast<std::size_t>(calls));
+    int wrong = 0;
+    for (int i = 0; i < calls; ++i)
+        wrong += ticks[static_cast<std::size_t>(i)] != 1 + i % 101;
+    EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

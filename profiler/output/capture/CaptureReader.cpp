@@ -130,9 +130,9 @@ void ReadRecord(CDecoder& in, CCapturedRun& run)
         throw Fault{"is damaged: a record comes before any thread"};
     CapturedRecord record;
     RecordFacts& facts = record.facts;
-    facts.thread = Index(in.Unsigned());
-    if (facts.thread != run.threads.size() - 1)
+    if (in.Unsigned() != run.threads.size() - 1)
         throw Fault{"is damaged: a record is not under its thread"};
+    facts.thread = run.threads.size() - 1;
     facts.function = in.Text();
     facts.location = in.Text();
     facts.notes = in.Text();
@@ -206,9 +206,10 @@ void ReadSamples(CDecoder& in, CCapturedRun& run, std::uint64_t& nextCall, std::
 void ReadCallTree(CDecoder& in, CCapturedRun& run)
 {
     CallTree tree;
-    tree.thread = Index(in.Unsigned());
-    if (tree.thread >= run.threads.size())
+    const std::uint64_t thread = in.Unsigned();
+    if (thread >= run.threads.size())
         throw Fault{"is damaged: a call tree names no thread of the run"};
+    tree.thread = Index(thread);
     tree.cutAtDepth = static_cast<std::uint32_t>(in.Unsigned(UINT32_MAX, "is damaged: a depth is out of range"));
     const std::uint64_t count = in.Unsigned();
     // Six fields of a byte at least each.
@@ -217,9 +218,10 @@ void ReadCallTree(CDecoder& in, CCapturedRun& run)
     tree.nodes.reserve(static_cast<std::size_t>(count));
     for (std::uint64_t i = 0; i < count; ++i) {
         CallTreeNode node;
-        node.record = Index(in.Unsigned());
-        if (node.record >= run.records.size())
+        const std::uint64_t record = in.Unsigned();
+        if (record >= run.records.size())
             throw Fault{"is damaged: a call tree names no record of the run"};
+        node.record = Index(record);
         const std::uint64_t parent = in.Unsigned();
         if (parent > i)
             throw Fault{"is damaged: a call tree node's caller does not come before it"};
