@@ -58,22 +58,22 @@ struct RecordFacts {
     std::uint64_t accountedCalls = 0;  // closed calls that the two figures above hold
 };
 
-constexpr std::size_t kNoParent = SIZE_MAX;   // a root of a call tree
-
-// One record's place in a thread's tree of nested calls.
+// A thread's call tree: which region ran inside which. Every closed call
+// counts, an averaged record's too.
 struct CallTreeNode {
-    std::size_t record = 0;         // index into the run's records
-    std::size_t parent = kNoParent; // index of the caller's node
+    static constexpr std::size_t kNoParent = SIZE_MAX;
+    std::size_t record = 0;           // index into the run's records, in walk order
+    std::size_t parent = kNoParent;   // index into the tree's nodes
     std::uint64_t calls = 0;
     std::int64_t totalTicks = 0;
     std::int64_t selfTicks = 0;
-    std::uint32_t depth = 0;
+    std::uint32_t depth = 0;          // 0 for a root
 };
 
 struct CallTree {
-    std::size_t thread = 0;
-    std::vector<CallTreeNode> nodes;   // preorder
-    std::uint32_t cutAtDepth = 0;      // 0: not cut
+    std::size_t thread = 0;           // index among the run's threads
+    std::vector<CallTreeNode> nodes;  // preorder
+    std::uint32_t cutAtDepth = 0;     // 0: not cut; else calls from this depth on took no node
 };
 
 // A run of consecutive kept calls of one per-call record: call firstCall + i
@@ -123,7 +123,7 @@ class CRun {
 public:
     virtual const RunFacts& Facts() const = 0;
     virtual void Walk(CRunVisitor& visitor) const = 0;
-    // Each thread's tree of nested calls; empty when none was kept.
+    // Each thread's call tree, for the threads that have one.
     virtual const std::vector<CallTree>& CallTrees() const
     {
         static const std::vector<CallTree> none;

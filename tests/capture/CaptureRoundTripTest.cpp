@@ -14,7 +14,7 @@
 
 using profiler::detail::CallTree;
 using profiler::detail::CCapturedRun;
-using profiler::detail::kNoParent;
+using profiler::detail::CallTreeNode;
 using profiler::detail::ReadCapture;
 
 namespace {
@@ -60,7 +60,7 @@ CCapturedRun RunOfEveryShape()
     CallTree tree;
     tree.thread = 1;
     tree.cutAtDepth = 3;
-    tree.nodes = {{2, kNoParent, 20, 5000, 4000, 0}, {3, 0, 140000, 1000, 1000, 1}, {3, kNoParent, 1, 7, 7, 0}};
+    tree.nodes = {{2, CallTreeNode::kNoParent, 20, 5000, 4000, 0}, {3, 0, 140000, 1000, 1000, 1}, {3, CallTreeNode::kNoParent, 1, 7, 7, 0}};
     run.trees.push_back(tree);
     return run;
 }

@@ -33,7 +33,7 @@ std::string SmallCapture()
     synthetic::AddThread(run, "Worker", 2);
     synthetic::AddPerCall(run, "h", "n", {1, 2, 3});
     profiler::detail::CallTree tree;
-    tree.nodes = {{0, profiler::detail::kNoParent, 4, 285, 285, 0}, {1, 0, 3, 12, 12, 1}};
+    tree.nodes = {{0, profiler::detail::CallTreeNode::kNoParent, 4, 285, 285, 0}, {1, 0, 3, 12, 12, 1}};
     run.trees.push_back(tree);
     return synthetic::CaptureBytes(run);
 }

@@ -57,7 +57,7 @@ std::string DumpRun(const CRun& run)
         dumper.text += "tree " + Number(static_cast<long long>(tree.thread)) + " cut " + Number(tree.cutAtDepth) + "\n";
         for (const CallTreeNode& node : tree.nodes) {
             dumper.text += "  node " + Number(static_cast<long long>(node.record)) + " parent " +
-                           (node.parent == kNoParent ? std::string("none") : Number(static_cast<long long>(node.parent))) +
+                           (node.parent == CallTreeNode::kNoParent ? std::string("none") : Number(static_cast<long long>(node.parent))) +
                            " calls " + Number(static_cast<long long>(node.calls)) + " total " + Number(node.totalTicks) +
                            " self " + Number(node.selfTicks) + " depth " + Number(node.depth) + "\n";
         }

@@ -225,7 +225,7 @@ void ReadCallTree(CDecoder& in, CCapturedRun& run)
         const std::uint64_t parent = in.Unsigned();
         if (parent > i)
             throw Fault{"is damaged: a call tree node's caller does not come before it"};
-        node.parent = parent == 0 ? kNoParent : Index(parent - 1);
+        node.parent = parent == 0 ? CallTreeNode::kNoParent : Index(parent - 1);
         node.calls = in.Unsigned();
         node.totalTicks = in.Signed();
         node.selfTicks = in.Signed();

@@ -204,7 +204,7 @@ void WriteCapture(const CRun& run, CByteSink& sink)
         out.Unsigned(tree.nodes.size());
         for (const CallTreeNode& node : tree.nodes) {
             out.Unsigned(node.record);
-            out.Unsigned(node.parent == kNoParent ? 0 : node.parent + 1);
+            out.Unsigned(node.parent == CallTreeNode::kNoParent ? 0 : node.parent + 1);
             out.Unsigned(node.calls);
             out.Signed(node.totalTicks);
             out.Signed(node.selfTicks);
