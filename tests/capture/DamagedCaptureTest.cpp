@@ -7,7 +7,9 @@
 
 #include <random>
 
+#include "profiler/output/SummaryRows.h"
 #include "profiler/output/capture/CaptureReader.h"
+#include "profiler/output/compare/RunComparison.h"
 #include "SyntheticRuns.h"
 
 using profiler::detail::CCapturedRun;
@@ -60,11 +62,14 @@ TEST(DamagedCapture, RandomBitFlipsAreReadOrToldNeverFollowedOutOfBounds)
         const std::string problem = Problem(damaged);
         EXPECT_FALSE(problem.empty());
         if (problem == "read") {
-            // What was read is a run that writes and reads again.
+            // What was read is a run that writes and reads again, and
+            // that the command compares and sums up as any other.
             CCapturedRun run;
             std::string again;
             ASSERT_TRUE(ReadCapture(reinterpret_cast<const unsigned char*>(damaged.data()), damaged.size(), run, again));
             EXPECT_EQ(Problem(synthetic::CaptureBytes(run)), "read");
+            profiler::detail::CompareRuns(run, run, profiler::detail::CompareOptions{});
+            profiler::detail::CollectSummary(run, true);
         }
     }
 }

@@ -43,7 +43,11 @@ public:
         gathered.threadTitle = thread.title;
         gathered.facts = record;
         if (!record.averaged) {
-            gathered.ticks.reserve(static_cast<std::size_t>(record.slots));
+            // The calls handed over, not the slots: a record may have lost
+            // most of its calls' ticks.
+            std::size_t kept = 0;
+            samples.ForEach([&kept](const SampleSpan& span) { kept += span.count; });
+            gathered.ticks.reserve(kept);
             samples.ForEach([&gathered](const SampleSpan& span) {
                 gathered.ticks.insert(gathered.ticks.end(), span.ticks, span.ticks + span.count);
             });
