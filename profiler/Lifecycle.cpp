@@ -9,10 +9,13 @@
 
 #include "profiler/LiveRun.h"
 #include "profiler/OutputMode.h"
+#include "profiler/ProcessClaim.h"
 #include "profiler/SystemError.h"
 #include "profiler/clock/Counter.h"
+#include "profiler/live/LiveWriter.h"
 #include "profiler/output/FailureTeller.h"
 #include "profiler/output/LogFile.h"
+#include "profiler/output/OutputNames.h"
 #include "profiler/output/ReportPageFile.h"
 #include "profiler/output/SummaryFile.h"
 #include "profiler/output/SummaryRows.h"
@@ -21,6 +24,7 @@
 #include "profiler/timing/Record.h"
 #include "profiler/timing/RecordWalk.h"
 #include "profiler/timing/Registry.h"
+#include "profiler/timing/SpillFile.h"
 #include "profiler/timing/ThreadName.h"
 
 using profiler::detail::CRecord;
@@ -51,7 +55,8 @@ CProfiler::FUNCTION_PROFILE CopyOf(const CRecord& record, const profiler::detail
     record.ForEachSample(figures.slots, [&copy](std::uint64_t, std::int64_t ticks, std::int64_t, bool) {
         copy.ticks.push_back(ticks);
     });
-    copy.droppedSamples = figures.slots - copy.ticks.size();
+    copy.openCalls = figures.openCalls;
+    copy.droppedSamples = figures.slots - figures.openCalls - copy.ticks.size();
     return copy;
 }
 
@@ -76,6 +81,34 @@ public:
 private:
     CDebugConsole& console;
 };
+
+// A second static copy of the profiler in the process: told once, at its
+// first Init; it writes no files, so the first copy's stay as they are.
+void TellSecondCopy(CDebugConsole& console)
+{
+    static bool told = false;
+    const profiler::detail::ProcessClaim& claim = profiler::detail::ClaimProcess();
+    if (claim.first || told)
+        return;
+    told = true;
+    TellFailure(console, "the profiler in \"" + claim.thisModule + "\" is a second copy in this process, after the one in \"" +
+                             claim.firstModule +
+                             "\": it writes no files, so as not to overwrite that one's; link every module of the "
+                             "program to the shared profiler (CodeProfiler::profiler_shared)");
+}
+
+// Samples past the memory budget that had nowhere to go: told once, before
+// the log that counts them.
+void TellSpillFailure(profiler::detail::CFailureTeller& teller)
+{
+    profiler::detail::SpillFailure failure;
+    if (!profiler::detail::TakeSpillFailure(failure))
+        return;
+    const std::string reason = profiler::detail::ErrorText(failure.error);
+    const std::string lost = ", so calls past the memory budget are counted, not kept: ";
+    teller.Tell(failure.made ? "the spill file \"" + failure.where + "\" could not be written" + lost + reason
+                             : "the spill file could not be made in \"" + failure.where + "\"" + lost + reason);
+}
 
 std::string LocalTimeNow()
 {
@@ -112,11 +145,21 @@ void WriteSummaryAndReport(const profiler::detail::CRun& run, bool summary, bool
 
 std::vector<CProfiler::FUNCTION_PROFILE> CopyOf(CThreadTable& table)
 {
-    std::lock_guard<std::mutex> hold(table.lock);
+    // As the walk does: the lock for one record's figures at a time.
     const bool byOwner = &table == CRegistry::ThisThreadIfAny();
     std::vector<CProfiler::FUNCTION_PROFILE> copies;
-    for (const auto& record : table.Records())
-        copies.push_back(CopyOf(*record, record->ReadFigures(byOwner)));
+    for (std::size_t at = 0;; ++at) {
+        const CRecord* record = nullptr;
+        profiler::detail::RecordFigures figures;
+        {
+            std::lock_guard<std::mutex> hold(table.lock);
+            if (at >= table.Records().size())
+                break;
+            record = table.Records()[at].get();
+            figures = record->ReadFigures(byOwner);
+        }
+        copies.push_back(CopyOf(*record, figures));
+    }
     return copies;
 }
 
@@ -140,14 +183,17 @@ void CProfiler::Init(std::string buildInformation, std::int32_t mode)
     try {
         CRegistry& registry = CRegistry::Get();
         std::lock_guard<std::mutex> control(registry.controlLock);
+        // Reports made in the mode before are written out in it.
+        profiler::detail::FlushLiveReports();
         registry.initTable.store(CRegistry::ThisThread(), std::memory_order_relaxed);
         outputMode.store(mode, std::memory_order_relaxed);
         if (profiler::detail::UsesConsole(mode))
             OpenConsole();
         else
             CloseConsole();
-        buildInfo = "Build Info: " + buildInformation;
+        buildInfo = profiler::detail::kBuildInfoPrefix + buildInformation;
         WriteConsoleHeader();
+        TellSecondCopy(console);
         frequency.store(profiler::detail::ReadCounterFrequency(), std::memory_order_relaxed);
         initTicks.store(profiler::detail::ReadCounter(), std::memory_order_relaxed);
         initialised.store(true, std::memory_order_release);
@@ -228,6 +274,15 @@ bool CProfiler::Shutdown()
         CConsoleTeller teller(console);
 
         const std::int32_t mode = outputMode.load(std::memory_order_relaxed);
+        // Every live report made before, then the log.
+        profiler::detail::EndLiveReports(profiler::detail::LiveTargetOf(mode));
+        TellSpillFailure(teller);
+        if (!profiler::detail::ClaimProcess().first) {
+            // Another copy writes this process's files (told at Init).
+            if (profiler::detail::UsesConsole(mode))
+                CloseConsole();
+            return !profiler::detail::WritesLog(mode);
+        }
         bool whole = true;
         if (profiler::detail::WritesLog(mode))
             whole = profiler::detail::WriteLogFile(run, teller);
@@ -278,6 +333,7 @@ void CProfiler::NameThread(std::string_view name)
     try {
         if (CThreadTable* table = CRegistry::ThisThread())
             table->SetGivenName(name);
+        profiler::detail::ThreadNamesChanged();
     } catch (const std::bad_alloc&) {
     }
 }

@@ -70,6 +70,7 @@ RecordFacts FactsOf(std::size_t thread, const CRecord& record, const RecordFigur
     facts.markStart = figures.markStart;
     facts.markTicks = figures.markTicks;
     facts.sumSquares = figures.sumSquares;
+    facts.openCalls = figures.openCalls;
     return facts;
 }
 

@@ -210,7 +210,7 @@ TEST_F(ColouredWrite, EmptyTextWritesNothingAndLeavesTheFinalColour)
     const ConsoleState before = State();
     console.WriteColoured({}, nullptr, FOREGROUND_GREEN);
     const ConsoleState after = State();
-    EXPECT_TRUE(SameRows(after.rows, before.rows));
+    EXPECT_TRUE(SameRows(after.rows, before.rows)) << "before:\n" << Describe(before) << "after:\n" << Describe(after);
     EXPECT_EQ(after.cursor.X, 4);
     EXPECT_EQ(after.attribute, FOREGROUND_GREEN);
 }

@@ -15,6 +15,7 @@ TEST(ConsoleReport, HeaderPerCallAndAveragedReportsInColour)
     TimeCall(profiler, "Beta", "Loop()", true, 3, 30, 99);
     TimeCall(profiler, "Alpha", "Setup()", false, 1000, 200, 205, "Other notes");
 
+    profiler.Flush();
     const std::string differences = CompareConsoleRowsWithGolden(ReadConsoleRows(), "console_reports.txt");
     EXPECT_EQ(differences, "") << ReadConsoleText();
 }
@@ -25,6 +26,7 @@ TEST(ConsoleReport, AveragedReportWithNotes)
     TimeCall(profiler, "Gamma", "Tick()", true, 2, 0, 6, "Twice");
     TimeCall(profiler, "Gamma", "Tick()", true, 2, 10, 11);
 
+    profiler.Flush();
     const std::string differences =
         CompareConsoleRowsWithGolden(ReadConsoleRows(), "console_averaged_notes.txt");
     EXPECT_EQ(differences, "") << ReadConsoleText();

@@ -2,12 +2,24 @@
 // Without arguments: profiles in debugger mode, and exits with 0 when no
 // console was opened, 2 otherwise. With "early": a region timed before Init
 // and one after, in debugger mode. With "unwritable-log": a log whose name is
-// taken by a folder; exits with 0 when Shutdown said the log was not written.
+// taken by a folder; exits with 0 when Shutdown said the log was not written,
+// 4 otherwise. With "dropped": more reports than a small queue holds while the
+// writer is held up, then Shutdown, which writes the queued ones and the count
+// of the rest. With "stopped-elsewhere": two regions started on the main
+// thread and stopped on another; exits with 0 when those Stops changed nothing
+// and the main thread's own Stop still closes its call, 3 otherwise. With
+// "no-spill-folder": more samples than the memory budget holds, with the
+// temporary folder missing, and two Shutdowns; exits with 0. On a fault it
+// says on its standard error what it found (not in the debugger output, which
+// the tests compare).
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
+#include <thread>
 
+#include "profiler/live/LiveWriter.h"
 #include "support/ProfilerSession.h"
 #include "support/LogFileName.h"
 #include "support/TestFiles.h"
@@ -27,8 +39,13 @@ int ProfileInDebuggerMode()
     TimeCall(profiler, "Alpha", "Setup()", false, 1000, 200, 205);
     profiler.Shutdown();
 
-    const bool consoleOpened = profiler.Console().IsOpen() || ProcessHasConsole();
-    return consoleOpened ? 2 : 0;
+    const bool profilersConsole = profiler.Console().IsOpen();
+    const bool anyConsole = ProcessHasConsole();
+    if (!profilersConsole && !anyConsole)
+        return 0;
+    std::fprintf(stderr, "debugger output fixture: a console was opened in debugger mode (%s)\n",
+                 profilersConsole ? "the profiler's console is open" : "the process has a console");
+    return 2;
 }
 
 int TimeBeforeAndAfterInit()
@@ -46,7 +63,61 @@ int ShutDownWithAnUnwritableLog()
     CreateDirectoryA(kLogFileName, nullptr);
     CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_LOG, 1000, "Debugger Test");
     TimeCall(profiler, "Any", "A()", false, 1, 0, 5);
-    return profiler.Shutdown() ? 4 : 0;
+    if (!profiler.Shutdown())
+        return 0;
+    std::fprintf(stderr, "debugger output fixture: Shutdown said the log was written, though a folder has its name\n");
+    return 4;
+}
+
+int DropReportsThenShutDown()
+{
+    profiler::detail::SetLiveReportBudget(2048);
+    CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_DEBUGGER, 1000, "Debugger Test");
+    profiler::detail::HoldLiveWriter(true);
+    for (int call = 0; call < 100; ++call)
+        TimeCall(profiler, "Step", "Loop()", false, 1, 0, 5);
+    profiler::detail::HoldLiveWriter(false);
+    profiler.Shutdown();
+    return 0;
+}
+
+int StopOnAnotherThread()
+{
+    CProfiler& profiler = StartProfiler(7, 1000, "Debugger Test");   // a mode with no output
+    scripted_counter::Reset(0, 5);
+    profiler.NameThread("Main");
+    static profiler::detail::CallSite task;
+    static profiler::detail::CallSite again;
+    const CProfiler::OpenRegion first = profiler.StartAt(task, "Moved", "Task()", "", false, 1);
+    const CProfiler::OpenRegion second = profiler.StartAt(again, "Moved", "Again()", "", false, 1);
+    const auto before = profiler.Profiles();
+    std::thread([&] {
+        profiler.NameThread("Pool");
+        profiler.StopAt(first);
+        profiler.StopAt(second);
+    }).join();
+    const auto after = profiler.Profiles();
+    bool unchanged = after.size() == 2;
+    for (std::size_t i = 0; unchanged && i < after.size(); ++i)
+        unchanged = after[i].callCount == before[i].callCount && after[i].ticks == before[i].ticks;
+    profiler.StopAt(second);
+    const auto closed = profiler.Profiles();
+    return unchanged && closed[1].ticks.back() == 15 ? 0 : 3;
+}
+
+int SpillWithNoFolder()
+{
+    CScratchFolder folder;
+    const std::string missing = folder.Path() + "\\no such folder";
+    SetEnvironmentVariableA("TMP", missing.c_str());
+    SetEnvironmentVariableA("TEMP", missing.c_str());
+    CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_LOG, 1000, "Debugger Test");
+    profiler.SetMemoryBudget(64 * 1024);
+    for (int i = 0; i < 100000; ++i)
+        TimeCall(profiler, "Long", "Run()", false, 1, 0, 3);
+    profiler.Shutdown();
+    profiler.Shutdown();
+    return 0;
 }
 
 }  // namespace
@@ -55,7 +126,13 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "early") == 0)
         return TimeBeforeAndAfterInit();
+    if (argc > 1 && std::strcmp(argv[1], "dropped") == 0)
+        return DropReportsThenShutDown();
     if (argc > 1 && std::strcmp(argv[1], "unwritable-log") == 0)
         return ShutDownWithAnUnwritableLog();
+    if (argc > 1 && std::strcmp(argv[1], "no-spill-folder") == 0)
+        return SpillWithNoFolder();
+    if (argc > 1 && std::strcmp(argv[1], "stopped-elsewhere") == 0)
+        return StopOnAnotherThread();
     return ProfileInDebuggerMode();
 }

@@ -63,3 +63,75 @@ TEST(DebuggerOutput, ALogThatCannotBeWrittenIsToldWithTheSystemsReason)
                                                        kLogFileName + "\" could not be opened: " +
                                                        reason + "\n"}));
 }
+
+// Reports that found the queue full are counted; Shutdown writes the queued
+// ones, each its pieces in order, then the count as one text.
+TEST(DebuggerOutput, ShutdownWritesTheQueuedReportsThenTheCountOfThoseNotShown)
+{
+    const std::string fixture = "\"" + ProgramFolder() + "debugger_output_fixture.exe\" dropped";
+    const DebugCapture capture = RunUnderDebugger(fixture, 60000);
+    ASSERT_TRUE(capture.finished);
+    EXPECT_EQ(capture.exitCode, 0u);
+    constexpr std::size_t kTextsAReport = 15;
+    ASSERT_GE(capture.texts.size(), kTextsAReport + 1);
+    const std::size_t shown = (capture.texts.size() - 1) / kTextsAReport;
+    ASSERT_EQ(capture.texts.size(), shown * kTextsAReport + 1) << Escaped(capture.texts);
+    ASSERT_LT(shown, 100u);
+    for (std::size_t report = 0; report < shown; ++report) {
+        SCOPED_TRACE(report);
+        const std::vector<std::string> texts(capture.texts.begin() + static_cast<std::ptrdiff_t>(report * kTextsAReport),
+                                             capture.texts.begin() +
+                                                 static_cast<std::ptrdiff_t>((report + 1) * kTextsAReport));
+        EXPECT_EQ(texts, (std::vector<std::string>{"\n", "Function: ", "Step", "\n", "Location: ", "Loop()", "\n",
+                                                   "Call Number: ", std::to_string(report + 1), "\n", "Ticks: ", "5",
+                                                   " Secs: ", "0.00500000", "\n\n"}));
+    }
+    EXPECT_EQ(capture.texts.back(), "Code Profiler: " + std::to_string(100 - shown) + " reports not shown\n");
+}
+
+// A scope resumed on another thread: the Stop there changes nothing and is
+// told once, naming both threads.
+TEST(DebuggerOutput, ARegionStoppedOnAnotherThreadIsToldOnceWithBothThreads)
+{
+    const std::string fixture = "\"" + ProgramFolder() + "debugger_output_fixture.exe\" stopped-elsewhere";
+    const DebugCapture capture = RunUnderDebugger(fixture, 60000);
+    ASSERT_TRUE(capture.finished);
+    EXPECT_EQ(capture.exitCode, 0u) << "3 means the other thread's Stop changed a record";
+    ASSERT_EQ(capture.texts.size(), 1u) << Escaped(capture.texts);
+    const std::string& told = capture.texts[0];
+    const std::string begins = "Code Profiler: the region \"Moved\" at \"Task()\" was started on thread Main (";
+    const std::string ends = "; only the thread that starts a region stops it, so that Stop changed nothing\n";
+    EXPECT_EQ(told.substr(0, begins.size()), begins) << told;
+    EXPECT_NE(told.find(") and stopped on thread Pool ("), std::string::npos) << told;
+    ASSERT_GE(told.size(), ends.size());
+    EXPECT_EQ(told.substr(told.size() - ends.size()), ends) << told;
+}
+
+// Samples past the budget with no temporary folder to spill to: told once,
+// with the folder and the system's reason, however many Shutdowns follow.
+TEST(DebuggerOutput, ASpillFileThatCannotBeMadeIsToldOnceWithTheFolderAndTheReason)
+{
+    const std::string fixture = "\"" + ProgramFolder() + "debugger_output_fixture.exe\" no-spill-folder";
+    const DebugCapture capture = RunUnderDebugger(fixture, 60000);
+    ASSERT_TRUE(capture.finished);
+    EXPECT_EQ(capture.exitCode, 0u);
+    ASSERT_EQ(capture.texts.size(), 1u) << Escaped(capture.texts);
+    const std::string& told = capture.texts[0];
+    const std::string begins = "Code Profiler: the spill file could not be made in \"";
+    const std::string folder = "\\no such folder\\\", so calls past the memory budget are counted, not kept: ";
+    EXPECT_EQ(told.substr(0, begins.size()), begins) << told;
+    const std::size_t at = told.find(folder);
+    ASSERT_NE(at, std::string::npos) << told;
+    ASSERT_EQ(told.back(), '\n');
+    const std::string reason = told.substr(at + folder.size(), told.size() - 1 - at - folder.size());
+    // The system's words for what a file made in a missing folder meets.
+    char name[MAX_PATH + 1];
+    ASSERT_EQ(GetTempFileNameA((ProgramFolder() + "no such folder").c_str(), "cpf", 0, name), 0u);
+    const DWORD error = GetLastError();
+    char expected[512] = "";
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                                  expected, sizeof expected, nullptr);
+    while (length > 0 && (expected[length - 1] == '\n' || expected[length - 1] == '\r' || expected[length - 1] == ' '))
+        expected[--length] = '\0';
+    EXPECT_EQ(reason, expected) << told;
+}

@@ -150,6 +150,7 @@ TEST_F(LogFile, ARegionTimedBeforeInitIsKeptAndLoggedWithItsSeconds)
     profiler.Stop("Early", "Boot()");
 
     profiler.Init("Log Test", PROFILE_OUTPUT_CONSOLE_AND_LOG);
+    profiler.Flush();
     EXPECT_EQ(CountConsoleRows("Function: Early"), 0);   // nothing live before Init
     ASSERT_TRUE(profiler.Shutdown());
     EXPECT_EQ(ReadFileBytes(kLogFileName),

@@ -13,9 +13,8 @@
 
 namespace {
 
-const char* const kLogHeader =
-    "Build Info: Nesting\n"
-    "----------------------------------------------------------------------------\n\n";
+const std::string kLogHeader =
+    std::string(profiler::detail::kBuildInfoPrefix) + "Nesting\n" + profiler::detail::kLogRule + "\n\n";
 
 struct Step {
     bool start;
@@ -63,11 +62,18 @@ TEST_F(Nesting, EveryCallIsTimedFromItsOwnStartToItsOwnStop)
         {"a Stop of a pair never started makes no record",
          {E("Z", 3), S("A", 10), E("A", 12)},
          "Function: A\nLocation: L\nCall Number: 1\nTicks: 2 Secs: 0.00200000\n\n\n"},
-        {"a call still open at the end shows 0",
+        {"a call still open at the end is in no figure, and the log says so",
          {S("A", 0), S("A", 10), E("A", 15)},
          "Function: A\nLocation: L\n"
-         "Call Number: 1\nTicks: 0 Secs: 0.00000000\n"
-         "Call Number: 2\nTicks: 5 Secs: 0.00500000\n\n\n"},
+         "Call Number: 2\nTicks: 5 Secs: 0.00500000\n"
+         "Calls still open: 1\n\n\n"},
+        {"a region never closed shows no call",
+         {S("N", 0)},
+         "Function: N\nLocation: L\nCalls still open: 1\n\n\n"},
+        {"averaged: an open call is not counted in the window",
+         {A("X", 0, 10), E("X", 5), A("X", 10, 10), A("X", 20, 10), E("X", 26)},
+         "Function: X\nLocation: L\nTicks: 6 Secs: 0.00600000\nNumber of times called: 2\n"
+         "Avg Ticks: 5 Avg Secs: 0.00500000\nCalls still open: 1\n\n"},
         {"averaged recursion adds each closed call while the window is open",
          {A("X", 0, 3), A("X", 10, 3), E("X", 14), E("X", 30), A("X", 40, 3), E("X", 50)},
          "Function: X\nLocation: L\nTicks: 30 Secs: 0.03000000\nNumber of times called: 3\n"

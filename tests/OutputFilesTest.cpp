@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "profiler/output/OutputNames.h"
 #include "support/ProfilerSession.h"
 #include "support/TestFiles.h"
 
@@ -19,9 +20,9 @@ using nlohmann::json;
 
 namespace {
 
-const char* const kSummaryName = "Code Profiler Summary.txt";
-const char* const kCsvName = "Code Profiler Summary.csv";
-const char* const kTraceName = "Code Profiler Trace.json";
+const char* const kSummaryName = profiler::detail::kSummaryFileName;
+const char* const kCsvName = profiler::detail::kSummaryCsvFileName;
+const char* const kTraceName = profiler::detail::kTraceFileName;
 
 // Runs of spaces as one: the cells without their alignment.
 std::string Collapsed(const std::string& line)

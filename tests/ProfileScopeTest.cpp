@@ -62,6 +62,7 @@ TEST(ProfileScope, EveryWayOutOfTheBlockCompletesTheRegion)
         EXPECT_EQ(profile.ticks, (std::vector<std::int64_t>{5, 5}));
     }
     EXPECT_EQ(profiles[2].notes, "Falls off");
+    profiler.Flush();
     EXPECT_EQ(CountConsoleRows("Function: Leave"), 6);
     EXPECT_EQ(CountConsoleRows("Location: ByThrow()"), 2);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "support/ProfilerSession.h"
@@ -114,86 +115,87 @@ TEST(ProfileTable, PerCallRecordKeepsTheTicksOfEveryCallAndReportsEach)
     EXPECT_EQ(profile.sampleLimit, 1u);   // a per-call Start never sets it
     EXPECT_EQ(profile.totalTicks, 0);
 
+    profiler.Flush();
     EXPECT_EQ(CountConsoleRows("Function: Load"), 3);
     EXPECT_EQ(CountConsoleRows("Call Number: 1"), 1);
     EXPECT_EQ(CountConsoleRows("Call Number: 2"), 1);
     EXPECT_EQ(CountConsoleRows("Ticks: 11 Secs: 0.01100000"), 1);
 }
 
-TEST(ProfileTable, AveragedWindowReportsOnceAtItsLastCallAndStopsCounting)
+// An averaged record over its window: each case times its calls in turn
+// (the durations, repeated) and gives the record's figures after them and
+// the rows its one report, if any, put on the console.
+struct AveragedCase {
+    const char* name;
+    std::uint32_t limit;
+    std::vector<std::int64_t> durations;   // ticks of the calls, in turn
+    int repeat;                            // times the durations are timed over
+    int quietCalls;                        // calls after which nothing is reported yet
+    std::uint64_t calls;
+    std::uint64_t samples;
+    std::int64_t totalTicks;
+    std::vector<std::int64_t> ticks;       // the last sample added
+    int reports;
+    std::vector<const char*> reportRows;   // each on the console once
+};
+
+TEST(ProfileTable, AnAveragedWindowAddsItsSamplesAndReportsOnceAtItsLastCall)
 {
+    const AveragedCase cases[] = {
+        {"a window of 10000 reports once at its last call and stops counting one past it",
+         10000, {3}, 199999, 9999, 10001, 9999, 9999 * 3, {3}, 1,
+         {"Number of times called: 10000", "Avg Ticks: 3 Avg Secs: 0.00300000"}},
+        {"a window of 2 adds one sample: its average is that sample",
+         2, {10, 1}, 1, 1, 2, 1, 10, {10}, 1,
+         {"Avg Ticks: 10 Avg Secs: 0.01000000", "Ticks: 10 Secs: 0.01000000", "Number of times called: 2"}},
+        {"a window of 3 adds 3 + 4: the average truncates to 3",
+         3, {3, 4, 9}, 1, 2, 3, 2, 7, {4}, 1,
+         {"Avg Ticks: 3 Avg Secs: 0.00300000", "Ticks: 4 Secs: 0.00400000", "Number of times called: 3"}},
+        {"a limit of 1 reports at the first Stop with nothing added, and once only",
+         1, {50, 10, 10}, 1, 0, 2, 0, 0, {0}, 1,
+         {"Ticks: 0 Secs: 0.00000000", "Avg Ticks: 0 Avg Secs: 0.00000000"}},
+        {"a limit of 0 never counts on or reports",
+         0, {4}, 5, 5, 1, 0, 0, {0}, 0, {}},
+    };
+
     CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_CONSOLE);
-    scripted_counter::Reset(0, 3);   // every call takes 3 ticks
-    for (int i = 1; i < 10000; ++i) {
-        profiler.Start("Inner", "Loop()", "", true, 10000);
-        profiler.Stop("Inner", "Loop()");
+    int number = 0;
+    for (const AveragedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string function = std::to_string(++number) + ".Inner";
+        const std::string heading = "Function: " + function;
+        profiler.Flush();
+        std::vector<int> rowsBefore;
+        for (const char* row : c.reportRows)
+            rowsBefore.push_back(CountConsoleRows(row));
+
+        std::int64_t reading = 0;
+        int call = 0;
+        for (int r = 0; r < c.repeat; ++r) {
+            for (const std::int64_t duration : c.durations) {
+                TimeCall(profiler, function.c_str(), "Loop()", true, c.limit, reading, reading + duration);
+                reading += duration + 1;
+                if (++call == c.quietCalls) {
+                    profiler.Flush();
+                    EXPECT_EQ(CountConsoleRows(heading), 0) << "reported after " << call << " calls";
+                }
+            }
+        }
+
+        const std::vector<Profile> profiles = profiler.Profiles();
+        ASSERT_EQ(profiles.size(), static_cast<std::size_t>(number));
+        const Profile& profile = profiles.back();
+        EXPECT_TRUE(profile.averaged);
+        EXPECT_EQ(profile.sampleLimit, c.limit);
+        EXPECT_EQ(profile.callCount, c.calls);
+        EXPECT_EQ(profile.sampleCount, c.samples);
+        EXPECT_EQ(profile.totalTicks, c.totalTicks);
+        EXPECT_EQ(profile.ticks, c.ticks);
+        profiler.Flush();
+        EXPECT_EQ(CountConsoleRows(heading), c.reports);
+        for (std::size_t i = 0; i < c.reportRows.size(); ++i)
+            EXPECT_EQ(CountConsoleRows(c.reportRows[i]) - rowsBefore[i], 1) << c.reportRows[i];
     }
-    EXPECT_EQ(CountConsoleRows("Function: Inner"), 0);
-
-    for (int i = 10000; i < 200000 - 1; ++i) {
-        profiler.Start("Inner", "Loop()", "", true, 10000);
-        profiler.Stop("Inner", "Loop()");
-    }
-
-    Profile profile = Only(profiler);
-    EXPECT_TRUE(profile.averaged);
-    EXPECT_EQ(profile.sampleLimit, 10000u);
-    EXPECT_EQ(profile.callCount, 10001u);
-    EXPECT_EQ(profile.sampleCount, 9999u);
-    EXPECT_EQ(profile.totalTicks, 9999 * 3);
-    EXPECT_EQ(profile.ticks, (std::vector<std::int64_t>{3}));
-    EXPECT_EQ(CountConsoleRows("Function: Inner"), 1);
-    EXPECT_EQ(CountConsoleRows("Number of times called: 10000"), 1);
-    EXPECT_EQ(CountConsoleRows("Avg Ticks: 3 Avg Secs: 0.00300000"), 1);
-}
-
-TEST(ProfileTable, AverageDividesByTheSamplesAdded)
-{
-    CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_CONSOLE);
-    // A window of 2 adds one sample; its average is that sample.
-    TimeCall(profiler, "Pair", "A()", true, 2, 0, 10);
-    TimeCall(profiler, "Pair", "A()", true, 2, 20, 21);
-    // A window of 3 adds 3 + 4: the average truncates to 3.
-    TimeCall(profiler, "Triple", "B()", true, 3, 0, 3);
-    TimeCall(profiler, "Triple", "B()", true, 3, 10, 14);
-    TimeCall(profiler, "Triple", "B()", true, 3, 20, 29);
-
-    EXPECT_EQ(profiler.Profiles()[0].sampleCount, 1u);
-    EXPECT_EQ(profiler.Profiles()[1].totalTicks, 7);
-    EXPECT_EQ(CountConsoleRows("Avg Ticks: 10 Avg Secs: 0.01000000"), 1);
-    EXPECT_EQ(CountConsoleRows("Ticks: 10 Secs: 0.01000000"), 1);   // last sample added
-    EXPECT_EQ(CountConsoleRows("Avg Ticks: 3 Avg Secs: 0.00300000"), 1);
-    EXPECT_EQ(CountConsoleRows("Ticks: 4 Secs: 0.00400000"), 1);
-    EXPECT_EQ(CountConsoleRows("Number of times called: 2"), 1);
-    EXPECT_EQ(CountConsoleRows("Number of times called: 3"), 1);
-}
-
-TEST(ProfileTable, SampleLimitOneReportsAtTheFirstStopWithNothingAdded)
-{
-    CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_CONSOLE);
-    TimeCall(profiler, "Once", "Here()", true, 1, 0, 50);
-    Profile profile = Only(profiler);
-    EXPECT_EQ(profile.ticks, (std::vector<std::int64_t>{0}));
-    EXPECT_EQ(profile.totalTicks, 0);
-    EXPECT_EQ(CountConsoleRows("Function: Once"), 1);
-    EXPECT_EQ(CountConsoleRows("Ticks: 0 Secs: 0.00000000"), 1);
-    EXPECT_EQ(CountConsoleRows("Avg Ticks: 0 Avg Secs: 0.00000000"), 1);
-
-    TimeCall(profiler, "Once", "Here()", true, 1, 60, 70);
-    TimeCall(profiler, "Once", "Here()", true, 1, 80, 90);
-    EXPECT_EQ(Only(profiler).callCount, 2u);
-    EXPECT_EQ(CountConsoleRows("Function: Once"), 1);
-}
-
-TEST(ProfileTable, SampleLimitZeroNeverCountsOnOrReports)
-{
-    CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_CONSOLE);
-    for (int i = 0; i < 5; ++i)
-        TimeCall(profiler, "Never", "Here()", true, 0, 10 * i, 10 * i + 4);
-    Profile profile = Only(profiler);
-    EXPECT_EQ(profile.callCount, 1u);
-    EXPECT_EQ(profile.sampleCount, 0u);
-    EXPECT_EQ(CountConsoleRows("Function: Never"), 0);
 }
 
 TEST(ProfileTable, APairStartedInsideItselfTimesEachCallFromItsOwnStart)
@@ -203,12 +205,16 @@ TEST(ProfileTable, APairStartedInsideItselfTimesEachCallFromItsOwnStart)
     profiler.Start("Walk", "Tree()", "", false, 1);
     profiler.Start("Walk", "Tree()", "", false, 1);
     profiler.Stop("Walk", "Tree()");
-    EXPECT_EQ(Only(profiler).ticks, (std::vector<std::int64_t>{0, 50}));
+    EXPECT_EQ(Only(profiler).ticks, (std::vector<std::int64_t>{50}));   // the open call is in no figure
+    EXPECT_EQ(Only(profiler).callCount, 1u);
+    EXPECT_EQ(Only(profiler).openCalls, 1u);
     profiler.Stop("Walk", "Tree()");
 
     const Profile profile = Only(profiler);
     EXPECT_EQ(profile.callCount, 2u);
+    EXPECT_EQ(profile.openCalls, 0u);
     EXPECT_EQ(profile.ticks, (std::vector<std::int64_t>{160, 50}));
+    profiler.Flush();
     EXPECT_EQ(CountConsoleRows("Call Number: 2"), 1);
     EXPECT_EQ(CountConsoleRows("Call Number: 1"), 1);
     EXPECT_EQ(CountConsoleRows("Ticks: 160 Secs: 0.16000000"), 1);
@@ -225,6 +231,7 @@ TEST(ProfileTable, AnAveragedStartTurnsAPerCallRecordAveragedButKeepsItsLimit)
     EXPECT_EQ(profile.sampleLimit, 1u);
     EXPECT_EQ(profile.callCount, 2u);
     EXPECT_EQ(profile.ticks, (std::vector<std::int64_t>{5}));
+    profiler.Flush();
     EXPECT_EQ(CountConsoleRows("Function: Mixed"), 1);   // the per-call report only
 }
 
@@ -240,6 +247,7 @@ TEST(ProfileTable, APerCallStartOnAnAveragedRecordCountsAndFollowsTheAveragedRul
     EXPECT_EQ(profile.ticks, (std::vector<std::int64_t>{2, 0}));
     EXPECT_EQ(profile.totalTicks, 7);
     EXPECT_EQ(profile.sampleCount, 2u);
+    profiler.Flush();
     EXPECT_EQ(CountConsoleRows("Function: Mixed"), 0);
 }
 
@@ -249,6 +257,7 @@ TEST(ProfileTable, AStopWithNothingOpenChangesNothingAndReportsNothing)
 {
     CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_CONSOLE);
     TimeCall(profiler, "Known", "K()", false, 1, 0, 5);
+    profiler.Flush();
     const std::string before = ReadConsoleText();
 
     profiler.Stop("Unknown", "K()");
@@ -258,6 +267,7 @@ TEST(ProfileTable, AStopWithNothingOpenChangesNothingAndReportsNothing)
     EXPECT_EQ(profiler.Profiles().size(), 1u);
     EXPECT_EQ(Only(profiler).ticks, (std::vector<std::int64_t>{5}));
     EXPECT_EQ(Only(profiler).callCount, 1u);
+    profiler.Flush();
     EXPECT_EQ(ReadConsoleText(), before);
 }
 
@@ -274,6 +284,7 @@ TEST(ProfileTable, AFrequencyOfZeroPrintsNonFiniteSeconds)
     CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_CONSOLE, 0);
     TimeCall(profiler, "NoCounter", "N()", false, 1, 0, 42);
     TimeCall(profiler, "NoCounterEither", "N()", false, 1, 7, 7);
+    profiler.Flush();
     EXPECT_EQ(CountConsoleRows("Ticks: 42 Secs: inf"), 1);
     EXPECT_EQ(CountConsoleRows("Ticks: 0 Secs: nan"), 1);
 }
@@ -282,6 +293,7 @@ TEST(ProfileTable, LongSecondsTextsArePrintedWhole)
 {
     CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_CONSOLE, 1);
     TimeCall(profiler, "Ages", "A()", false, 1, 0, std::numeric_limits<std::int64_t>::max());
+    profiler.Flush();
     EXPECT_EQ(CountConsoleRows("Ticks: 9223372036854775807 Secs: 9223372036854775808.00000000"), 1);
 }
 

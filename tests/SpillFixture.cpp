@@ -1,10 +1,12 @@
 // Run by SpillTest in a folder of its own, with the temporary folder pointed
 // at another: times more per-call samples than a small memory budget holds.
 // Exits with 0 when the samples went to a spill file that was there while
-// the program ran, 2 when none was made, 3 when Shutdown failed.
+// the program ran, 2 when none was made, 3 when Shutdown failed, and says on
+// its standard error what it found.
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "profiler/timing/SpillFile.h"
@@ -22,7 +24,16 @@ int main(int argc, char** argv)
     }
     const char* spillPath = profiler::detail::SpillFilePath();
     const bool spilled = spillPath[0] != '\0' && GetFileAttributesA(spillPath) != INVALID_FILE_ATTRIBUTES;
-    if (!profiler.Shutdown())
+    if (!profiler.Shutdown()) {
+        std::fprintf(stderr, "spill fixture: Shutdown said the log was not written whole\n");
         return 3;
-    return spilled ? 0 : 2;
+    }
+    if (!spilled) {
+        if (spillPath[0] == '\0')
+            std::fprintf(stderr, "spill fixture: no spill file was made for %d calls\n", calls);
+        else
+            std::fprintf(stderr, "spill fixture: the spill file \"%s\" was not there while the program ran\n", spillPath);
+        return 2;
+    }
+    return 0;
 }

@@ -11,6 +11,7 @@
 #include "support/ProfilerSession.h"
 #include "support/LogFileName.h"
 #include "support/TestFiles.h"
+#include "support/TextDifference.h"
 
 namespace {
 
@@ -30,6 +31,12 @@ DWORD RunHere(const std::string& program, const std::string& arguments)
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return exitCode;
+}
+
+// What opens the log: the build text and the rule.
+std::string LogHeader(const char* build)
+{
+    return std::string(profiler::detail::kBuildInfoPrefix) + build + "\n" + profiler::detail::kLogRule + "\n\n";
 }
 
 // The log's per-call block of one record: every call's two lines.
@@ -68,12 +75,10 @@ TEST(Spill, SamplesPastTheBudgetGoToASpillFileThatTheLogReadsBackAndThatGoesAway
     SetEnvironmentVariableA("TEMP", temporary.c_str());
 
     constexpr int kCalls = 200000;   // 1.6 MB of samples against a budget of 64 KiB
-    EXPECT_EQ(RunHere("spill_fixture.exe", std::to_string(kCalls)), 0u) << "2: nothing spilled, 3: Shutdown failed";
+    EXPECT_EQ(RunHere("spill_fixture.exe", std::to_string(kCalls)), 0u) << "2: nothing spilled, 3: Shutdown failed (the fixture says more on its standard error)";
 
-    const std::string expected = "Build Info: Spill\n"
-                                 "----------------------------------------------------------------------------\n\n" +
-                                 PerCallBlock("Long", "Run()", kCalls, "Ticks: 3 Secs: 0.00300000") + "\n\n";
-    EXPECT_TRUE(ReadFileBytes(kLogFileName) == WithCrLf(expected)) << "the log does not hold every call";
+    const std::string expected = LogHeader("Spill") + PerCallBlock("Long", "Run()", kCalls, "Ticks: 3 Secs: 0.00300000") + "\n\n";
+    EXPECT_TRUE(SameText(ReadFileBytes(kLogFileName), WithCrLf(expected))) << "the log does not hold every call";
     EXPECT_TRUE(FolderIsEmpty(temporary)) << "the spill file was left behind";
 }
 
@@ -101,9 +106,7 @@ TEST(Spill, WhereNoSpillFileCanBeMadeSamplesAreCountedAndTheLogSaysHowManyWereNo
     // What was kept is the calls up to where memory ran out, each whole.
     ASSERT_TRUE(profiler.Shutdown());
     const std::string expected =
-        "Build Info: Spill\n"
-        "----------------------------------------------------------------------------\n\n" +
-        PerCallBlock("Long", "Run()", kept, "Ticks: 3 Secs: 0.00300000") + "Calls not kept: " +
+        LogHeader("Spill") + PerCallBlock("Long", "Run()", kept, "Ticks: 3 Secs: 0.00300000") + "Calls not kept: " +
         std::to_string(profile.droppedSamples) + "\n\n\n";
-    EXPECT_TRUE(ReadFileBytes(kLogFileName) == WithCrLf(expected));
+    EXPECT_TRUE(SameText(ReadFileBytes(kLogFileName), WithCrLf(expected)));
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <sstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -216,6 +217,7 @@ TEST_F(Threads, AReportFromAnotherThreadNamesItsThread)
     profiler.Start("Draw", "Frame()", "", false, 1);
     profiler.Stop("Draw", "Frame()");
 
+    profiler.Flush();
     const std::vector<ConsoleRow> rows = ReadConsoleRows();
     ASSERT_GE(rows.size(), 12u);
     EXPECT_EQ(rows[3].text, "Thread: Loader (" + std::to_string(id) + ")");
@@ -226,4 +228,67 @@ TEST_F(Threads, AReportFromAnotherThreadNamesItsThread)
     EXPECT_EQ(rows[8].text, "");
     EXPECT_EQ(rows[9].text, "Function: Draw");   // the Init thread's report has no thread line
     profiler.Shutdown();
+}
+
+// Regions handed between threads, as a pool's tasks or resumed coroutines
+// are: only the thread that started a region stops it, so the other thread's
+// Stops change nothing, and readers meanwhile never wait for good.
+TEST_F(Threads, RegionsStoppedOnAnotherThreadChangeNothingAndReadersCarryOn)
+{
+    constexpr int kRegions = 100000;
+    CProfiler& profiler = CProfiler::GetInstance();
+    profiler.Init("Hand-over", 7);   // a mode with no output
+    static profiler::detail::CallSite site;
+    std::mutex handLock;
+    std::vector<CProfiler::OpenRegion> handed;
+    std::atomic<bool> done{false};
+    std::atomic<DWORD> hopperId{0};
+    std::thread hopper([&] {
+        hopperId = GetCurrentThreadId();
+        for (int i = 0; i < kRegions; ++i) {
+            const CProfiler::OpenRegion region = profiler.StartAt(site, "Hop", "Task()", "", false, 1);
+            if (i % 2 == 0) {
+                profiler.StopAt(region);
+            } else {
+                std::lock_guard<std::mutex> hold(handLock);
+                handed.push_back(region);
+            }
+        }
+        done = true;
+    });
+    std::thread other([&] {
+        for (bool last = false; !last;) {
+            last = done;
+            std::vector<CProfiler::OpenRegion> taken;
+            {
+                std::lock_guard<std::mutex> hold(handLock);
+                taken.swap(handed);
+            }
+            for (const CProfiler::OpenRegion& region : taken)
+                profiler.StopAt(region);
+        }
+    });
+    long reads = 0;
+    std::thread reader([&] {
+        while (!done) {
+            profiler.ThreadProfiles();
+            ++reads;
+        }
+    });
+    hopper.join();
+    other.join();
+    reader.join();
+
+    const CProfiler::FUNCTION_PROFILE* hop = nullptr;
+    const std::vector<CProfiler::THREAD_PROFILES> threads = profiler.ThreadProfiles();
+    for (const CProfiler::THREAD_PROFILES& thread : threads) {
+        if (thread.threadId == hopperId && thread.profiles.size() == 1)
+            hop = &thread.profiles[0];
+    }
+    ASSERT_NE(hop, nullptr);
+    EXPECT_EQ(hop->callCount, static_cast<std::uint64_t>(kRegions / 2));
+    EXPECT_EQ(hop->openCalls, static_cast<std::uint64_t>(kRegions / 2));
+    ASSERT_EQ(hop->ticks.size(), static_cast<std::size_t>(kRegions / 2));
+    EXPECT_GE(*std::min_element(hop->ticks.begin(), hop->ticks.end()), 0);
+    EXPECT_GT(reads, 0);
 }

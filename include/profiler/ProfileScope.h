@@ -52,17 +52,32 @@ private:
 #ifndef PROFILER_ENABLED
 #define PROFILER_ENABLED 1
 #endif
+// For example, in CMake: target_compile_definitions(app PRIVATE PROFILER_ENABLED=0)
 
+// Two names joined after both are expanded (profileSite + __LINE__ gives
+// profileSite42), so that each scope of a block has names of its own.
 #define PROFILER_JOIN_NAME_INNER(a, b) a##b
 #define PROFILER_JOIN_NAME(a, b) PROFILER_JOIN_NAME_INNER(a, b)
 
 #if PROFILER_ENABLED
-// Times the rest of the block, reporting every call.
+// Times the rest of the block, reporting every call. For example
+//
+//     void RenderFrame()
+//     {
+//         PROFILE_SCOPE("Render", "Frame()", "whole frame");
+//         DrawScene();   // timed, and every way out of the function stops it
+//     }
 #define PROFILE_SCOPE(function, location, notes)                                                       \
     static ::profiler::detail::CallSite PROFILER_JOIN_NAME(profileSite, __LINE__);                    \
     ::CProfileScope PROFILER_JOIN_NAME(profileScope, __LINE__)(PROFILER_JOIN_NAME(profileSite, __LINE__), \
                                                                (function), (location), (notes), false, 1)
-// Times the rest of the block, averaged over sampleLimit calls.
+// Times the rest of the block, averaged over sampleLimit calls: reported
+// once, at the sampleLimit-th call, with the average. For example
+//
+//     for (int i = 0; i < 100000; ++i) {
+//         PROFILE_SCOPE_AVERAGED("Physics", "Step()", "", 10000);
+//         Step();
+//     }
 #define PROFILE_SCOPE_AVERAGED(function, location, notes, sampleLimit)                                 \
     static ::profiler::detail::CallSite PROFILER_JOIN_NAME(profileSite, __LINE__);                    \
     ::CProfileScope PROFILER_JOIN_NAME(profileScope, __LINE__)(PROFILER_JOIN_NAME(profileSite, __LINE__), \

@@ -36,15 +36,16 @@ public:
         std::string function;
         std::string location;
         std::string notes;                 // from the Start that made the record
-        std::uint64_t callCount = 0;
+        std::uint64_t callCount = 0;       // of closed calls; averaged: counting stops one past the window
         std::uint32_t sampleLimit = 1;     // averaged: the call that reports
         bool averaged = false;
-        std::vector<std::int64_t> ticks;   // per call; averaged records use element 0
+        std::vector<std::int64_t> ticks;   // per closed call, in call order; averaged records use element 0
         std::int64_t totalTicks = 0;       // sum of the averaged samples
         std::uint64_t sampleCount = 0;     // how many samples totalTicks holds
         std::int64_t minTicks = 0;         // of the averaged samples added
         std::int64_t maxTicks = 0;
         std::uint64_t droppedSamples = 0;  // calls counted whose ticks could not be kept
+        std::uint64_t openCalls = 0;       // calls started and not yet stopped, in no figure above
     };
 
     // The records of one thread, in the order the thread made them.
@@ -71,6 +72,11 @@ public:
     // True when the log was written whole, or the mode writes none. The
     // tables stay and the profiler stays usable.
     bool Shutdown();
+    // Live reports are written by the profiler's own thread, a moment after
+    // their Stop. Returns once every report made before the call has reached
+    // the console or the debugger output: before a program reads its own
+    // console, or stops in a debugger.
+    void Flush();
 
     // Files that Shutdown writes beside the log, in any mode, once turned on
     // (any time before Shutdown):

@@ -1,8 +1,8 @@
 #ifndef PROFILER_LIVE_COLOURED_TEXT_H
 #define PROFILER_LIVE_COLOURED_TEXT_H
 
-// Internal to the profiler: a console report gathered whole, its text and
-// the colour of each byte, so that it reaches the console in a few calls
+// Internal to the profiler: console reports gathered whole, their text and
+// the colour of each byte, so that they reach the console in a few calls
 // instead of a call for every piece and every change of colour.
 
 #include <cstdint>
@@ -24,6 +24,14 @@ public:
     {
         text.append(piece.data(), piece.size());
         attributes.insert(attributes.end(), piece.size(), color);
+    }
+
+    std::size_t Size() const { return text.size(); }
+    void Clear()
+    {
+        text.clear();
+        attributes.clear();
+        color = 0;
     }
 
     // Shows the same cells and colours as writing each piece in its colour,

@@ -1,9 +1,12 @@
-// Live reports: one report of a record after its Stop, in colour on the
-// debug console or as plain text in the debugger output. Each report is
-// written whole, one at a time, whatever thread it comes from.
+// Live reports: one report of a record after its Stop, in colour for the
+// debug console or as plain text for the debugger output, made on the thread
+// that stopped the record and written by the writer thread (LiveWriter), each
+// whole, one at a time, whatever thread it comes from.
 
 #include <windows.h>
 
+#include <atomic>
+#include <new>
 #include <string>
 
 #include "profiler/output/Average.h"
@@ -13,9 +16,13 @@
 #include "profiler/Profiler.h"
 #include "profiler/timing/Record.h"
 #include "profiler/timing/Registry.h"
-#include "profiler/live/ColouredText.h"
+#include "profiler/live/LiveWriter.h"
+#include "profiler/live/ReportPieces.h"
+#include "profiler/timing/ThreadTable.h"
 
 using profiler::detail::CNumberText;
+using profiler::detail::CReportPieces;
+using profiler::detail::LiveTarget;
 using profiler::detail::CRecord;
 using profiler::detail::RecordFigures;
 
@@ -27,37 +34,29 @@ constexpr WORD kNotesColor = FOREGROUND_BLUE;
 constexpr WORD kTimeColor = FOREGROUND_GREEN;
 constexpr WORD kCountColor = FOREGROUND_RED;
 
-// Coloured text for the debug console, gathered whole and written at the end.
-class CConsoleSink {
+// A report's pieces as the writer thread will write them: coloured text on
+// the console, or one debugger output call a piece, where a report opens
+// with a line break of its own.
+class CPiecesSink {
 public:
-    explicit CConsoleSink(CDebugConsole& console) : console(console) {}
-    void Color(WORD attribute) { text.Color(attribute); }
-    void Text(std::string_view piece) { text.Append(piece); }
-    void Text(const CNumberText& number) { text.Append(number.view()); }
-    void Newline() { text.Append("\n"); }
+    CPiecesSink(CReportPieces& pieces, LiveTarget target) : pieces(pieces)
+    {
+        pieces.Begin(target);
+        if (target == LiveTarget::debugger)
+            pieces.Append("\n");
+    }
+    void Color(WORD attribute) { pieces.Color(attribute); }
+    void Text(std::string_view piece) { pieces.Append(piece); }
+    void Text(const CNumberText& number) { pieces.Append(number.view()); }
+    void Newline() { pieces.Append("\n"); }
     void End()
     {
-        Newline();
-        Newline();
-        text.WriteTo(console);
+        pieces.Append("\n\n");
+        pieces.End();
     }
 
 private:
-    CDebugConsole& console;
-    profiler::detail::CColouredText text;
-};
-
-// Plain text in the debugger output, one call a piece; a report opens with a
-// line break of its own.
-class CDebuggerSink {
-public:
-    CDebuggerSink() { OutputDebugStringA("\n"); }
-    void Color(WORD) {}
-    void Text(const std::string& text) { OutputDebugStringA(text.c_str()); }
-    void Text(const CNumberText& number) { OutputDebugStringA(number.c_str()); }
-    void Text(const char* text) { OutputDebugStringA(text); }
-    void Newline() { OutputDebugStringA("\n"); }
-    void End() { OutputDebugStringA("\n\n"); }
+    CReportPieces& pieces;
 };
 
 // A label in the label colour, then its value in its own.
@@ -148,26 +147,79 @@ void WriteLiveReport(Sink& sink, const CProfiler& profiler, const CRecord& recor
         WritePerCallReport(sink, profiler, record, thread, callNumber, ticks);
 }
 
+// What a thread keeps for its reports: the pieces of the one being made, and
+// the title of the thread whose records it reports, looked up again only
+// when NameThread named a thread since (a description the system gives a
+// thread later shows from then on). Made on a thread's first report and kept
+// as long as the tables are, for the life of the process.
+struct ReportingThread {
+    CReportPieces pieces;
+    const profiler::detail::CThreadTable* table = nullptr;
+    std::uint32_t namesSeen = 0;
+    std::string title;
+    std::size_t lastSize = 0;   // of the thread's last report, as a guess at the next
+};
+
+std::atomic<std::uint32_t> threadsNamed{0};
+thread_local ReportingThread* reportingThread = nullptr;
+
+ReportingThread& ThisReportingThread()
+{
+    if (reportingThread == nullptr)
+        reportingThread = new ReportingThread;
+    return *reportingThread;
+}
+
+const std::string& TitleOf(ReportingThread& thread, const profiler::detail::CThreadTable& table)
+{
+    const std::uint32_t named = threadsNamed.load(std::memory_order_acquire);
+    if (thread.table != &table || thread.namesSeen != named) {
+        thread.title = table.Title();
+        thread.table = &table;
+        thread.namesSeen = named;
+    }
+    return thread.title;
+}
+
 }  // namespace
 
+void profiler::detail::ThreadNamesChanged()
+{
+    threadsNamed.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void CProfiler::Flush()
+{
+    profiler::detail::FlushLiveReports();
+}
+
+// Makes the report here and hands it to the writer thread, which writes it;
+// nothing here waits on the console or the debugger.
 void CProfiler::ReportProfile(const CRecord& record, std::uint64_t callNumber, std::int64_t ticks)
 {
-    profiler::detail::CRegistry& registry = profiler::detail::CRegistry::Get();
-    // Reports of the Init thread look as they always have; others say whose they are.
-    std::string thread;
-    const bool fromInitThread = &record.table == registry.initTable.load(std::memory_order_relaxed);
-    if (!fromInitThread)
-        thread = record.table.Title();
-
-    std::lock_guard<std::mutex> output(registry.outputLock);
-    // A calibrated clock's rate improves as the run goes on.
-    frequency.store(profiler::detail::ReadCounterFrequency(), std::memory_order_relaxed);
     const std::int32_t mode = outputMode.load(std::memory_order_relaxed);
-    if (profiler::detail::UsesConsole(mode)) {
-        CConsoleSink sink(console);
-        WriteLiveReport(sink, *this, record, fromInitThread ? nullptr : &thread, callNumber, ticks);
-    } else if (profiler::detail::UsesDebugger(mode)) {
-        CDebuggerSink sink;
-        WriteLiveReport(sink, *this, record, fromInitThread ? nullptr : &thread, callNumber, ticks);
+    const LiveTarget target = profiler::detail::LiveTargetOf(mode);
+    if (target == LiveTarget::none)
+        return;
+    try {
+        ReportingThread& thread = ThisReportingThread();
+        // A report the queue has no room for is only counted, not made.
+        if (thread.lastSize != 0 && profiler::detail::DropIfNoRoomFor(thread.lastSize))
+            return;
+        // Reports of the Init thread look as they always have; others say whose they are.
+        const bool fromInitThread =
+            &record.table == profiler::detail::CRegistry::Get().initTable.load(std::memory_order_relaxed);
+        const std::string* title = fromInitThread ? nullptr : &TitleOf(thread, record.table);
+
+        // A calibrated clock's rate improves as the run goes on.
+        frequency.store(profiler::detail::ReadCounterFrequency(), std::memory_order_relaxed);
+        CPiecesSink sink(thread.pieces, target);
+        WriteLiveReport(sink, *this, record, title, callNumber, ticks);
+        thread.lastSize = thread.pieces.Bytes().size();
+        profiler::detail::QueueLiveReport(console, thread.pieces.Bytes());
+    } catch (const std::bad_alloc&) {
+        // Out of memory for the report's text: this report is not made.
+        if (reportingThread != nullptr)
+            reportingThread->table = nullptr;
     }
 }

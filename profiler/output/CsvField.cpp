@@ -6,9 +6,18 @@ bool CsvFieldNeedsQuotes(std::string_view field)
 {
     if (field.empty())
         return false;
-    if (field.front() == ' ' || field.back() == ' ')
+    // An apostrophe first is a guarded label's: in quotes, so that it stays
+    // the cell's text in every reader.
+    if (field.front() == ' ' || field.back() == ' ' || field.front() == '\'')
         return true;
     return field.find_first_of(",\"\r\n") != std::string_view::npos;
+}
+
+std::string CsvLabel(std::string_view label)
+{
+    if (!label.empty() && std::string_view("=+-@\t\r").find(label.front()) != std::string_view::npos)
+        return "'" + std::string(label);
+    return std::string(label);
 }
 
 void AppendCsvField(std::string& out, std::string_view field)

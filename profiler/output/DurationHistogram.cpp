@@ -27,6 +27,7 @@ CDurationHistogram::CDurationHistogram(std::int64_t frequency, int binsPerDecade
 {
     const int binCount = (kHighestDecade - kLowestDecade) * binsPerDecade;
     counts.assign(static_cast<std::size_t>(binCount), 0);
+    edgeTicks.reserve(static_cast<std::size_t>(binCount));
     for (int bin = 1; bin < binCount; ++bin)
         edgeTicks.push_back(EdgeTicks(lowestEdge + bin, static_cast<double>(frequency)));
 }
@@ -61,6 +62,12 @@ void CDurationHistogram::Add(std::int64_t ticks)
     // A binary search of the edges: a few comparisons, no logarithm a sample.
     const auto above = std::upper_bound(edgeTicks.begin(), edgeTicks.end(), static_cast<double>(ticks));
     ++counts[static_cast<std::size_t>(above - edgeTicks.begin())];
+}
+
+void CDurationHistogram::Clear()
+{
+    std::fill(counts.begin(), counts.end(), 0);
+    nonPositive = 0;
 }
 
 std::vector<SDurationBin> CDurationHistogram::Bins() const

@@ -25,6 +25,8 @@ public:
     explicit CDurationHistogram(std::int64_t frequency, int binsPerDecade = kDefaultBinsPerDecade);
 
     void Add(std::int64_t ticks);
+    // Empty again, with the same bins: one histogram serves many records.
+    void Clear();
 
     std::uint64_t NonPositiveCount() const { return nonPositive; }
     // From the first bin with a count to the last, empty bins between them

@@ -9,14 +9,11 @@
 
 #include "profiler/output/OutputFile.h"
 #include "profiler/output/Average.h"
+#include "profiler/output/OutputNames.h"
 
 namespace profiler::detail {
 
 namespace {
-
-constexpr const char* kLogFileName = "Code Profiler Log.txt";
-constexpr std::string_view kLogRule =
-    "----------------------------------------------------------------------------";
 
 // Threads other than the Init thread under a heading of their own.
 class CLogVisitor final : public CRunVisitor {
@@ -64,11 +61,20 @@ public:
                 }
             });
             // Calls whose ticks had neither memory nor spill file to go to.
-            if (kept < record.slots) {
+            if (kept + record.openCalls < record.slots) {
                 log.Text("Calls not kept: ");
-                log.Count(record.slots - kept);
+                log.Count(record.slots - record.openCalls - kept);
                 log.Text("\n");
             }
+        }
+        // Left out of every figure above; a line only where there are any.
+        if (record.openCalls > 0) {
+            if (record.averaged)
+                log.Text("\n");
+            log.Text("Calls still open: ");
+            log.Count(record.openCalls);
+            if (!record.averaged)
+                log.Text("\n");
         }
         log.Text("\n\n");
     }

@@ -3,13 +3,13 @@
 # place of system/Win32System.cpp behind OutputSystem.h).
 set(profiler_output_dir "${CMAKE_CURRENT_LIST_DIR}")
 set(profiler_output_sources
-    RunModel.h Average.h FailureTeller.h OutputSystem.h OutputFile.cpp OutputFile.h
+    RunModel.h Average.h FailureTeller.h OutputSystem.h OutputFile.cpp OutputFile.h OutputNames.h
     LogFile.cpp LogFile.h SummaryRows.cpp SummaryRows.h SummaryColumns.cpp SummaryColumns.h
     SummaryFile.cpp SummaryFile.h TraceFile.cpp TraceFile.h ReportPageFile.cpp ReportPageFile.h
     ReportPageParts.h NumberText.cpp NumberText.h SampleStatistics.cpp SampleStatistics.h
     LogLinearHistogram.cpp LogLinearHistogram.h
     DurationHistogram.cpp DurationHistogram.h TimeStrip.cpp TimeStrip.h
-    DurationText.cpp DurationText.h CsvField.cpp CsvField.h
+    DurationText.cpp DurationText.h CsvField.cpp CsvField.h LabelText.cpp LabelText.h
     Utf8Text.cpp Utf8Text.h JsonString.cpp JsonString.h JsonWriter.cpp JsonWriter.h
     TraceTime.cpp TraceTime.h TraceEvent.cpp TraceEvent.h
     capture/CaptureFormat.h capture/VarInt.h capture/CaptureWriter.cpp capture/CaptureWriter.h
@@ -23,15 +23,21 @@ function(profiler_embed_report_page target)
     set(page_dir "${PROJECT_BINARY_DIR}/report-page")
     set(page_source "${page_dir}/ReportPage.cpp")
     set(page "${profiler_output_dir}/report-page")
+    # The page's script files, in the order they are joined into its one
+    # script: report.js starts the page and comes last.
+    set(scripts report-text.js report-dom.js report-data.js report-charts.js report-columns.js
+                report-table-state.js report-table-view.js report-flame.js report.js)
+    list(TRANSFORM scripts PREPEND "${page}/")
+    list(JOIN scripts "," script_list)
     add_custom_command(
         OUTPUT "${page_source}" "${page_dir}/report-head.html" "${page_dir}/report-tail.html"
         COMMAND "${CMAKE_COMMAND}"
-                "-DTEMPLATE=${page}/report.html" "-DCSS=${page}/report.css" "-DJS=${page}/report.js"
+                "-DTEMPLATE=${page}/report.html" "-DCSS=${page}/report.css" "-DJS=${script_list}"
                 "-DOUTPUT_SOURCE=${page_source}"
                 "-DOUTPUT_HEAD=${page_dir}/report-head.html"
                 "-DOUTPUT_TAIL=${page_dir}/report-tail.html"
                 -P "${page}/EmbedReportPage.cmake"
-        DEPENDS "${page}/report.html" "${page}/report.css" "${page}/report.js" "${page}/EmbedReportPage.cmake"
+        DEPENDS "${page}/report.html" "${page}/report.css" ${scripts} "${page}/EmbedReportPage.cmake"
         COMMENT "Embedding the report page"
         VERBATIM)
     target_sources(${target} PRIVATE "${page_source}")

@@ -8,6 +8,7 @@
 
 #include "profiler/output/JsonWriter.h"
 #include "profiler/output/OutputFile.h"
+#include "profiler/output/OutputNames.h"
 #include "profiler/output/ReportPageParts.h"
 #include "profiler/output/SummaryColumns.h"
 
@@ -15,7 +16,7 @@ namespace profiler::detail {
 
 namespace {
 
-constexpr const char* kReportName = "Code Profiler Report.html";
+constexpr const char* kReportName = kReportFileName;
 
 class CReportData {
 public:
@@ -31,6 +32,8 @@ public:
         object.String("kind", row.averaged ? "averaged" : "per-call");
         object.Unsigned("calls", row.calls);
         object.Unsigned("samples", row.samples);
+        if (row.openCalls > 0)
+            object.Unsigned("openCalls", row.openCalls);
         object.Number("totalSeconds", static_cast<double>(row.totalTicks) / frequency);
         object.Number("share", row.share);
         object.Number("meanSeconds", row.meanTicks / frequency);
@@ -76,13 +79,27 @@ private:
         CJsonObject strip(at);
         strip.Unsigned("startSeconds", 0);
         strip.Number("binSeconds", row.stripBinTicks / frequency);
-        AppendJsonArray(strip.Key("counts"), row.strip, [this](const auto& bin) { AppendJsonUnsigned(out, bin.calls); });
-        AppendJsonArray(strip.Key("maxSeconds"), row.strip, [this](const auto& bin) {
-            if (bin.calls == 0)
-                out += "null";
+        // Every bin, the empty ones between those the row keeps.
+        std::string& counts = strip.Key("counts");
+        counts += '[';
+        for (std::size_t bin = 0, kept = 0; bin < row.stripBinCount; ++bin) {
+            if (bin != 0)
+                counts += ',';
+            const bool held = kept < row.strip.size() && row.strip[kept].first == bin;
+            AppendJsonUnsigned(counts, held ? row.strip[kept++].second.calls : 0);
+        }
+        counts += ']';
+        std::string& maxima = strip.Key("maxSeconds");
+        maxima += '[';
+        for (std::size_t bin = 0, kept = 0; bin < row.stripBinCount; ++bin) {
+            if (bin != 0)
+                maxima += ',';
+            if (kept < row.strip.size() && row.strip[kept].first == bin)
+                AppendJsonNumber(maxima, static_cast<double>(row.strip[kept++].second.maxTicks) / frequency);
             else
-                AppendJsonNumber(out, static_cast<double>(bin.maxTicks) / frequency);
-        });
+                maxima += "null";
+        }
+        maxima += ']';
     }
 
     std::string& out;
@@ -111,9 +128,13 @@ void AppendColumns(std::string& out)
 
 }  // namespace
 
-std::string ReportPageData(const RunFacts& facts, const SummaryTable& table)
+namespace {
+
+// The page's data, handed to flush in pieces of a row or so, so that a run of
+// many records never holds the whole text at once.
+template <typename Flush>
+void AppendReportPageData(const RunFacts& facts, const SummaryTable& table, std::string& data, Flush flush)
 {
-    std::string data;
     {
         CJsonObject run(data);
         run.String("build", facts.buildInfo);
@@ -140,9 +161,18 @@ std::string ReportPageData(const RunFacts& facts, const SummaryTable& table)
             if (i != 0)
                 records += ",\n";
             report.Row(table.rows[i]);
+            flush(data);
         }
         records += ']';
     }
+}
+
+}  // namespace
+
+std::string ReportPageData(const RunFacts& facts, const SummaryTable& table)
+{
+    std::string data;
+    AppendReportPageData(facts, table, data, [](std::string&) {});
     return data;
 }
 
@@ -152,9 +182,15 @@ void WriteReportFile(const RunFacts& facts, const SummaryTable& table, CFailureT
     const std::string subject = std::string("the report \"") + name + "\"";
     std::unique_ptr<COutputFile> file;
     try {
-        const std::string data = ReportPageData(facts, table);
         file = std::make_unique<COutputFile>(name, COutputFile::LineEnds::asWritten);
         file->Text(kReportPageHead);
+        std::string data;
+        AppendReportPageData(facts, table, data, [&file](std::string& piece) {
+            if (piece.size() < 65536)
+                return;
+            file->Text(piece);
+            piece.clear();
+        });
         file->Text(data);
         file->Text(kReportPageTail);
     } catch (const std::bad_alloc&) {

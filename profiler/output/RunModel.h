@@ -52,7 +52,7 @@ struct RecordFacts {
     std::int64_t markStart = 0;
     std::int64_t markTicks = -1;
     double sumSquares = 0;          // of the averaged samples, for their variance
-    std::uint64_t openCalls = 0;       // calls still open when the copy was taken
+    std::uint64_t openCalls = 0;    // calls still open when the copy was taken, in no figure
     std::int64_t coveredTicks = 0;     // time covered by the record's calls, each instant once
     std::int64_t selfTicks = 0;        // covered minus time in nested regions
     std::uint64_t accountedCalls = 0;  // closed calls that the two figures above hold

@@ -2,7 +2,9 @@
 
 #include <charconv>
 
+#include "profiler/output/CsvField.h"
 #include "profiler/output/DurationText.h"
+#include "profiler/output/LabelText.h"
 #include "profiler/output/NumberText.h"
 #include "profiler/output/Utf8Text.h"
 
@@ -39,6 +41,12 @@ std::string Seconds(const Facts& facts, double ticks)
 std::string Duration(const Facts& facts, double ticks)
 {
     return DurationText(ticks / facts.frequency);
+}
+
+// "3 +1 open" where calls were still open: they are in no figure of the row.
+std::string CallsText(const Row& row)
+{
+    return row.openCalls == 0 ? Count(row.calls) : Count(row.calls) + " +" + Count(row.openCalls) + " open";
 }
 
 std::string Kind(const Row& row)
@@ -80,19 +88,19 @@ std::string ThreadTitle(const Facts& facts, const Row& row)
 // clang-format off
 const SummaryColumn kSummaryColumns[] = {
     {"thread", "Thread", false, {"thread", "thread id"},
-     [](const Facts& f, const Row& r) { return ThreadTitle(f, r); },
-     [](const Facts& f, const Row& r, Fields& out) { out.push_back(ThreadTitle(f, r)); out.push_back(std::to_string(f.table.threads[r.thread].id)); }},
+     [](const Facts& f, const Row& r) { return SummaryLabelText(ThreadTitle(f, r)); },
+     [](const Facts& f, const Row& r, Fields& out) { out.push_back(CsvLabel(ThreadTitle(f, r))); out.push_back(std::to_string(f.table.threads[r.thread].id)); }},
     {"function", "Function", false, {"function", nullptr},
-     [](const Facts&, const Row& r) { return CodePageToUtf8(r.function); },
-     [](const Facts&, const Row& r, Fields& out) { out.push_back(CodePageToUtf8(r.function)); }},
+     [](const Facts&, const Row& r) { return SummaryLabelText(CodePageToUtf8(r.function)); },
+     [](const Facts&, const Row& r, Fields& out) { out.push_back(CsvLabel(CodePageToUtf8(r.function))); }},
     {"location", "Location", false, {"location", nullptr},
-     [](const Facts&, const Row& r) { return CodePageToUtf8(r.location); },
-     [](const Facts&, const Row& r, Fields& out) { out.push_back(CodePageToUtf8(r.location)); }},
+     [](const Facts&, const Row& r) { return SummaryLabelText(CodePageToUtf8(r.location)); },
+     [](const Facts&, const Row& r, Fields& out) { out.push_back(CsvLabel(CodePageToUtf8(r.location))); }},
     {"kind", "Kind", false, {"kind", nullptr},
      [](const Facts&, const Row& r) { return Kind(r); },
      [](const Facts&, const Row& r, Fields& out) { out.push_back(Kind(r)); }},
     {"calls", "Calls", true, {"calls", nullptr},
-     [](const Facts&, const Row& r) { return Count(r.calls); },
+     [](const Facts&, const Row& r) { return CallsText(r); },
      [](const Facts&, const Row& r, Fields& out) { out.push_back(Count(r.calls)); }},
     {"samples", "Samples", true, {"samples", nullptr},
      [](const Facts&, const Row& r) { return Count(r.samples); },

@@ -12,6 +12,7 @@
 #include "profiler/output/CsvField.h"
 #include "profiler/output/DurationText.h"
 #include "profiler/output/OutputFile.h"
+#include "profiler/output/OutputNames.h"
 #include "profiler/output/SummaryColumns.h"
 #include "profiler/output/Utf8Text.h"
 
@@ -19,8 +20,8 @@ namespace profiler::detail {
 
 namespace {
 
-constexpr const char* kSummaryName = "Code Profiler Summary.txt";
-constexpr const char* kCsvName = "Code Profiler Summary.csv";
+constexpr const char* kSummaryName = kSummaryFileName;
+constexpr const char* kCsvName = kSummaryCsvFileName;
 
 // Characters a UTF-8 text takes on a line: its bytes that begin one.
 std::size_t Width(const std::string& utf8)
@@ -42,27 +43,30 @@ std::vector<const SummaryColumn*> TextColumns()
     return columns;
 }
 
-void WriteAligned(COutputFile& file, const std::vector<const SummaryColumn*>& columns,
-                  const std::vector<std::vector<std::string>>& lines)
+// One line of cells, padded to the columns' widths.
+void WriteLine(COutputFile& file, const std::vector<const SummaryColumn*>& columns,
+               const std::vector<std::size_t>& widths, const std::vector<std::string>& cells)
 {
-    std::vector<std::size_t> widths(columns.size(), 0);
-    for (const auto& cells : lines) {
-        for (std::size_t column = 0; column < columns.size(); ++column)
-            widths[column] = std::max(widths[column], Width(cells[column]));
+    std::string line;
+    for (std::size_t column = 0; column < columns.size(); ++column) {
+        const std::string padding(widths[column] - Width(cells[column]), ' ');
+        if (column != 0)
+            line += "  ";
+        line += columns[column]->alignRight ? padding + cells[column] : cells[column] + padding;
     }
-    for (const auto& cells : lines) {
-        std::string line;
-        for (std::size_t column = 0; column < columns.size(); ++column) {
-            const std::string padding(widths[column] - Width(cells[column]), ' ');
-            if (column != 0)
-                line += "  ";
-            line += columns[column]->alignRight ? padding + cells[column] : cells[column] + padding;
-        }
-        while (!line.empty() && line.back() == ' ')
-            line.pop_back();
-        file.Text(line);
-        file.Text("\n");
-    }
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    file.Text(line);
+    file.Text("\n");
+}
+
+// The cells of one row, as the text shows them.
+void RowCells(const std::vector<const SummaryColumn*>& columns, const SummaryCellFacts& facts, const SummaryRow& row,
+              std::vector<std::string>& cells)
+{
+    cells.clear();
+    for (const SummaryColumn* column : columns)
+        cells.push_back(column->text(facts, row));
 }
 
 void WriteText(COutputFile& text, const RunFacts& facts, const SummaryTable& table)
@@ -81,21 +85,34 @@ void WriteText(COutputFile& text, const RunFacts& facts, const SummaryTable& tab
     text.Count(table.rows.size());
     text.Text("\n\n");
 
+    // Two passes over the rows, the cells made again in the second, so that
+    // a table of many rows is never held as text.
     const std::vector<const SummaryColumn*> columns = TextColumns();
-    std::vector<std::vector<std::string>> lines;
-    lines.emplace_back();
-    for (const SummaryColumn* column : columns)
-        lines.back().push_back(column->heading);
-    bool anyApproximate = false;
-    for (const SummaryRow& row : table.rows) {
-        lines.emplace_back();
-        for (const SummaryColumn* column : columns)
-            lines.back().push_back(column->text(cellFacts, row));
-        anyApproximate = anyApproximate || row.approximate;
+    std::vector<std::string> headings;
+    std::vector<std::size_t> widths;
+    for (const SummaryColumn* column : columns) {
+        headings.push_back(column->heading);
+        widths.push_back(Width(headings.back()));
     }
-    WriteAligned(text, columns, lines);
+    std::vector<std::string> cells;
+    bool anyApproximate = false;
+    bool anyOpen = false;
+    for (const SummaryRow& row : table.rows) {
+        RowCells(columns, cellFacts, row, cells);
+        for (std::size_t column = 0; column < columns.size(); ++column)
+            widths[column] = std::max(widths[column], Width(cells[column]));
+        anyApproximate = anyApproximate || row.approximate;
+        anyOpen = anyOpen || row.openCalls > 0;
+    }
+    WriteLine(text, columns, widths, headings);
+    for (const SummaryRow& row : table.rows) {
+        RowCells(columns, cellFacts, row, cells);
+        WriteLine(text, columns, widths, cells);
+    }
     if (anyApproximate)
         text.Text("\n~ from a histogram of the calls, within 0.1 %\n");
+    if (anyOpen)
+        text.Text("\n+N open: calls still open at Shutdown, left out of every figure\n");
 }
 
 void WriteCsv(COutputFile& csv, const RunFacts& facts, const SummaryTable& table)

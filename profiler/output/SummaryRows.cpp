@@ -12,7 +12,11 @@ namespace {
 class CSummaryVisitor final : public CRunVisitor {
 public:
     CSummaryVisitor(SummaryTable& table, const RunFacts& facts, bool withCharts)
-        : table(table), facts(facts), withCharts(withCharts)
+        : table(table),
+          facts(facts),
+          withCharts(withCharts),
+          histogram(facts.frequency),
+          strip(facts.initTicks, facts.endTicks)
     {
     }
 
@@ -26,6 +30,7 @@ public:
         row.location = record.location;
         row.notes = record.notes;
         row.averaged = record.averaged;
+        row.openCalls = record.openCalls;
         if (record.averaged)
             AddAveraged(row, record);
         else
@@ -50,8 +55,12 @@ private:
     {
         CSampleStatistics statistics;
         statistics.Expect(record.slots);
-        CDurationHistogram histogram(facts.frequency);
-        CTimeStrip strip(facts.initTicks, facts.endTicks);
+        // One histogram and one strip for every record: their bins cost more
+        // to make than a record of a few calls costs to add.
+        if (withCharts) {
+            histogram.Clear();
+            strip.Clear();
+        }
         bool anyStart = false;
         samples.ForEach([&](const SampleSpan& span) {
             for (std::size_t i = 0; i < span.count; ++i)
@@ -81,7 +90,12 @@ private:
             row.histogram = histogram.Bins();
             row.hasStrip = anyStart;
             if (anyStart) {
-                row.strip = strip.Bins();
+                const std::vector<SStripBin>& bins = strip.Bins();
+                row.stripBinCount = bins.size();
+                for (std::size_t bin = 0; bin < bins.size(); ++bin) {
+                    if (bins[bin].calls != 0)
+                        row.strip.emplace_back(static_cast<std::uint32_t>(bin), bins[bin]);
+                }
                 row.stripBinTicks = strip.BinTicks();
             }
         }
@@ -90,6 +104,8 @@ private:
     SummaryTable& table;
     const RunFacts& facts;
     bool withCharts;
+    CDurationHistogram histogram;
+    CTimeStrip strip;
 };
 
 }  // namespace
@@ -105,9 +121,32 @@ SummaryTable CollectSummary(const CRun& run, bool withCharts)
         row.share = table.runTicks > 0 ? static_cast<double>(row.totalTicks) / static_cast<double>(table.runTicks)
                                        : 0.0;
     }
-    // The costliest first; records of equal cost stay in log order.
-    std::stable_sort(table.rows.begin(), table.rows.end(),
-                     [](const SummaryRow& a, const SummaryRow& b) { return a.totalTicks > b.totalTicks; });
+    // The costliest first; records of equal cost stay in log order. Sorted
+    // as indexes and then moved in place along the permutation's cycles, so
+    // that sorting many rows needs no second copy of them.
+    std::vector<std::size_t> order(table.rows.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&table](std::size_t a, std::size_t b) {
+        return table.rows[a].totalTicks > table.rows[b].totalTicks;
+    });
+    std::vector<bool> placed(order.size(), false);
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (placed[start])
+            continue;
+        SummaryRow first = std::move(table.rows[start]);
+        std::size_t at = start;
+        for (;;) {
+            placed[at] = true;
+            const std::size_t from = order[at];
+            if (from == start) {
+                table.rows[at] = std::move(first);
+                break;
+            }
+            table.rows[at] = std::move(table.rows[from]);
+            at = from;
+        }
+    }
     return table;
 }
 

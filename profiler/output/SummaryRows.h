@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "profiler/output/DurationHistogram.h"
@@ -29,6 +30,7 @@ struct SummaryRow {
     bool averaged;
     std::uint64_t calls;            // counted: per call, or in the window
     std::uint64_t samples;          // kept, or added into the average
+    std::uint64_t openCalls;        // still open, in no figure of the row
     std::int64_t totalTicks;
     double share;                   // of the run, 0 to 1 (more where calls overlap)
     double meanTicks;
@@ -41,7 +43,10 @@ struct SummaryRow {
     // With charts, per-call records only.
     std::vector<SDurationBin> histogram;
     bool hasStrip;                  // the calls' starts were kept
-    std::vector<SStripBin> strip;
+    // The strip's bins that hold calls, each after its index: a record of a
+    // few calls keeps a few bins, not the strip's every one.
+    std::size_t stripBinCount;
+    std::vector<std::pair<std::uint32_t, SStripBin>> strip;
     double stripBinTicks;
 };
 

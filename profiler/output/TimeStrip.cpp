@@ -35,6 +35,11 @@ void CTimeStrip::Add(std::int64_t startTick, std::int64_t durationTicks)
     ++bin.calls;
 }
 
+void CTimeStrip::Clear()
+{
+    std::fill(bins.begin(), bins.end(), SStripBin{});
+}
+
 double CTimeStrip::BinTicks() const
 {
     return static_cast<double>(runLength) / static_cast<double>(bins.size());

@@ -25,6 +25,8 @@ public:
     CTimeStrip(std::int64_t runStartTick, std::int64_t runEndTick, std::size_t binCount = kDefaultBinCount);
 
     void Add(std::int64_t startTick, std::int64_t durationTicks);
+    // Empty again: one strip serves many records.
+    void Clear();
 
     std::size_t BinOf(std::int64_t startTick) const;
     const std::vector<SStripBin>& Bins() const { return bins; }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "profiler/output/OutputFile.h"
+#include "profiler/output/OutputNames.h"
 #include "profiler/output/TraceEvent.h"
 #include "profiler/output/TraceTime.h"
 #include "profiler/output/Average.h"
@@ -17,7 +18,7 @@ namespace profiler::detail {
 
 namespace {
 
-constexpr const char* kTraceName = "Code Profiler Trace.json";
+constexpr const char* kTraceName = kTraceFileName;
 
 class CTraceVisitor final : public CRunVisitor {
 public:

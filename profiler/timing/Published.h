@@ -9,7 +9,10 @@
 // and cost several times as much on the hot path.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 namespace profiler::detail {
 
@@ -72,6 +75,71 @@ public:
 
 private:
     std::atomic<std::uint32_t> count{0};
+};
+
+// A set of figures as one value: the owner's own copy, which it reads and
+// writes freely, and the copy other threads read, published word by word
+// under a sequence count. A figure added to the set is published with it.
+template <typename Figures>
+class CPublishedFigures {
+    static_assert(std::is_trivially_copyable<Figures>::value, "figures are copied as bytes");
+
+public:
+    Figures own{};
+
+    CPublishedFigures() { PublishAll(); }
+
+    // Owner, under the sequence count: publishes the word that holds each
+    // of the given figures of its own.
+    template <typename... Figure>
+    void Publish(const Figure&... figure)
+    {
+        (PublishWord(WordOf(figure)), ...);
+    }
+    void PublishAll()
+    {
+        for (std::size_t word = 0; word < kWords; ++word)
+            PublishWord(word);
+    }
+
+    // Reader, between two readings of the sequence count that agree.
+    Figures Published() const
+    {
+        Figures figures;
+        for (std::size_t word = 0; word < kWords; ++word) {
+            const std::uint64_t value = words[word].Get();
+            std::memcpy(reinterpret_cast<unsigned char*>(&figures) + word * 8, &value, 8);
+        }
+        return figures;
+    }
+
+private:
+    // Every figure lies within one word: none is wider than 8 bytes, and the
+    // set is laid out on 8-byte bounds.
+    static_assert(sizeof(Figures) % 8 == 0 && alignof(Figures) == 8, "figures fill whole words");
+    static constexpr std::size_t kWords = sizeof(Figures) / 8;
+
+    template <typename Figure>
+    std::size_t WordOf(const Figure& figure) const
+    {
+        static_assert(sizeof(Figure) <= 8 && 8 % alignof(Figure) == 0, "a figure fits one word");
+        return static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(&figure) -
+                                        reinterpret_cast<const unsigned char*>(&own)) / 8;
+    }
+
+    // Read back in halves: a figure of 4 bytes just written is then read as
+    // it was stored, which the processor forwards without a stall.
+    void PublishWord(std::size_t word)
+    {
+        const unsigned char* at = reinterpret_cast<const unsigned char*>(&own) + word * 8;
+        std::uint32_t low;
+        std::uint32_t high;
+        std::memcpy(&low, at, 4);
+        std::memcpy(&high, at + 4, 4);
+        words[word].Set(static_cast<std::uint64_t>(high) << 32 | low);
+    }
+
+    CPublished64 words[kWords]{};
 };
 
 }  // namespace profiler::detail

@@ -11,52 +11,60 @@ CRecord::CRecord(CThreadTable& table, std::mutex& tableLock, std::string_view fu
       location(location),
       notes(notes),
       table(table),
-      tableLock(tableLock),
-      publishedAveraged(averaged)
+      tableLock(tableLock)
 {
-    own.averaged = averaged;
-    own.sampleLimit = averaged ? sampleLimit : 1;
-    publishedMarkTicks.Set(static_cast<std::uint64_t>(own.markTicks));
-    open.reserve(4);
+    figures.own.averaged = averaged;
+    figures.own.sampleLimit = averaged ? sampleLimit : 1;
+    figures.PublishAll();
 }
 
 std::int64_t* CRecord::OpenGrowing()
 {
     try {
-        open.push_back(OpenCall{own.callCount, 0});
+        open.push_back(OpenCall{figures.own.callCount, 0});
     } catch (const std::bad_alloc&) {
-        return nullptr;   // counted, never closed: its slot keeps 0
+        // Never closed: it stays open in the figures.
+        return nullptr;
     }
     return &open.back().startTicks;
 }
 
+namespace {
+
+// The closed calls alone in the count; open ones are in openCalls.
+RecordFigures ClosedCallsCounted(RecordFigures read, std::uint32_t openedSinceStop)
+{
+    // The count holds the calls open at the latest Stop, not those since.
+    const std::uint32_t openAtStop = read.openCalls;
+    read.openCalls += openedSinceStop;
+    read.openedSinceStop = 0;
+    if (openAtStop == 0)
+        return read;
+    if (read.averaged)
+        read.callCount = (read.callCount < read.sampleLimit ? read.callCount : read.sampleLimit) - openAtStop;
+    else
+        read.callCount -= openAtStop;
+    return read;
+}
+
+}  // namespace
+
 RecordFigures CRecord::ReadFigures(bool byOwner) const
 {
-    RecordFigures figures;
+    RecordFigures read;
     if (byOwner) {
-        figures = own;
-        figures.slots = store.Size();
-        figures.lastTicks = store.First();
-        return figures;
+        read = figures.own;
+        read.slots = store.Size();
+        read.lastTicks = store.First();
+        return ClosedCallsCounted(read, 0);
     }
     // Another thread reads only what the owner published.
-    figures.sampleLimit = own.sampleLimit;
     for (int attempt = 0;; ++attempt) {
         const std::uint32_t begun = sequence.BeginRead();
-        figures.averaged = publishedAveraged.load(std::memory_order_relaxed);
-        figures.callCount = publishedCallCount.Get();
-        figures.slots = publishedSlots.Get();
-        figures.lastTicks = store.First();
-        figures.totalTicks = static_cast<std::int64_t>(publishedTotalTicks.Get());
-        figures.sampleCount = publishedSampleCount.Get();
-        figures.minTicks = static_cast<std::int64_t>(publishedMinTicks.Get());
-        figures.maxTicks = static_cast<std::int64_t>(publishedMaxTicks.Get());
-        figures.markStart = static_cast<std::int64_t>(publishedMarkStart.Get());
-        figures.markTicks = static_cast<std::int64_t>(publishedMarkTicks.Get());
-        const std::uint64_t squares = publishedSumSquares.Get();
-        std::memcpy(&figures.sumSquares, &squares, sizeof squares);
+        read = figures.Published();
+        read.lastTicks = store.First();
         if (sequence.ReadWasGood(begun))
-            return figures;
+            return ClosedCallsCounted(read, read.openedSinceStop);
         if (attempt > 64)
             std::this_thread::yield();
     }

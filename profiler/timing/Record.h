@@ -3,11 +3,10 @@
 
 // Internal to the profiler: the record of one pair of labels on one thread.
 // The owning thread times it without locks; other threads read it only
-// through ReadFigures and Samples, with the table lock held.
+// through ReadFigures, with the table lock held, and ForEachSample.
 
 #include <atomic>
 #include <cstdint>
-#include <cstring>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -20,19 +19,20 @@ namespace profiler::detail {
 
 class CThreadTable;
 
-inline std::uint64_t DoubleBits(double value)
-{
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
 // What an averaged or per-call record shows apart from its per-call ticks,
 // as one consistent set.
-struct RecordFigures {
+struct alignas(8) RecordFigures {
     bool averaged = false;
+    // Calls opened and not yet closed that the count holds (an averaged
+    // record's beyond its window are in no count). Read, callCount is of the
+    // closed calls alone, and the slots of open calls are skipped.
+    std::uint32_t openCalls = 0;
     std::uint64_t callCount = 0;
     std::uint32_t sampleLimit = 1;
+    // Owner: calls opened since the latest Stop, published at each Start
+    // without the sequence count (the word holds no other figure that
+    // changes), so that other threads see a call open before any Stop.
+    std::uint32_t openedSinceStop = 0;
     std::uint64_t slots = 0;          // per-call slots, or the averaged record's one (the store's)
     std::int64_t lastTicks = 0;       // slot 0: an averaged record's last sample added (the store's)
     std::int64_t totalTicks = 0;
@@ -47,6 +47,10 @@ struct RecordFigures {
     // squares of any tick count overflow every integer type.
     double sumSquares = 0;
 };
+
+// What a per-call slot holds while its call is open: a reading no call can
+// take (2^63 ticks).
+constexpr std::int64_t kOpenCallTicks = INT64_MIN;
 
 // A call opened by Start and not yet closed by Stop.
 struct OpenCall {
@@ -68,9 +72,10 @@ public:
 
     // Owner: counts the call and opens it; returns where the Start's counter
     // reading goes (null when the call could not be opened). Other threads
-    // see the count from the call's Stop on.
+    // see the call as open from here on.
     std::int64_t* Open(bool averagedStart)
     {
+        RecordFigures& own = figures.own;
         if (averagedStart) {
             if (store.Size() == 0)
                 store.Append(tableLock, 0);
@@ -82,8 +87,17 @@ public:
         } else {
             // Slots from the oldest open call on stay in memory: its Stop
             // writes there; an averaged record keeps slot 0.
-            store.Append(tableLock, own.averaged ? 0 : open.empty() ? ~std::uint64_t(0) : open.front().number - 1);
+            if (own.averaged)
+                store.Append(tableLock, 0);
+            else
+                store.AppendHolding(tableLock, open.empty() ? ~std::uint64_t(0) : open.front().number - 1,
+                                    kOpenCallTicks);
             ++own.callCount;
+        }
+        if (Counted(own.callCount)) {
+            ++own.openCalls;
+            ++own.openedSinceStop;
+            figures.Publish(own.openedSinceStop);
         }
         if (open.size() == open.capacity())
             return OpenGrowing();
@@ -102,8 +116,12 @@ public:
     {
         if (open.empty())
             return false;
+        RecordFigures& own = figures.own;
         const OpenCall call = open.back();
         open.pop_back();
+        if (Counted(call.number) && own.openCalls > 0)
+            --own.openCalls;
+        own.openedSinceStop = 0;
         // Wrapping arithmetic: defined whatever two readings it is given.
         const std::int64_t elapsed = static_cast<std::int64_t>(static_cast<std::uint64_t>(stopTicks) -
                                                                static_cast<std::uint64_t>(call.startTicks));
@@ -130,70 +148,68 @@ public:
     }
 
     // The owner reads its own figures; any other thread, with the table lock
-    // held, the figures as of the owner's latest Stop.
+    // held, the figures as of the owner's latest Stop, with the calls opened
+    // since counted as open.
     RecordFigures ReadFigures(bool byOwner) const;
-    // Every slot below count, as CSampleStore::ForEach visits them.
+    // Every slot below count but those of open calls, as CSampleStore::ForEach
+    // visits them; returns how many were not kept.
     template <typename Visit>
     std::uint64_t ForEachSample(std::uint64_t count, Visit visit) const
     {
-        return store.ForEach(count, sequence, visit);
+        return store.ForEach(count, sequence, tableLock,
+                             [&visit](std::uint64_t index, std::int64_t ticks, std::int64_t start, bool hasStart) {
+                                 if (ticks != kOpenCallTicks)
+                                     visit(index, ticks, start, hasStart);
+                             });
     }
 
 private:
     std::int64_t* OpenGrowing();
 
+    // Whether a call of this number is in the record's count.
+    bool Counted(std::uint64_t number) const
+    {
+        return !figures.own.averaged || number <= figures.own.sampleLimit;
+    }
+
     void AddAveragedSample(std::int64_t elapsed)
     {
+        RecordFigures& own = figures.own;
         own.totalTicks += elapsed;
         if (own.sampleCount == 0 || elapsed < own.minTicks)
             own.minTicks = elapsed;
         if (own.sampleCount == 0 || elapsed > own.maxTicks)
             own.maxTicks = elapsed;
         ++own.sampleCount;
-        store.Write(0, elapsed, 0);
-        publishedTotalTicks.Set(static_cast<std::uint64_t>(own.totalTicks));
-        publishedSampleCount.Set(own.sampleCount);
-        publishedMinTicks.Set(static_cast<std::uint64_t>(own.minTicks));
-        publishedMaxTicks.Set(static_cast<std::uint64_t>(own.maxTicks));
         own.sumSquares += static_cast<double>(elapsed) * static_cast<double>(elapsed);
-        publishedSumSquares.Set(DoubleBits(own.sumSquares));
+        store.Write(0, elapsed, 0);
+        figures.Publish(own.totalTicks, own.sampleCount, own.minTicks, own.maxTicks, own.sumSquares);
     }
 
     void Mark(std::int64_t start, std::int64_t elapsed)
     {
+        RecordFigures& own = figures.own;
         own.markStart = start;
         own.markTicks = elapsed;
-        publishedMarkStart.Set(static_cast<std::uint64_t>(start));
-        publishedMarkTicks.Set(static_cast<std::uint64_t>(elapsed));
+        figures.Publish(own.markStart, own.markTicks);
     }
 
     void PublishCounts()
     {
-        publishedAveraged.store(own.averaged, std::memory_order_relaxed);
-        publishedCallCount.Set(own.callCount);
-        publishedSlots.Set(store.Size());
+        RecordFigures& own = figures.own;
+        own.slots = store.Size();
+        // averaged and openCalls share a word, as do sampleLimit and openedSinceStop.
+        figures.Publish(own.openCalls, own.callCount, own.openedSinceStop, own.slots);
     }
 
     std::mutex& tableLock;
     CSampleStore store;
     std::vector<OpenCall> open;   // innermost last
 
-    // The owner's own figures (its slots and slot 0 are the store's), and
-    // what other threads read of them: copied under the sequence count at
-    // every Stop.
-    RecordFigures own;
-
+    // The owner's figures (slot 0 is the store's), and what other threads
+    // read of them: published under the sequence count at every Stop.
     CSequence sequence;
-    std::atomic<bool> publishedAveraged;
-    CPublished64 publishedCallCount{};
-    CPublished64 publishedSlots{};
-    CPublished64 publishedTotalTicks{};
-    CPublished64 publishedSampleCount{};
-    CPublished64 publishedMinTicks{};
-    CPublished64 publishedMaxTicks{};
-    CPublished64 publishedMarkStart{};
-    CPublished64 publishedMarkTicks{};
-    CPublished64 publishedSumSquares{};
+    CPublishedFigures<RecordFigures> figures;
 };
 
 }  // namespace profiler::detail

@@ -4,8 +4,10 @@
 // Internal to the profiler: the one walk over every record of every thread
 // that every reader of the live tables takes (the run the writers read, the
 // copies of the records), in log order: the Init thread's records first,
-// then each other thread's, in the order of its first Start. Each table is
-// read with its lock held, so its records are whole.
+// then each other thread's, in the order of its first Start. A table's lock
+// is held only to read one record's figures (and, by the samples' reader, one
+// piece of its samples), never while a visitor writes: so a thread that
+// adds a record or a block meanwhile waits microseconds, not for the writer.
 
 #include <cstdint>
 #include <mutex>
@@ -37,13 +39,26 @@ void WalkRecords(Visitor& visitor)
     for (CThreadTable* table : registry.TablesInLogOrder()) {
         if (visitor.Done())
             return;
-        std::lock_guard<std::mutex> hold(table->lock);
         const ThreadInWalk thread{*table, index++, table->Title(), table == initTable, table == walking};
         visitor.Thread(thread);
-        for (const auto& record : table->Records()) {
+        // The records the table held when the walk came to it.
+        std::size_t records = 0;
+        {
+            std::lock_guard<std::mutex> hold(table->lock);
+            records = table->Records().size();
+        }
+        for (std::size_t at = 0; at < records; ++at) {
             if (visitor.Done())
                 return;
-            visitor.Record(thread, *record, record->ReadFigures(thread.byOwner));
+            RecordFigures figures;
+            const CRecord* record = nullptr;
+            {
+                std::lock_guard<std::mutex> hold(table->lock);
+                record = table->Records()[at].get();
+                figures = record->ReadFigures(thread.byOwner);
+            }
+            // Records are never freed: the record outlives the lock.
+            visitor.Record(thread, *record, figures);
         }
     }
 }

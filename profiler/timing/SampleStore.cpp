@@ -7,9 +7,11 @@ namespace profiler::detail {
 
 namespace {
 
-// A record's first blocks are small, as most regions are called a few times;
-// from the tenth block on every block holds 8,192 calls.
-constexpr std::uint64_t kFirstBlockSlots = 16;
+// A record's first blocks are small, as most regions are called a few times
+// (a thread that made them may end, and keeps them); each block doubles, and
+// from the thirteenth on every block holds 8,192 calls.
+constexpr std::uint64_t kFirstBlockSlots = 2;
+constexpr std::size_t kGrowingBlocks = 12;
 constexpr std::uint64_t kLargestBlockSlots = 8192;
 
 #if INTPTR_MAX > INT32_MAX
@@ -73,6 +75,15 @@ CSampleStore::~CSampleStore()
     held.fetch_sub(heldBytes, std::memory_order_relaxed);
 }
 
+bool CSampleStore::ReadSpilled(const Segment& segment, std::uint64_t from, std::size_t count, std::int64_t* ticks,
+                               std::int64_t* starts)
+{
+    const std::size_t bytes = count * sizeof(std::int64_t);
+    const std::int64_t ticksAt = segment.offset + static_cast<std::int64_t>(from * sizeof(std::int64_t));
+    const std::int64_t startsAt = segment.offset + static_cast<std::int64_t>((segment.count + from) * sizeof(std::int64_t));
+    return ReadSpilledBytes(ticksAt, ticks, bytes) && (!segment.hasStarts || ReadSpilledBytes(startsAt, starts, bytes));
+}
+
 SampleBlock* CSampleStore::Find(std::uint64_t index) const
 {
     std::size_t low = 0;
@@ -121,7 +132,7 @@ void CSampleStore::SpillBlocksBefore(std::uint64_t oldestOpen, bool& spillFailed
 void CSampleStore::NewBlock(std::mutex& tableLock, std::uint64_t first, std::uint64_t oldestOpen)
 {
     const std::uint64_t capacity =
-        blocksMade < 9 ? kFirstBlockSlots << blocksMade : kLargestBlockSlots;
+        blocksMade < kGrowingBlocks ? kFirstBlockSlots << blocksMade : kLargestBlockSlots;
     const bool withStarts = keepStarts.load(std::memory_order_relaxed);
     const std::size_t bytes = BlockBytes(capacity, withStarts);
     ++blocksMade;

@@ -7,9 +7,9 @@
 // samples of a block dropped (still counted).
 //
 // One thread owns a store and is the only one that adds or writes slots; it
-// writes them under its record's sequence count. Other threads read it while
-// they hold the lock of the owner's table, which the owner also holds
-// whenever it changes the store's list of blocks.
+// writes them under its record's sequence count. Other threads read its
+// blocks while they hold the lock of the owner's table, which the owner also
+// holds whenever it changes the store's list of blocks.
 
 #include <atomic>
 #include <cstddef>
@@ -58,6 +58,15 @@ public:
         ++size;
     }
 
+    // Owner: adds a slot as Append does, holding ticks; a slot beyond those
+    // published, so it is written outside the sequence count.
+    void AppendHolding(std::mutex& tableLock, std::uint64_t oldestOpen, std::int64_t ticks)
+    {
+        Append(tableLock, oldestOpen);
+        if (current != nullptr)
+            current->ticks[static_cast<std::size_t>(size - 1 - currentFirst)].Set(static_cast<std::uint64_t>(ticks));
+    }
+
     // Owner, under the record's sequence count: the ticks of a call, and its
     // start reading where starts are kept. A slot that was dropped takes nothing.
     void Write(std::uint64_t index, std::int64_t ticks, std::int64_t start)
@@ -76,11 +85,12 @@ public:
                    : 0;
     }
 
-    // Reader, with the table lock held: every slot below count in order, as
-    // visit(index, ticks, start, hasStart), each read whole under the
-    // record's sequence count; returns how many were not kept.
+    // Reader: every slot below count in order, as visit(index, ticks, start,
+    // hasStart), each read whole under the record's sequence count; takes
+    // the table lock for a piece at a time and visits with it let go.
+    // Returns how many were not kept.
     template <typename Visit>
-    std::uint64_t ForEach(std::uint64_t count, const CSequence& sequence, Visit visit) const;
+    std::uint64_t ForEach(std::uint64_t count, const CSequence& sequence, std::mutex& tableLock, Visit visit) const;
 
 
 private:
@@ -98,9 +108,10 @@ private:
     void SpillBlocksBefore(std::uint64_t oldestOpen, bool& spillFailed);
     SampleBlock* Find(std::uint64_t index) const;
     static void WriteIn(SampleBlock* block, std::uint64_t index, std::int64_t ticks, std::int64_t start);
-    // Returns how many of the segment's first count slots could not be read.
-    template <typename Visit>
-    std::uint64_t VisitSpilled(const Segment& segment, std::uint64_t count, Visit& visit) const;
+    // Reads count slots from slot from of a spilled segment; false when the
+    // file could not give them.
+    static bool ReadSpilled(const Segment& segment, std::uint64_t from, std::size_t count, std::int64_t* ticks,
+                            std::int64_t* starts);
 
     std::uint64_t size = 0;
     // Owner's view of the block slots go to now.
@@ -121,70 +132,76 @@ inline void CSampleStore::WriteIn(SampleBlock* block, std::uint64_t index, std::
 }
 
 template <typename Visit>
-std::uint64_t CSampleStore::ForEach(std::uint64_t count, const CSequence& sequence, Visit visit) const
+std::uint64_t CSampleStore::ForEach(std::uint64_t count, const CSequence& sequence, std::mutex& tableLock,
+                                    Visit visit) const
 {
-    // A piece of a block is copied whole between two readings of the count
-    // that agree, so that no slot is seen half written.
-    constexpr std::uint64_t kPiece = 64;
+    // The table lock is held for one piece at a time, so that the owner
+    // never waits long to add a block or a record: the piece is copied, the
+    // lock let go, and the copy visited. Within a piece, runs of 64 slots are
+    // copied whole between two readings of the count that agree, so that no
+    // slot is seen half written.
+    constexpr std::uint64_t kPiece = 1024;
+    constexpr std::uint64_t kRun = 64;
     std::int64_t ticks[kPiece];
     std::int64_t starts[kPiece];
     std::uint64_t dropped = 0;
-    for (const Segment& segment : segments) {
+    for (std::size_t at = 0;; ++at) {
+        Segment segment;
+        {
+            std::lock_guard<std::mutex> hold(tableLock);
+            if (at >= segments.size())
+                break;
+            segment = segments[at];
+        }
         if (segment.first >= count)
             break;
         const std::uint64_t inSegment = count - segment.first < segment.count ? count - segment.first : segment.count;
-        if (segment.where == Where::memory) {
-            const SampleBlock& block = *segment.block;
-            for (std::uint64_t done = 0; done < inSegment; done += kPiece) {
-                const std::size_t piece = static_cast<std::size_t>(inSegment - done < kPiece ? inSegment - done : kPiece);
-                const std::size_t from = static_cast<std::size_t>(done);
-                for (int attempt = 0;; ++attempt) {
-                    const std::uint32_t begun = sequence.BeginRead();
-                    for (std::size_t i = 0; i < piece; ++i) {
-                        ticks[i] = static_cast<std::int64_t>(block.ticks[from + i].Get());
-                        starts[i] = block.starts != nullptr ? static_cast<std::int64_t>(block.starts[from + i].Get()) : 0;
-                    }
-                    if (sequence.ReadWasGood(begun))
-                        break;
-                    if (attempt > 64)
-                        std::this_thread::yield();
-                }
-                for (std::size_t i = 0; i < piece; ++i)
-                    visit(segment.first + done + i, ticks[i], starts[i], block.starts != nullptr);
-            }
-        } else if (segment.where == Where::dropped) {
+        if (segment.where == Where::dropped) {
             dropped += inSegment;
-        } else {
-            dropped += VisitSpilled(segment, inSegment, visit);
+            continue;
+        }
+        for (std::uint64_t done = 0; done < inSegment;) {
+            const std::size_t piece = static_cast<std::size_t>(inSegment - done < kPiece ? inSegment - done : kPiece);
+            bool inMemory = false;
+            bool hasStarts = false;
+            {
+                std::lock_guard<std::mutex> hold(tableLock);
+                segment = segments[at];   // it may have moved to the spill file meanwhile
+                if (segment.where == Where::memory) {
+                    inMemory = true;
+                    const SampleBlock& block = *segment.block;
+                    hasStarts = block.starts != nullptr;
+                    for (std::size_t run = 0; run < piece; run += kRun) {
+                        const std::size_t end = piece - run < kRun ? piece : run + kRun;
+                        const std::size_t from = static_cast<std::size_t>(done);
+                        for (int attempt = 0;; ++attempt) {
+                            const std::uint32_t begun = sequence.BeginRead();
+                            for (std::size_t i = run; i < end; ++i) {
+                                ticks[i] = static_cast<std::int64_t>(block.ticks[from + i].Get());
+                                starts[i] = hasStarts ? static_cast<std::int64_t>(block.starts[from + i].Get()) : 0;
+                            }
+                            if (sequence.ReadWasGood(begun))
+                                break;
+                            if (attempt > 64)
+                                std::this_thread::yield();
+                        }
+                    }
+                }
+            }
+            if (inMemory) {
+                for (std::size_t i = 0; i < piece; ++i)
+                    visit(segment.first + done + i, ticks[i], starts[i], hasStarts);
+            } else if (!ReadSpilled(segment, done, piece, ticks, starts)) {
+                dropped += inSegment - done;
+                break;
+            } else {
+                for (std::size_t i = 0; i < piece; ++i)
+                    visit(segment.first + done + i, ticks[i], segment.hasStarts ? starts[i] : 0, segment.hasStarts);
+            }
+            done += piece;
         }
     }
     return dropped;
-}
-
-// Read back in pieces, so that a reader holds little memory whatever the
-// segment's size.
-template <typename Visit>
-std::uint64_t CSampleStore::VisitSpilled(const Segment& segment, std::uint64_t count, Visit& visit) const
-{
-    constexpr std::uint64_t kPiece = 1024;
-    std::int64_t ticks[kPiece];
-    std::int64_t starts[kPiece];
-    for (std::uint64_t done = 0; done < count;) {
-        const std::uint64_t piece = count - done < kPiece ? count - done : kPiece;
-        const std::size_t bytes = static_cast<std::size_t>(piece) * sizeof(std::int64_t);
-        const std::int64_t ticksAt = segment.offset + static_cast<std::int64_t>(done * sizeof(std::int64_t));
-        const std::int64_t startsAt =
-            segment.offset + static_cast<std::int64_t>((segment.count + done) * sizeof(std::int64_t));
-        if (!ReadSpilledBytes(ticksAt, ticks, bytes) ||
-            (segment.hasStarts && !ReadSpilledBytes(startsAt, starts, bytes)))
-            return count - done;
-        for (std::uint64_t i = 0; i < piece; ++i) {
-            const std::size_t at = static_cast<std::size_t>(i);
-            visit(segment.first + done + i, ticks[at], segment.hasStarts ? starts[at] : 0, segment.hasStarts);
-        }
-        done += piece;
-    }
-    return 0;
 }
 
 }  // namespace profiler::detail

@@ -24,6 +24,7 @@ public:
         if (!Seek(end) || !WriteWhole(bytes, size)) {
             // What was written of a failed block is never read; the next block
             // goes where this one began.
+            Failed(true, path);
             return -1;
         }
         const std::int64_t at = end;
@@ -50,6 +51,18 @@ public:
 
     const char* Path() const { return path; }
 
+    bool TakeFailure(SpillFailure& taken)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (!failure.failed || failure.handedOver)
+            return false;
+        failure.handedOver = true;
+        taken.made = failure.made;
+        taken.where = failure.where;
+        taken.error = failure.error;
+        return true;
+    }
+
 private:
     bool Open()
     {
@@ -57,11 +70,12 @@ private:
             return true;
         if (failedToOpen)
             return false;
-        char folder[MAX_PATH + 1];
+        char folder[MAX_PATH + 1] = "";
         const DWORD length = GetTempPathA(sizeof folder, folder);
         if (length == 0 || length > sizeof folder || GetTempFileNameA(folder, "cpf", 0, path) == 0) {
             failedToOpen = true;
             path[0] = '\0';
+            Failed(false, length > 0 && length <= sizeof folder ? folder : "the temporary folder");
             return false;
         }
         // GetTempFileNameA made the file; it is opened again to be deleted
@@ -69,11 +83,29 @@ private:
         file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
+            Failed(false, folder);
             DeleteFileA(path);
             failedToOpen = true;
             return false;
         }
         return true;
+    }
+
+    // The first failure only, with the error the failed call left.
+    void Failed(bool made, const char* where)
+    {
+        const DWORD error = GetLastError();
+        if (failure.failed)
+            return;
+        failure.failed = true;
+        failure.made = made;
+        failure.error = error;
+        std::size_t length = 0;
+        while (length + 1 < sizeof failure.where && where[length] != '\0') {
+            failure.where[length] = where[length];
+            ++length;
+        }
+        failure.where[length] = '\0';
     }
 
     bool Seek(std::int64_t offset)
@@ -102,6 +134,14 @@ private:
     bool failedToOpen = false;
     std::int64_t end = 0;
     char path[MAX_PATH + 1] = "";
+    // Kept without allocating: a spill fails where memory is short.
+    struct {
+        bool failed = false;
+        bool handedOver = false;
+        bool made = false;
+        DWORD error = 0;
+        char where[MAX_PATH + 1] = "";
+    } failure;
 };
 
 CSpillFile& TheSpillFile()
@@ -125,6 +165,11 @@ bool ReadSpilledBytes(std::int64_t offset, void* bytes, std::size_t size)
 const char* SpillFilePath()
 {
     return TheSpillFile().Path();
+}
+
+bool TakeSpillFailure(SpillFailure& failure)
+{
+    return TheSpillFile().TakeFailure(failure);
 }
 
 }  // namespace profiler::detail

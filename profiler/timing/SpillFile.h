@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace profiler::detail {
 
@@ -19,6 +20,17 @@ std::int64_t SpillBytes(const void* bytes, std::size_t size);
 bool ReadSpilledBytes(std::int64_t offset, void* bytes, std::size_t size);
 // The file's path, empty before the first spill (for tests and messages).
 const char* SpillFilePath();
+
+// The first time the file could not be made (where: the folder) or written
+// (where: the file), with the system's error code.
+struct SpillFailure {
+    bool made = false;
+    std::string where;
+    std::uint32_t error = 0;
+};
+// Hands that failure over once, so that it is told once; false when there
+// was none or it was handed over before.
+bool TakeSpillFailure(SpillFailure& failure);
 
 }  // namespace profiler::detail
 

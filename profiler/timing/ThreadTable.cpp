@@ -40,7 +40,7 @@ void CThreadTable::MakeRoomForOneMore()
 {
     // At most half full, so that a miss ends soon.
     if ((indexed + 1) * 2 > buckets.size()) {
-        std::vector<CRecord*> grown(buckets.empty() ? 16 : buckets.size() * 2, nullptr);
+        std::vector<CRecord*> grown(buckets.empty() ? 8 : buckets.size() * 2, nullptr);
         std::vector<std::uint32_t> grownHashes(grown.size(), 0);
         const std::size_t mask = grown.size() - 1;
         for (std::size_t i = 0; i < buckets.size(); ++i) {
@@ -55,8 +55,11 @@ void CThreadTable::MakeRoomForOneMore()
         buckets.swap(grown);
         hashes.swap(grownHashes);
     }
-    std::lock_guard<std::mutex> hold(lock);
-    records.reserve(records.size() + 1);
+    // Geometric growth, so that a new record costs the same at any size.
+    if (records.size() == records.capacity()) {
+        std::lock_guard<std::mutex> hold(lock);
+        records.reserve(records.empty() ? 4 : records.capacity() * 2);
+    }
 }
 
 void CThreadTable::Index(CRecord* record, std::uint32_t hash)

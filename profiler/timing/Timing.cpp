@@ -5,9 +5,17 @@
 
 #include "profiler/Profiler.h"
 
+#include <windows.h>
+
+#include <atomic>
+#include <mutex>
+#include <new>
+#include <string>
+
 #include "profiler/clock/Counter.h"
 #include "profiler/OutputMode.h"
 #include "profiler/timing/Registry.h"
+#include "profiler/timing/ThreadName.h"
 
 using profiler::detail::CRecord;
 using profiler::detail::CRegistry;
@@ -33,6 +41,26 @@ std::uint32_t NumberOf(profiler::detail::CallSite& site)
     if (site.number.compare_exchange_strong(number, next, std::memory_order_acq_rel))
         return next;
     return number;
+}
+
+// A scope resumed on another thread (a task moved between pool threads, a
+// coroutine): only the thread that started a region may stop it, as only
+// that thread writes its records. Told once, in the debugger output.
+void TellStoppedElsewhere(const CRecord& record)
+{
+    static std::atomic<bool> told{false};
+    if (told.exchange(true, std::memory_order_relaxed))
+        return;
+    try {
+        const CThreadTable* here = CRegistry::ThisThreadIfAny();
+        const std::string text = "Code Profiler: the region \"" + record.function + "\" at \"" + record.location +
+                                 "\" was started on thread " + record.table.Title() + " and stopped on thread " +
+                                 (here != nullptr ? here->Title() : std::to_string(profiler::detail::ThisThreadId())) +
+                                 "; only the thread that starts a region stops it, so that Stop changed nothing\n";
+        std::lock_guard<std::mutex> output(CRegistry::Get().outputLock);
+        OutputDebugStringA(text.c_str());
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 }  // namespace
@@ -89,8 +117,13 @@ CProfiler::OpenRegion CProfiler::StartAt(profiler::detail::CallSite& site, std::
 void CProfiler::StopAt(OpenRegion region)
 {
     const std::int64_t stopTicks = ReadCounter();
-    if (region.record != nullptr)
-        FinishStop(*region.record, stopTicks);
+    if (region.record == nullptr)
+        return;
+    if (&region.record->table != CRegistry::ThisThreadIfAny()) {
+        TellStoppedElsewhere(*region.record);
+        return;
+    }
+    FinishStop(*region.record, stopTicks);
 }
 
 void CProfiler::FinishStop(CRecord& record, std::int64_t stopTicks)

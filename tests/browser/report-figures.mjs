@@ -1,21 +1,29 @@
-// Prints what a report page weighs and how long it takes to draw:
-//   node report-figures.mjs PAGE.html
-// Figures only, no verdict: timing depends on the machine. The page's aim is
-// under 5 MB and drawn in under a second for 1,000 regions.
+// Prints what report pages of large runs weigh and how quickly they answer:
+//   node report-figures.mjs PARTS_FOLDER OUT_FOLDER [PAGE...]
+// PAGE is SHAPE-FORM-COUNT (see lib/large-run.mjs), for example
+// many-compact-100000; by default busy-keyed-1000 and many-compact at 1,000,
+// 10,000 and 100,000 records. Figures only, no verdict: timing depends on the
+// machine. The aims: first rows on screen within 2 s, a sort, a filter or a
+// click within 0.5 s, and a page of at most 25 MB at 100,000 records (5 MB at
+// 1,000).
 import { statSync } from 'node:fs';
+import { join } from 'node:path';
 import { launchBrowser, openReport } from './lib/browser.mjs';
+import { readParts, writePage } from './lib/page-assembly.mjs';
+import { largeRun } from './lib/large-run.mjs';
 
-const pagePath = process.argv[2];
-if (!pagePath) {
-  console.error('usage: node report-figures.mjs PAGE.html');
+const [partsFolder, outFolder, ...wanted] = process.argv.slice(2);
+if (!partsFolder || !outFolder) {
+  console.error('usage: node report-figures.mjs PARTS_FOLDER OUT_FOLDER [SHAPE-FORM-COUNT...]');
   process.exit(2);
 }
+const pages = wanted.length ? wanted : ['busy-keyed-1000', 'many-compact-1000', 'many-compact-10000', 'many-compact-100000'];
 
 // Milliseconds from an action in the page to the frame after it.
 async function timed(page, action) {
   return page.evaluate(async (action) => {
     const started = performance.now();
-    if (action.click) document.querySelector(action.click).click();
+    if (action.click) document.querySelector(action.click).dispatchEvent(new MouseEvent('click', { bubbles: true }));
     if (action.filter !== undefined) {
       const box = document.getElementById('filter');
       box.value = action.filter;
@@ -26,48 +34,65 @@ async function timed(page, action) {
   }, action);
 }
 
-const bytes = statSync(pagePath).size;
-const browser = await launchBrowser();
-try {
-  // Marks the frame after the first rows and after the last: by then they are
-// laid out and painted.
+// Marks the frame after the first rows: by then they are laid out and painted.
 const markFrames = () => {
   new PerformanceObserver((list) => {
     for (const entry of list.getEntries()) {
-      if (entry.name === 'report-drawn' || entry.name === 'report-complete') {
-        requestAnimationFrame(() => setTimeout(() => performance.mark(entry.name + '-shown'), 0));
+      if (entry.name === 'report-drawn') {
+        requestAnimationFrame(() => setTimeout(() => performance.mark('report-drawn-shown'), 0));
       }
     }
   }).observe({ type: 'mark' });
 };
-  const { page, context, loadMs } = await openReport(browser, pagePath, { initScript: markFrames });
-  await page.waitForFunction(() => performance.getEntriesByName('report-complete-shown').length > 0);
-  const timing = await page.evaluate(() => {
-    const at = (name) => performance.getEntriesByName(name)[0]?.startTime;
-    return {
-      records: JSON.parse(document.getElementById('profile-data').textContent).records.length,
-      drawn: at('report-drawn'), drawnShown: at('report-drawn-shown'),
-      complete: at('report-complete'), completeShown: at('report-complete-shown'),
-    };
-  });
-  const sort = await timed(page, { click: 'th[data-column="function"] button' });
-  const filter = await timed(page, { filter: '1' });
-  const unfilter = await timed(page, { filter: '' });
-  const details = await timed(page, { click: '#record-rows tr.record' });
-  await context.close();
 
-  const ms = (x) => (x === undefined ? '?' : `${Math.round(x)} ms`);
-  const megabytes = bytes / 1e6;
-  console.log(`report figures: ${pagePath}`);
-  console.log(`  regions: ${timing.records}`);
-  console.log(`  size: ${megabytes.toFixed(2)} MB (${bytes} bytes)`);
-  console.log(`  first rows: built ${ms(timing.drawn)} after navigation start, on screen by ${ms(timing.drawnShown)}`);
-  console.log(`  every row: built ${ms(timing.complete)}, on screen by ${ms(timing.completeShown)}; ` +
-              `opened and drawn as seen from the test: ${ms(loadMs)}`);
-  console.log(`  sort by function: ${ms(sort)}; filter: ${ms(filter)}; clear filter: ${ms(unfilter)}; ` +
-              `open one region's charts: ${ms(details)}`);
-  const within = megabytes < 5 && timing.drawnShown < 1000;
-  console.log(`  ${within ? 'within' : 'OVER'} the aim of 5 MB, and 1 s to the first rows on screen`);
+async function heapMegabytes(page) {
+  const session = await page.context().newCDPSession(page);
+  await session.send('HeapProfiler.collectGarbage');
+  await session.send('Performance.enable');
+  const { metrics } = await session.send('Performance.getMetrics');
+  const used = metrics.find((m) => m.name === 'JSHeapUsedSize').value;
+  const nodes = metrics.find((m) => m.name === 'Nodes').value;
+  return { heap: used / 1e6, nodes };
+}
+
+const ms = (x) => (x === undefined ? '?' : `${Math.round(x)} ms`);
+const parts = readParts(partsFolder);
+const browser = await launchBrowser();
+try {
+  for (const name of pages) {
+    const [shape, form, count] = name.split('-');
+    const path = join(outFolder, `figures-${name}.html`);
+    writePage(path, parts, largeRun(Number(count), { shape, form }));
+    const bytes = statSync(path).size;
+    const { page, context, loadMs } = await openReport(browser, path, { initScript: markFrames });
+    await page.waitForFunction(() => performance.getEntriesByName('report-drawn-shown').length > 0);
+    const shown = await page.evaluate(() => performance.getEntriesByName('report-drawn-shown')[0].startTime);
+    const memory = await heapMegabytes(page);
+    const sortLabel = await timed(page, { click: 'th[data-column="function"] button' });
+    const sortLabelAgain = await timed(page, { click: 'th[data-column="function"] button' });
+    const sortTotal = await timed(page, { click: 'th[data-column="total"] button' });
+    const filter = await timed(page, { filter: 'function1' });
+    const unfilter = await timed(page, { filter: '' });
+    const details = await timed(page, { click: '#record-rows tr.record' });
+    const hasTree = await page.$('#call-trees svg.flame g.node');
+    const lastNode = '#call-trees svg.flame g.node:last-of-type rect';
+    const find = hasTree ? await timed(page, { click: lastNode }) : undefined;
+    const scroll = await page.evaluate(async () => {
+      const view = document.getElementById('table-view');
+      const started = performance.now();
+      view.scrollTop = view.scrollHeight / 2;
+      await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+      return performance.now() - started;
+    });
+    await context.close();
+    console.log(`report figures: ${name} (${shape} shape, ${form} form, ${count} records)`);
+    console.log(`  size: ${(bytes / 1e6).toFixed(2)} MB (${bytes} bytes); JS heap after load ${memory.heap.toFixed(1)} MB, ` +
+                `${memory.nodes} DOM nodes`);
+    console.log(`  first rows on screen by ${ms(shown)} after navigation start; ready as seen from the test ${ms(loadMs)}`);
+    console.log(`  sort by function ${ms(sortLabel)} (reversed ${ms(sortLabelAgain)}), by total ${ms(sortTotal)}; ` +
+                `filter ${ms(filter)}, clear it ${ms(unfilter)}; open a row's charts ${ms(details)}; ` +
+                `scroll to the middle ${ms(scroll)}` + (hasTree ? `; find a call tree node's record ${ms(find)}` : ''));
+  }
 } finally {
   await browser.close();
 }

@@ -6,8 +6,9 @@
 //   REPORT_PAGE=page.html REPORT_EXPECT=fixtures/demo-run.expect.json node --test report-page.test.mjs
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { readFileSync, statSync } from 'node:fs';
 import { launchBrowser, openReport, pageUrl } from './lib/browser.mjs';
+import { reportScripts } from './lib/report-scripts.mjs';
 
 const pagePath = process.env.REPORT_PAGE;
 if (!pagePath) throw new Error('REPORT_PAGE must name the report page to test');
@@ -20,8 +21,18 @@ function embeddedData(html) {
   return JSON.parse(match[1]);
 }
 const data = embeddedData(readFileSync(pagePath, 'utf8'));
-const records = data.records;
+// A page in the compact form is held to the records of its twin in the
+// keyed form (REPORT_TWIN), the same run as the profiler writes it today.
+const twin = process.env.REPORT_TWIN ? embeddedData(readFileSync(process.env.REPORT_TWIN, 'utf8')) : null;
+const records = (twin || data).records;
 const grouped = (n) => new Intl.NumberFormat('en-US').format(n);
+// Durations as the summary writes them (held to the summary's own table of
+// cases by duration-text.test.mjs).
+const { durationText } = reportScripts('report-text.js');
+const trees = ((twin || data).trees || []).filter((tree) => tree.nodes.length);
+// All when few, else an even spread.
+const spread = (items, limit) => (items.length <= limit ? items
+  : Array.from({ length: limit }, (_, i) => items[Math.floor(i * items.length / limit)]));
 
 // Column key, the record field it shows, whether it compares as a number, and
 // its order on the first click: amounts most first, names and threads in
@@ -29,11 +40,24 @@ const grouped = (n) => new Intl.NumberFormat('en-US').format(n);
 const COLUMNS = [
   ['thread', 'thread', true, 'ascending'], ['function', 'function', false, 'ascending'],
   ['location', 'location', false, 'ascending'], ['kind', 'kind', false, 'ascending'],
-  ['calls', 'calls', true, 'descending'], ['total', 'totalSeconds', true, 'descending'],
-  ['share', 'share', true, 'descending'], ['mean', 'meanSeconds', true, 'descending'],
-  ['min', 'minSeconds', true, 'descending'], ['median', 'medianSeconds', true, 'descending'],
-  ['p95', 'p95Seconds', true, 'descending'], ['max', 'maxSeconds', true, 'descending'],
+  ['calls', 'calls', true, 'descending'], ['samples', 'samples', true, 'descending'],
+  ['total', 'totalSeconds', true, 'descending'], ['share', 'share', true, 'descending'],
+  ['self', 'selfSeconds', true, 'descending'], ['selfShare', 'selfShare', true, 'descending'],
+  ['mean', 'meanSeconds', true, 'descending'], ['min', 'minSeconds', true, 'descending'],
+  ['median', 'medianSeconds', true, 'descending'], ['p95', 'p95Seconds', true, 'descending'],
+  ['max', 'maxSeconds', true, 'descending'],
 ];
+// The headings the table must show: the data's own column list, else the
+// summary's (with its self columns where the records carry self time).
+const SUMMARY_HEADINGS = [['thread', 'Thread'], ['function', 'Function'], ['location', 'Location'], ['kind', 'Kind'],
+  ['calls', 'Calls'], ['samples', 'Samples'], ['totalSeconds', 'Total'], ['share', 'Share'], ['selfSeconds', 'Self'],
+  ['selfShare', 'Self share'], ['meanSeconds', 'Mean'], ['minSeconds', 'Min'], ['medianSeconds', 'Median'],
+  ['p95Seconds', '95th'], ['maxSeconds', 'Max']];
+const hasSelf = records.some((record) => record.selfSeconds !== undefined);
+const expectedHeadings = data.columns
+  ? data.columns.map((column) => [column.key, column.heading])
+  : SUMMARY_HEADINGS.filter(([field]) => hasSelf || !field.startsWith('self'));
+const shownColumns = expectedHeadings.map(([field]) => COLUMNS.find((column) => column[1] === field));
 const reverse = (direction) => (direction === 'ascending' ? 'descending' : 'ascending');
 
 function byTotal() {
@@ -42,13 +66,60 @@ function byTotal() {
     .map((entry) => entry.index);
 }
 
+// Every row of the table in order, with its cells' texts and how full its
+// share bar is. Only the rows near the view are in the document, so the
+// table's view is scrolled from top to bottom to read them all.
 async function shownRows(page) {
-  return page.evaluate(() => Array.from(document.querySelectorAll('#record-rows tr.record'))
-    .filter((row) => !row.hidden)
-    .map((row) => ({
-      index: Number(row.dataset.index),
-      cells: Object.fromEntries(Array.from(row.cells).map((cell) => [cell.dataset.column, cell.textContent])),
-    })));
+  return page.evaluate(async () => {
+    const view = document.getElementById('table-view');
+    const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+    const seen = new Set();
+    const rows = [];
+    view.scrollTop = 0;
+    await frame();
+    for (;;) {
+      for (const row of document.querySelectorAll('#record-rows tr.record')) {
+        const index = Number(row.dataset.index);
+        if (row.hidden || seen.has(index)) continue;
+        seen.add(index);
+        const bar = row.querySelector('.share-bar')?.getBoundingClientRect();
+        const fill = row.querySelector('.share-fill')?.getBoundingClientRect();
+        rows.push({
+          index,
+          cells: Object.fromEntries(Array.from(row.cells).map((cell) => [cell.dataset.column, cell.textContent])),
+          shareFill: bar ? fill.width / (bar.width - 2) : null,
+        });
+      }
+      if (view.scrollTop + view.clientHeight >= view.scrollHeight - 1) break;
+      view.scrollTop += view.clientHeight;
+      await frame();
+    }
+    view.scrollTop = 0;
+    await frame();
+    return rows;
+  });
+}
+
+// Scrolls the table until a record's row is drawn, and brings it into view.
+async function revealRow(page, index) {
+  const found = await page.evaluate(async (index) => {
+    const view = document.getElementById('table-view');
+    const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+    const row = () => document.querySelector(`#record-rows tr.record[data-index="${index}"]`);
+    if (!row()) {
+      view.scrollTop = 0;
+      await frame();
+    }
+    while (!row() && view.scrollTop + view.clientHeight < view.scrollHeight - 1) {
+      view.scrollTop += view.clientHeight;
+      await frame();
+    }
+    if (!row()) return false;
+    row().scrollIntoView({ block: 'center' });
+    await frame();
+    return Boolean(row());
+  }, index);
+  assert.ok(found, `the row of record ${index} is in the table`);
 }
 
 // Every neighbouring pair in order, with missing values last and ties in the
@@ -82,6 +153,7 @@ function recordOf(functionName) {
 
 // Opens a row's details and gives what they show.
 async function openDetails(page, index) {
+  await revealRow(page, index);
   await page.click(`#record-rows tr.record[data-index="${index}"]`);
   return page.evaluate((index) => {
     const row = document.querySelector(`#record-rows tr.record[data-index="${index}"]`);
@@ -104,6 +176,15 @@ async function openDetails(page, index) {
   }, index);
 }
 
+// A strip's counts of every bin, whether the data lists them all or only
+// those with calls.
+function stripCounts(strip) {
+  if (strip.counts) return strip.counts;
+  const counts = new Array(strip.binCount).fill(0);
+  for (const [bin, calls] of strip.bins) counts[bin] = calls;
+  return counts;
+}
+
 // All records when few, else an even spread of them.
 function sampleOfRecords(limit = 24) {
   const all = records.map((_, index) => index);
@@ -115,8 +196,8 @@ let browser;
 before(async () => { browser = await launchBrowser(); });
 after(async () => { await browser?.close(); });
 
-async function withReport(body) {
-  const report = await openReport(browser, pagePath);
+async function withReport(body, options) {
+  const report = await openReport(browser, pagePath, options);
   try {
     await body(report.page, report);
   } finally {
@@ -131,11 +212,23 @@ describe(`report page ${pagePath}`, () => {
     await page.fill('#filter', '');
     const perCall = records.findIndex((record) => record.kind === 'per-call');
     if (perCall !== -1) await openDetails(page, perCall);
+    for (const tree of trees) {
+      const block = `#call-trees details[data-thread="${tree.thread}"]`;
+      if (await page.getAttribute(block, 'open') === null) await page.click(`${block} > summary`);
+      await page.waitForSelector(`${block} svg.flame`);
+      await page.click(`${block} g.node rect`);
+    }
     assert.deepEqual(seen.errors, []);
     assert.deepEqual(seen.console.filter((m) => m.type === 'error' || m.type === 'warning'), []);
     assert.deepEqual(seen.failedRequests, []);
     assert.deepEqual(seen.requests.filter((url) => !url.startsWith('data:')), [pageUrl(pagePath)]);
   }));
+
+  test('weighs no more than its aim', () => {
+    if (expectation.maxBytes === undefined) return;
+    const bytes = statSync(pagePath).size;
+    assert.ok(bytes < expectation.maxBytes, `${bytes} bytes, the aim is under ${expectation.maxBytes}`);
+  });
 
   test('holds the expected records', () => {
     if (expectation.recordCount !== undefined) assert.equal(records.length, expectation.recordCount);
@@ -172,8 +265,14 @@ describe(`report page ${pagePath}`, () => {
     assert.equal(await page.getAttribute('th[data-column="total"]', 'aria-sort'), 'descending');
   }));
 
+  test("heads the table with the summary's column names", () => withReport(async (page) => {
+    const heads = await page.evaluate(() => Array.from(document.querySelectorAll('#column-heads th'))
+      .map((th) => [th.dataset.column, th.textContent]));
+    assert.deepEqual(heads, expectedHeadings.map(([, heading], i) => [shownColumns[i][0], heading]));
+  }));
+
   test('sorts by any column, and a second click reverses', () => withReport(async (page) => {
-    for (const [key, field, numeric, first] of COLUMNS) {
+    for (const [key, field, numeric, first] of shownColumns) {
       for (const direction of [first, reverse(first)]) {
         await page.click(`th[data-column="${key}"] button`);
         assert.equal(await page.getAttribute(`th[data-column="${key}"]`, 'aria-sort'), direction, key);
@@ -184,27 +283,39 @@ describe(`report page ${pagePath}`, () => {
     }
   }));
 
-  test('sorts and filters at once, while the rows of a large run are still being built', async () => {
+  test('sorts and filters as soon as its script has run, before the page has loaded', async () => {
     const context = await browser.newContext();
     try {
       const page = await context.newPage();
       await page.goto(pageUrl(pagePath), { waitUntil: 'domcontentloaded' });
       const seen = await page.evaluate(() => {
-        const rows = () => Array.from(document.querySelectorAll('#record-rows tr.record'));
-        const before = rows().length;
+        const rows = () => Array.from(document.querySelectorAll('#record-rows tr.record'))
+          .filter((row) => !row.hidden).map((row) => Number(row.dataset.index));
+        const before = rows();
         document.querySelector('th[data-column="calls"] button').click();
-        const sorted = rows().length;
+        const sorted = rows();
         const box = document.getElementById('filter');
         box.value = '\u2042';
         box.dispatchEvent(new Event('input'));
-        return { before, sorted, shown: rows().filter((row) => !row.hidden).length };
+        return { before, sorted, shown: rows().length, count: document.getElementById('record-count').textContent };
       });
-      assert.ok(seen.before <= records.length);
-      assert.deepEqual({ sorted: seen.sorted, shown: seen.shown }, { sorted: records.length, shown: 0 });
+      const byCalls = records.map((record, index) => ({ record, index }))
+        .sort((a, b) => b.record.calls - a.record.calls || a.index - b.index).map((entry) => entry.index);
+      assert.ok(seen.before.length > 0 && seen.before.length <= records.length);
+      assert.deepEqual(seen.before, byTotal().slice(0, seen.before.length), 'the first rows, by total');
+      assert.deepEqual(seen.sorted, byCalls.slice(0, seen.sorted.length), 'the first rows, by calls');
+      assert.equal(seen.shown, 0);
+      assert.equal(seen.count, `Showing 0 of ${grouped(records.length)} records`);
     } finally {
       await context.close();
     }
   });
+
+  test('keeps only the rows near the view in the document, whatever the size of the run', () => withReport(async (page) => {
+    const drawn = await page.locator('#record-rows tr.record').count();
+    assert.ok(drawn <= Math.min(records.length, 100), `${drawn} rows drawn of ${records.length}`);
+    if (records.length <= 20) assert.equal(drawn, records.length);
+  }));
 
   test('filters by function or location, in any case', () => withReport(async (page) => {
     const first = records[0];
@@ -228,14 +339,9 @@ describe(`report page ${pagePath}`, () => {
   }));
 
   test('draws each share as a bar of its row', () => withReport(async (page) => {
-    const widths = await page.evaluate(() => Array.from(document.querySelectorAll('#record-rows tr.record')).map((row) => {
-      const bar = row.querySelector('.share-bar').getBoundingClientRect();
-      const fill = row.querySelector('.share-fill').getBoundingClientRect();
-      return { index: Number(row.dataset.index), ratio: fill.width / (bar.width - 2) };
-    }));
-    for (const { index, ratio } of widths) {
-      assert.ok(Math.abs(ratio - records[index].share) < 0.02,
-                `share bar of record ${index}: ${ratio} for ${records[index].share}`);
+    for (const { index, shareFill } of await shownRows(page)) {
+      assert.ok(Math.abs(shareFill - records[index].share) < 0.02,
+                `share bar of record ${index}: ${shareFill} for ${records[index].share}`);
     }
   }));
 
@@ -249,7 +355,7 @@ describe(`report page ${pagePath}`, () => {
         assert.ok(record.histogram, `record ${index} is per-call and has its histogram`);
         assert.deepEqual(details.histogram, record.histogram.counts, `histogram of record ${index}`);
         if (record.strip) {
-          assert.deepEqual(details.strip, record.strip.counts.filter((count) => count > 0), `strip of record ${index}`);
+          assert.deepEqual(details.strip, stripCounts(record.strip).filter((count) => count > 0), `strip of record ${index}`);
         } else {
           assert.equal(details.strip, null);
           assert.ok(details.text.includes('Start times were not kept for this region.'));
@@ -302,9 +408,155 @@ describe(`report page ${pagePath}`, () => {
       assert.deepEqual(details.figures, texts, `window of ${name}`);
     }
   }));
+  test('lists each thread once, with its name and its id, in a box of its own', () => withReport(async (page) => {
+    const list = await page.evaluate(() => ({
+      rows: Array.from(document.querySelectorAll('#thread-list tbody tr'))
+        .map((tr) => Array.from(tr.cells).map((cell) => cell.textContent)),
+      height: document.getElementById('thread-box').getBoundingClientRect().height,
+    }));
+    assert.equal(list.rows.length, data.threads.length);
+    list.rows.forEach(([index, name, id, count], i) => {
+      const thread = data.threads[i];
+      assert.deepEqual([index, id], [String(thread.index), String(thread.id)], `thread ${i}`);
+      assert.ok(!name.includes(String(thread.id)), `the name of thread ${i} leaves its id to its own column: ${name}`);
+      assert.equal(count, grouped(records.filter((r) => r.thread === i).length), `records of thread ${i}`);
+    });
+    (expectation.threads || []).forEach((expected, i) => {
+      assert.deepEqual({ name: list.rows[i][1], id: list.rows[i][2] }, expected, `thread ${i}`);
+    });
+    assert.ok(list.height <= 200, `the thread list takes ${list.height} px`);
+  }));
+
+  test('fits a 1280-pixel window, or scrolls sideways with the labels kept in view', () => withReport(async (page) => {
+    const seen = await page.evaluate(async () => {
+      const view = document.getElementById('table-view');
+      const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+      const box = view.getBoundingClientRect();
+      const inView = (cell) => {
+        const r = cell.getBoundingClientRect();
+        return r.left >= box.left - 1 && r.right <= box.right + 1;
+      };
+      const fits = view.scrollWidth <= view.clientWidth;
+      view.scrollLeft = view.scrollWidth;
+      await frame();
+      const row = document.querySelector('#record-rows tr.record');
+      const labels = Array.from(row.querySelectorAll('td.label')).map(inView);
+      const last = inView(row.cells[row.cells.length - 1]);
+      const windowScrolls = document.documentElement.scrollWidth > window.innerWidth;
+      view.scrollLeft = 0;
+      return { fits, labels, last, windowScrolls, viewRight: box.right };
+    });
+    assert.equal(seen.windowScrolls, false, 'the page itself never scrolls sideways');
+    assert.ok(seen.viewRight <= 1280, `the table's view ends at ${seen.viewRight} px`);
+    if (!seen.fits) {
+      assert.deepEqual(seen.labels, [true, true], 'function and location stay in view');
+      assert.equal(seen.last, true, 'the last column can be scrolled into view');
+    }
+  }, { width: 1280, height: 800 }));
+
+  // Where a tree's nodes lie: roots side by side over the thread's time in
+  // regions, each node's children side by side from its left edge.
+  function expectedLayout(tree, width) {
+    const scale = tree.nodes.filter((n) => n.parent < 0).reduce((sum, n) => sum + n.totalSeconds, 0);
+    const x = [];
+    const next = [];
+    let rootNext = 0;
+    tree.nodes.forEach((node, i) => {
+      const w = width * node.totalSeconds / scale;
+      if (node.parent < 0) { x[i] = rootNext; rootNext += w; } else { x[i] = next[node.parent]; next[node.parent] += w; }
+      next[i] = x[i];
+      x[i] = { x: x[i], width: w };
+    });
+    return x;
+  }
+
+  async function openTree(page, thread) {
+    const selector = `#call-trees details[data-thread="${thread}"]`;
+    if (await page.getAttribute(selector, 'open') === null) await page.click(`${selector} > summary`);
+    // A tree is drawn when its block opens, just after the click.
+    await page.waitForSelector(`${selector} svg.flame`);
+    return page.evaluate((selector) => {
+      const svg = document.querySelector(`${selector} svg.flame`);
+      return {
+        width: Number(svg.getAttribute('width')),
+        nodes: Array.from(svg.querySelectorAll('g.node')).map((g) => {
+          const rect = g.querySelector('rect');
+          return {
+            node: Number(g.dataset.node), record: Number(g.dataset.record),
+            x: Number(rect.getAttribute('x')), y: Number(rect.getAttribute('y')), width: Number(rect.getAttribute('width')),
+            label: g.querySelector('text')?.textContent ?? null, title: g.querySelector('title').textContent,
+          };
+        }),
+        cut: document.querySelector(`${selector} .flame-cut`)?.textContent ?? null,
+      };
+    }, selector);
+  }
+
+  test("draws each thread's call tree, every node as wide as its total time", () => withReport(async (page) => {
+    for (const tree of trees) {
+      const drawn = await openTree(page, tree.thread);
+      const layout = expectedLayout(tree, drawn.width);
+      const wide = tree.nodes.map((_, i) => i).filter((i) => layout[i].width >= 1);
+      assert.deepEqual(drawn.nodes.map((n) => n.node), wide, `the nodes of thread ${tree.thread}`);
+      const rowHeight = drawn.nodes.find((n) => tree.nodes[n.node].depth === 1)?.y ?? 20;
+      for (const n of drawn.nodes) {
+        const node = tree.nodes[n.node];
+        const record = records[node.record];
+        assert.equal(n.record, node.record);
+        assert.ok(Math.abs(n.x - layout[n.node].x) < 0.02 && Math.abs(n.width - layout[n.node].width) < 0.02,
+                  `node ${n.node} of thread ${tree.thread} at ${n.x} + ${n.width}, not ${layout[n.node].x} + ${layout[n.node].width}`);
+        assert.equal(n.y, node.depth * rowHeight, `node ${n.node} at its depth`);
+        const calls = `${grouped(node.calls)} ${node.calls === 1 ? 'call' : 'calls'}`;
+        assert.equal(n.title, `${record.function} \u2014 ${record.location}: ${calls}, total ${durationText(node.totalSeconds)}, ` +
+                              `self ${durationText(node.selfSeconds)}`);
+        if (n.label !== null) assert.ok(record.function.startsWith(n.label.replace(/\u2026$/, '')), n.label);
+      }
+      assert.equal(drawn.cut, tree.cutAtDepth > 0
+        ? `Cut at depth ${tree.cutAtDepth}: the nodes there hold every call below them.` : null);
+    }
+  }));
+
+  test("shows a node's calls, total and self time when pointed at", () => withReport(async (page) => {
+    for (const tree of spread(trees, 6)) {
+      const drawn = await openTree(page, tree.thread);
+      const node = drawn.nodes[drawn.nodes.length - 1].node;
+      await page.hover(`#call-trees details[data-thread="${tree.thread}"] g.node[data-node="${node}"] rect`);
+      const panel = await page.textContent(`#call-trees details[data-thread="${tree.thread}"] .flame-panel`);
+      const title = await page.textContent(`#call-trees details[data-thread="${tree.thread}"] g.node[data-node="${node}"] title`);
+      assert.equal(panel, title);
+    }
+  }));
+
+  test("finds a node's record in the table when it is clicked, clearing a filter that hides it",
+       () => withReport(async (page) => {
+    for (const tree of spread(trees, 6)) {
+      const drawn = await openTree(page, tree.thread);
+      for (const [at, i] of spread(drawn.nodes.map((n) => n.node), 10).entries()) {
+        const node = tree.nodes[i];
+        const hide = at % 2 === 1;
+        if (hide) await page.fill('#filter', '\u2042 no such label \u2042');
+        await page.click(`#call-trees details[data-thread="${tree.thread}"] g.node[data-node="${i}"] rect`);
+        const seen = await page.evaluate((index) => {
+          const row = document.querySelector(`#record-rows tr.record[data-index="${index}"]`);
+          if (!row) return null;
+          const view = document.getElementById('table-view').getBoundingClientRect();
+          const box = row.getBoundingClientRect();
+          return {
+            found: row.classList.contains('found'), focused: document.activeElement === row,
+            inView: box.top >= view.top && box.bottom <= view.bottom,
+            others: document.querySelectorAll('#record-rows tr.record.found').length,
+            filter: document.getElementById('filter').value,
+          };
+        }, node.record);
+        assert.deepEqual(seen, { found: true, focused: true, inView: true, others: 1, filter: '' },
+                         `the row of record ${node.record} for node ${i} of thread ${tree.thread}`);
+      }
+    }
+  }));
 });
 
 async function openDetailsShown(page, index) {
+  await revealRow(page, index);
   return page.evaluate((index) => {
     const row = document.querySelector(`#record-rows tr.record[data-index="${index}"]`);
     const next = row.nextElementSibling;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "profiler/output/OutputFile.h"
+#include "profiler/output/OutputNames.h"
 #include "profiler/output/capture/CaptureFormat.h"
 #include "profiler/output/capture/CaptureWriter.h"
 

@@ -9,8 +9,6 @@
 
 namespace profiler::detail {
 
-constexpr const char* kCaptureFileName = "Code Profiler Capture.cpcap";
-
 // "CPCAP", CR LF and Ctrl-Z: a file that went through a text-mode copy, or
 // is typed to a console, shows it at once.
 constexpr unsigned char kCaptureMagic[8] = {'C', 'P', 'C', 'A', 'P', '\r', '\n', 0x1A};

@@ -1,9 +1,10 @@
-# Run at build time (cmake -P): puts report.css and report.js into
+# Run at build time (cmake -P): puts report.css and the script files into
 # report.html, splits the page where the data goes and writes
 #   OUTPUT_SOURCE  a C++ source defining kReportPageHead and kReportPageTail
 #   OUTPUT_HEAD    the head as a file, for the browser tests
 #   OUTPUT_TAIL    the tail as a file, for the browser tests
-# Inputs: TEMPLATE, CSS, JS (paths).
+# Inputs: TEMPLATE, CSS (paths), JS (paths separated by commas, joined in
+# that order into the page's one script).
 
 foreach(var TEMPLATE CSS JS OUTPUT_SOURCE OUTPUT_HEAD OUTPUT_TAIL)
     if(NOT DEFINED ${var})
@@ -30,7 +31,12 @@ endfunction()
 
 read_source("${TEMPLATE}" page)
 read_source("${CSS}" css)
-read_source("${JS}" js)
+string(REPLACE "," ";" js_files "${JS}")
+set(js "")
+foreach(js_file IN LISTS js_files)
+    read_source("${js_file}" js_part)
+    string(APPEND js "${js_part}")
+endforeach()
 
 string(TOLOWER "${js}" js_lower)
 string(TOLOWER "${css}" css_lower)

@@ -1,0 +1,156 @@
+// Figures at many records: a new record's cost as the table grows, measured
+// on threads of their own so that each starts from an empty table.
+
+#include "PairFigures.h"
+
+#include "AllocationCount.h"
+#include "profiler/timing/SampleStore.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kNewRecords = 100000;
+constexpr int kMeasured = 1000;   // new records timed at either end
+constexpr int kThreadsMeasured = 3;
+
+double Now()
+{
+    LARGE_INTEGER counter;
+    LARGE_INTEGER frequency;
+    QueryPerformanceCounter(&counter);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(counter.QuadPart) * 1e9 / static_cast<double>(frequency.QuadPart);
+}
+
+// ns per new record over labels[from, from + count).
+double TimeNewRecords(CProfiler& profiler, const std::vector<std::string>& labels, int from, int count)
+{
+    const double begun = Now();
+    for (int i = from; i < from + count; ++i) {
+        profiler.Start(labels[static_cast<std::size_t>(i)], "Grow()", "", false, 1);
+        profiler.Stop(labels[static_cast<std::size_t>(i)], "Grow()");
+    }
+    return (Now() - begun) / count;
+}
+
+}  // namespace
+
+TEST_CASE("new records", "[new-records]")
+{
+    CProfiler& profiler = CProfiler::GetInstance();
+    profiler.Init("Benchmark", PROFILE_OUTPUT_LOG);
+    std::vector<std::string> labels;
+    for (int i = 0; i < kNewRecords; ++i)
+        labels.push_back("Region" + std::to_string(i));
+    for (int round = 0; round < kThreadsMeasured; ++round) {
+        double first = 0;
+        double last = 0;
+        std::thread([&] {
+            first = TimeNewRecords(profiler, labels, 0, kMeasured);
+            TimeNewRecords(profiler, labels, kMeasured, kNewRecords - 2 * kMeasured);
+            last = TimeNewRecords(profiler, labels, kNewRecords - kMeasured, kMeasured);
+        }).join();
+        RecordSamples(RoundName("new records", "baseline", round), {first});
+        RecordSamples(RoundName("new records", "subject", round), {last});
+    }
+    PrintFigure("new records", MedianRatio("new records", kThreadsMeasured), "<= 2",
+                Nanoseconds("a new record at 99,000 to 100,000", MedianNanoseconds(RoundName("new records", "subject", 0))) +
+                    ", " + Nanoseconds("at 0 to 1,000", MedianNanoseconds(RoundName("new records", "baseline", 0))));
+}
+
+// What a thread that has ended keeps of its table: four records of one call
+// each, in bytes held through operator new and in sample blocks, less the
+// bytes of its samples (8 a call) that are the records' own data.
+TEST_CASE("ended thread", "[ended-thread]")
+{
+    CProfiler& profiler = CProfiler::GetInstance();
+    profiler.Init("Benchmark", PROFILE_OUTPUT_LOG);
+    profiler.Start("Warm", "Up()", "", false, 1);   // the registry and the main thread's table
+    profiler.Stop("Warm", "Up()");
+    constexpr int kThreads = 20;
+    const std::size_t newBefore = BytesHeld();
+    const std::size_t blocksBefore = profiler::detail::SampleMemoryHeld();
+    for (int t = 0; t < kThreads; ++t) {
+        std::thread([&] {
+            for (const char* function : {"Load", "Save", "Draw", "Tick"}) {
+                profiler.Start(function, "Pool()", "", false, 1);
+                profiler.Stop(function, "Pool()");
+            }
+        }).join();
+    }
+    const double perThread =
+        static_cast<double>(BytesHeld() - newBefore + profiler::detail::SampleMemoryHeld() - blocksBefore) / kThreads;
+    PrintFigure("ended thread", perThread - 4 * 8, "<= 1024 bytes",
+                "bytes an ended thread keeps beyond its 4 calls' ticks, over " + std::to_string(kThreads) + " threads");
+}
+
+// Shutdown with every output on at many records (PROFILER_BENCH_RECORDS,
+// 10,000 unless set), each record with two calls: its time, and the most
+// memory it held beyond what the records held before it began.
+TEST_CASE("outputs at scale", "[outputs-at-scale]")
+{
+    const char* asked = std::getenv("PROFILER_BENCH_RECORDS");
+    const int records = asked != nullptr && std::atoi(asked) > 0 ? std::atoi(asked) : 10000;
+    const std::size_t newBefore = BytesHeld();
+    const std::size_t blocksBefore = profiler::detail::SampleMemoryHeld();
+    CProfiler& profiler = CProfiler::GetInstance();
+    profiler.Init("Benchmark", PROFILE_OUTPUT_LOG);
+    profiler.WriteSummary(true);
+    profiler.WriteTrace(true);
+    profiler.WriteReport(true);
+    for (int i = 0; i < records; ++i) {
+        const std::string function = "Region" + std::to_string(i);
+        for (int call = 0; call < 2; ++call) {
+            profiler.Start(function, "Scale()", "", false, 1);
+            profiler.Stop(function, "Scale()");
+        }
+    }
+    const std::size_t held = BytesHeld() - newBefore + profiler::detail::SampleMemoryHeld() - blocksBefore;
+    ResetPeakBytesHeld();
+    const std::size_t newAtShutdown = BytesHeld();
+    const double begun = Now();
+    profiler.Shutdown();
+    const double seconds = (Now() - begun) / 1e9;
+    const std::size_t peak = PeakBytesHeld() - newAtShutdown;
+    char detail[256];
+    std::snprintf(detail, sizeof detail,
+                  "%d records: Shutdown %.2f s; records held %zu bytes, Shutdown's peak %zu bytes more (%.2f x)",
+                  records, seconds, held, peak, static_cast<double>(peak) / static_cast<double>(held));
+    PrintFigure("outputs at " + std::to_string(records) + " records", seconds, "<= 10 s at 100,000", detail);
+}
+
+namespace {
+
+std::int64_t TwoCounterReads()
+{
+    LARGE_INTEGER start;
+    LARGE_INTEGER stop;
+    QueryPerformanceCounter(&start);
+    QueryPerformanceCounter(&stop);
+    return stop.QuadPart - start.QuadPart;
+}
+
+void ScopedRegion()
+{
+    PROFILE_SCOPE("Scoped", "Loop()", "");
+}
+
+}  // namespace
+
+// The pair a scope takes (StartAt and StopAt, with StopAt's check that the
+// stopping thread is the region's own), against two bare counter reads.
+TEST_CASE("scope pair", "[scope]")
+{
+    CProfiler& profiler = CProfiler::GetInstance();
+    profiler.Init("Benchmark", PROFILE_OUTPUT_LOG);
+    MakeTable(profiler, kTableRecords, false);
+    MeasureAlternately("scope", TwoCounterReads, ScopedRegion);
+    PrintPairFigure("scope pair", "scope", "<= 1.08", "scope pair", "two counter reads");
+}

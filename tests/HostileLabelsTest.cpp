@@ -1,0 +1,178 @@
+// Labels a hostile or careless program gives: formulas, control characters
+// and one very long label. The CSV guards what a spreadsheet would run, the
+// summary's text escapes control characters and cuts a long label column,
+// and the log, the trace and the page keep every label exact.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "profiler/output/FailureTeller.h"
+#include "profiler/output/LabelText.h"
+#include "profiler/output/LogFile.h"
+#include "profiler/output/ReportPageFile.h"
+#include "profiler/output/SummaryFile.h"
+#include "profiler/output/SummaryRows.h"
+#include "profiler/output/TraceFile.h"
+#include "support/MemoryRun.h"
+
+namespace {
+
+using profiler::detail::SummaryLabelText;
+
+class CToldFailures final : public profiler::detail::CFailureTeller {
+public:
+    void Tell(const std::string& failure) override { told.push_back(failure); }
+    std::vector<std::string> told;
+};
+
+const std::string kLong(100000, 'L');
+
+// One per-call record a label, each with one call of 1 tick.
+memory_run::CMemoryRun RunWithLabels(const std::vector<std::string>& functions)
+{
+    profiler::detail::RunFacts facts;
+    facts.buildInfo = "Build Info: Labels";
+    facts.clock = "scripted counter";
+    facts.frequency = 1000;
+    facts.initTicks = 0;
+    facts.endTicks = 1000;
+    std::vector<profiler::detail::ThreadFacts> threads(1);
+    threads[0].id = 11;
+    threads[0].title = "11";
+    threads[0].initThread = true;
+    std::vector<memory_run::Record> records;
+    for (const std::string& function : functions) {
+        memory_run::Record record;
+        record.facts.function = function;
+        record.facts.location = "L()";
+        record.facts.callCount = 1;
+        record.facts.slots = 1;
+        record.calls = {{0, 1, 10}};
+        records.push_back(record);
+    }
+    return memory_run::CMemoryRun(facts, threads, records);
+}
+
+class HostileLabels : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = std::filesystem::temp_directory_path() /
+                 ("hostile-labels-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(folder);
+    }
+    void TearDown() override
+    {
+        std::filesystem::current_path(previous);
+        std::filesystem::remove_all(folder);
+    }
+
+    static std::string Bytes(const char* name)
+    {
+        std::ifstream file(name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+
+    std::filesystem::path folder;
+    std::filesystem::path previous;
+};
+
+}  // namespace
+
+TEST(SummaryLabelText, ControlCharactersAreEscapedAndALongLabelIsCutWithAMark)
+{
+    const struct {
+        std::string label;
+        std::size_t width;
+        std::string text;
+    } cases[] = {
+        {"Render", 60, "Render"},
+        {"line\r\nbreak", 60, "line\\r\\nbreak"},
+        {"tab\there", 60, "tab\\there"},
+        {std::string("nul\0bell\x07" "del\x7F", 13), 60, "nul\\x00bell\\x07del\\x7f"},
+        {"back\\slash", 60, "back\\slash"},
+        {"caf\xC3\xA9", 60, "caf\xC3\xA9"},
+        {"abcdef", 6, "abcdef"},
+        {"abcdefg", 6, "abcde\xE2\x80\xA6"},
+        {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 3, "\xC3\xA9\xC3\xA9\xE2\x80\xA6"},   // whole characters
+        {"a\nbcd", 3, "a\\n\xE2\x80\xA6"},   // an escape is one unit
+        {kLong, 60, std::string(59, 'L') + "\xE2\x80\xA6"},
+        {"", 60, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SummaryLabelText(c.label, c.width), c.text) << c.label.substr(0, 80);
+}
+
+TEST_F(HostileLabels, TheCsvIsSafeTheTextStaysOnItsLinesAndTheOtherFilesKeepLabelsExact)
+{
+    const std::vector<std::string> labels = {"=1+1", "+cmd|' /C calc'!A0", "@SUM(A1)", "-2", "\tTab",
+                                             "\rReturn", "two\r\nlines", kLong};
+    const memory_run::CMemoryRun run = RunWithLabels(labels);
+    CToldFailures teller;
+    const profiler::detail::SummaryTable table = profiler::detail::CollectSummary(run, true);
+    profiler::detail::WriteSummaryFiles(run.Facts(), table, teller);
+    EXPECT_TRUE(profiler::detail::WriteLogFile(run, teller));
+    profiler::detail::WriteTraceFile(run, teller);
+    EXPECT_TRUE(teller.told.empty());
+
+    const std::string csv = Bytes("Code Profiler Summary.csv");
+    for (const char* guarded : {"\"'=1+1\"", "\"'+cmd|' /C calc'!A0\"", "\"'@SUM(A1)\"", "\"'-2\"", "\"'\tTab\"",
+                                "\"'\rReturn\""})
+        EXPECT_NE(csv.find(std::string(",") + guarded + ",L(),"), std::string::npos) << guarded;
+    EXPECT_NE(csv.find(",\"two\r\nlines\",L(),"), std::string::npos);
+    EXPECT_NE(csv.find("," + kLong + ",L(),"), std::string::npos) << "the CSV keeps the whole label";
+
+    // The text: every row on a line of its own, none padded by the long label.
+    const std::string text = Bytes("Code Profiler Summary.txt");
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; at < text.size(); at = end + 2) {
+        end = text.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos);
+        lines.push_back(text.substr(at, end - at));
+        EXPECT_EQ(lines.back().find_first_of("\r\n\t"), std::string::npos) << lines.back();
+        EXPECT_LT(lines.back().size(), 250u);
+    }
+    ASSERT_EQ(lines.size(), 6u + labels.size());
+    const std::string cut = std::string(59, 'L') + "\xE2\x80\xA6";
+    for (const std::string& shown : {std::string("=1+1"), std::string("\\tTab"), std::string("\\rReturn"),
+                                     std::string("two\\r\\nlines"), cut}) {
+        bool found = false;
+        for (const std::string& line : lines)
+            found = found || line.find("  " + shown + "  ") != std::string::npos;
+        EXPECT_TRUE(found) << shown;
+    }
+
+    // The log, the trace and the page: exact.
+    const std::string log = Bytes("Code Profiler Log.txt");
+    for (const std::string& label : labels) {
+        // The log writes each line end as CR LF, those in labels too.
+        const std::string logged = label == "two\r\nlines" ? "two\r\r\nlines" : label;
+        EXPECT_NE(log.find("Function: " + logged + "\r\nLocation: L()"), std::string::npos) << label.substr(0, 40);
+    }
+    std::vector<std::string> traced;
+    const nlohmann::json trace = nlohmann::json::parse(Bytes("Code Profiler Trace.json"));
+    for (const nlohmann::json& event : trace.at("traceEvents")) {
+        if (event.at("ph") == "X")
+            traced.push_back(event.at("name"));
+    }
+    EXPECT_EQ(traced, labels);
+    std::vector<std::string> paged;
+    const nlohmann::json page = nlohmann::json::parse(profiler::detail::ReportPageData(run.Facts(), table));
+    for (const nlohmann::json& record : page.at("records"))
+        paged.push_back(record.at("function"));
+    std::sort(paged.begin(), paged.end());
+    std::vector<std::string> sorted = labels;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(paged, sorted);
+}

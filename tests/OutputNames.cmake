@@ -1,0 +1,22 @@
+# Sets a CMake variable for each text of profiler/output/OutputNames.h, named
+# as its constant (kLogFileName, kReportFileName, ...), from the lines of the
+# form `constexpr const char* kName = "text";` that the header keeps.
+function(profiler_read_output_names header)
+    file(STRINGS "${header}" lines)
+    set(lead "constexpr const char* ")
+    string(LENGTH "${lead}" lead_length)
+    foreach(line IN LISTS lines)
+        string(FIND "${line}" "${lead}" lead_at)
+        string(FIND "${line}" " = \"" equals_at)
+        string(FIND "${line}" "\"" quote_at REVERSE)
+        if(NOT lead_at EQUAL 0 OR equals_at EQUAL -1)
+            continue()
+        endif()
+        math(EXPR name_length "${equals_at} - ${lead_length}")
+        math(EXPR text_begin "${equals_at} + 4")
+        math(EXPR text_length "${quote_at} - ${text_begin}")
+        string(SUBSTRING "${line}" ${lead_length} ${name_length} name)
+        string(SUBSTRING "${line}" ${text_begin} ${text_length} text)
+        set(${name} "${text}" PARENT_SCOPE)
+    endforeach()
+endfunction()
