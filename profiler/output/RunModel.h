@@ -47,12 +47,12 @@ struct RecordFacts {
     std::uint64_t sampleCount = 0;  // samples in totalTicks
     std::int64_t minTicks = 0;      // of the averaged samples
     std::int64_t maxTicks = 0;
+    double sumSquares = 0;          // of the averaged samples, for their variance
     // Averaged: the start and ticks of the call that filled the window, or
     // of the last one added while it is open; markTicks is -1 with none.
     std::int64_t markStart = 0;
     std::int64_t markTicks = -1;
-    double sumSquares = 0;          // of the averaged samples, for their variance
-    std::uint64_t openCalls = 0;    // calls still open when the copy was taken, in no figure
+    std::uint64_t openCalls = 0;       // calls still open when the copy was taken, in no figure
     std::int64_t coveredTicks = 0;     // time covered by the record's calls, each instant once
     std::int64_t selfTicks = 0;        // covered minus time in nested regions
     std::uint64_t accountedCalls = 0;  // closed calls that the two figures above hold
