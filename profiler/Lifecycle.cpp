@@ -5,7 +5,9 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <new>
+#include <unordered_map>
 
 #include "profiler/LiveRun.h"
 #include "profiler/OutputMode.h"
@@ -38,7 +40,8 @@ constexpr const char* kConsoleTitle = "Code Pofiler Debug Console";
 constexpr const char* kConsoleRule =
     "-------------------------------------------------------------------------------";
 
-CProfiler::FUNCTION_PROFILE CopyOf(const CRecord& record, const profiler::detail::RecordFigures& figures)
+CProfiler::FUNCTION_PROFILE CopyOf(const CRecord& record, const profiler::detail::RecordFigures& figures,
+                                   const profiler::detail::SelfFigures& self)
 {
     CProfiler::FUNCTION_PROFILE copy;
     copy.function = record.function;
@@ -57,7 +60,31 @@ CProfiler::FUNCTION_PROFILE CopyOf(const CRecord& record, const profiler::detail
     });
     copy.openCalls = figures.openCalls;
     copy.droppedSamples = figures.slots - figures.openCalls - copy.ticks.size();
+    copy.coveredTicks = self.coveredTicks;
+    copy.selfTicks = self.selfTicks;
+    copy.accountedCalls = self.accountedCalls;
     return copy;
+}
+
+// A thread's tree, naming records by their place among the copied profiles.
+std::vector<CProfiler::CALL_NODE> CallTreeOf(const std::vector<profiler::detail::CallNodeFigures>& nodes,
+                                             const std::vector<const CRecord*>& copied)
+{
+    std::unordered_map<const CRecord*, std::size_t> profileOf;
+    for (const CRecord* record : copied)
+        profileOf.emplace(record, profileOf.size());
+    std::vector<CProfiler::CALL_NODE> tree;
+    for (const profiler::detail::IndexedNode& node : profiler::detail::IndexedTree(nodes, profileOf)) {
+        CProfiler::CALL_NODE copy;
+        copy.profile = node.record;
+        copy.parent = node.parent == 0xFFFFFFFFu ? SIZE_MAX : node.parent;
+        copy.depth = node.depth;
+        copy.calls = node.calls;
+        copy.totalTicks = node.totalTicks;
+        copy.selfTicks = node.selfTicks;
+        tree.push_back(copy);
+    }
+    return tree;
 }
 
 // Says once, in the debugger output and on the console when it is open,
@@ -148,6 +175,7 @@ std::vector<CProfiler::FUNCTION_PROFILE> CopyOf(CThreadTable& table)
     // As the walk does: the lock for one record's figures at a time.
     const bool byOwner = &table == CRegistry::ThisThreadIfAny();
     std::vector<CProfiler::FUNCTION_PROFILE> copies;
+    const profiler::detail::CThreadCalls::Reading reading = table.calls.Read(byOwner);
     for (std::size_t at = 0;; ++at) {
         const CRecord* record = nullptr;
         profiler::detail::RecordFigures figures;
@@ -158,7 +186,7 @@ std::vector<CProfiler::FUNCTION_PROFILE> CopyOf(CThreadTable& table)
             record = table.Records()[at].get();
             figures = record->ReadFigures(byOwner);
         }
-        copies.push_back(CopyOf(*record, figures));
+        copies.push_back(CopyOf(*record, figures, table.calls.SelfOf(*record, reading, byOwner)));
     }
     return copies;
 }
@@ -361,21 +389,36 @@ std::vector<CProfiler::THREAD_PROFILES> CProfiler::ThreadProfiles() const
     // The walk every output file takes, copying as it goes.
     struct CCopyVisitor {
         std::vector<THREAD_PROFILES> threads;
+        profiler::detail::CThreadCalls::Reading reading;
+        std::vector<const CRecord*> copied;   // the thread's records, as copied
         bool Done() const { return false; }
         void Thread(const profiler::detail::ThreadInWalk& walked)
         {
+            KeepTree();
             THREAD_PROFILES thread;
             thread.threadId = walked.table.threadId;
             thread.name = walked.title;
             thread.initThread = walked.initThread;
+            thread.cutAtDepth = walked.table.calls.CutAtDepth();
+            reading = walked.table.calls.Read(walked.byOwner);
+            copied.clear();
             threads.push_back(std::move(thread));
         }
-        void Record(const profiler::detail::ThreadInWalk&, const CRecord& record,
+        void Record(const profiler::detail::ThreadInWalk& walked, const CRecord& record,
                     const profiler::detail::RecordFigures& figures)
         {
-            threads.back().profiles.push_back(CopyOf(record, figures));
+            copied.push_back(&record);
+            threads.back().profiles.push_back(
+                CopyOf(record, figures, walked.table.calls.SelfOf(record, reading, walked.byOwner)));
+        }
+        // The last thread's tree, once its records are copied.
+        void KeepTree()
+        {
+            if (!threads.empty())
+                threads.back().callTree = CallTreeOf(reading.tree, copied);
         }
     } visitor;
     profiler::detail::WalkRecords(visitor);
+    visitor.KeepTree();
     return std::move(visitor.threads);
 }

@@ -1,5 +1,7 @@
 #include "profiler/LiveRun.h"
 
+#include <unordered_map>
+
 #include "profiler/timing/Record.h"
 #include "profiler/timing/RecordWalk.h"
 
@@ -51,7 +53,8 @@ private:
     std::uint64_t slots;
 };
 
-RecordFacts FactsOf(std::size_t thread, const CRecord& record, const RecordFigures& figures)
+RecordFacts FactsOf(std::size_t thread, const CRecord& record, const RecordFigures& figures,
+                    const SelfFigures& self)
 {
     RecordFacts facts;
     facts.thread = thread;
@@ -71,40 +74,101 @@ RecordFacts FactsOf(std::size_t thread, const CRecord& record, const RecordFigur
     facts.markTicks = figures.markTicks;
     facts.sumSquares = figures.sumSquares;
     facts.openCalls = figures.openCalls;
+    facts.coveredTicks = self.coveredTicks;
+    facts.selfTicks = self.selfTicks;
+    facts.accountedCalls = self.accountedCalls;
     return facts;
 }
 
-// Hands the walk over the tables on as the run's walk.
+// Hands the walk over the tables on as the run's walk (to no visitor: the
+// trees alone), keeping each thread's tree as read with its records. A
+// tree names records by their place in the walk, known once the thread's
+// records have been walked.
 class CWalkAdapter {
 public:
-    explicit CWalkAdapter(CRunVisitor& visitor) : visitor(visitor) {}
+    CWalkAdapter(CRunVisitor* visitor, std::vector<CallTree>& trees) : visitor(visitor), trees(trees) {}
 
-    bool Done() const { return visitor.Done(); }
+    bool Done() const { return visitor != nullptr && visitor->Done(); }
     void Thread(const ThreadInWalk& walked)
     {
+        KeepTree();
         thread.id = walked.table.threadId;
         thread.name = walked.table.Name();
         thread.title = walked.title;
         thread.initThread = walked.initThread;
-        visitor.Thread(thread);
+        threadIndex = walked.index;
+        cutAtDepth = walked.table.calls.CutAtDepth();
+        reading = walked.table.calls.Read(walked.byOwner);
+        indexOf.clear();
+        if (visitor != nullptr)
+            visitor->Thread(thread);
     }
     void Record(const ThreadInWalk& walked, const CRecord& record, const RecordFigures& figures)
     {
+        indexOf.emplace(&record, recordsSoFar++);
+        if (visitor == nullptr)
+            return;
         const CRecordSamples samples(record, figures.slots);
-        visitor.Record(thread, FactsOf(walked.index, record, figures), samples);
+        const SelfFigures self = walked.table.calls.SelfOf(record, reading, walked.byOwner);
+        visitor->Record(thread, FactsOf(walked.index, record, figures, self), samples);
+    }
+    // The last thread's tree, once the walk is over.
+    void KeepTree()
+    {
+        if (reading.tree.empty())
+            return;
+        CallTree tree;
+        tree.thread = threadIndex;
+        tree.cutAtDepth = cutAtDepth;
+        for (const IndexedNode& node : IndexedTree(reading.tree, indexOf)) {
+            CallTreeNode copy;
+            copy.record = node.record;
+            copy.parent = node.parent == 0xFFFFFFFFu ? CallTreeNode::kNoParent : node.parent;
+            copy.calls = node.calls;
+            copy.totalTicks = node.totalTicks;
+            copy.selfTicks = node.selfTicks;
+            copy.depth = node.depth;
+            tree.nodes.push_back(copy);
+        }
+        if (!tree.nodes.empty())
+            trees.push_back(std::move(tree));
+        reading.tree.clear();
     }
 
 private:
-    CRunVisitor& visitor;
+    CRunVisitor* visitor;
+    std::vector<CallTree>& trees;
+    std::size_t recordsSoFar = 0;
     ThreadFacts thread;
+    std::size_t threadIndex = 0;
+    std::uint32_t cutAtDepth = 0;
+    CThreadCalls::Reading reading;
+    std::unordered_map<const CRecord*, std::size_t> indexOf;
 };
 
 }  // namespace
 
 void CLiveRun::Walk(CRunVisitor& visitor) const
 {
-    CWalkAdapter adapter(visitor);
+    std::vector<CallTree> read;
+    CWalkAdapter adapter(&visitor, read);
     WalkRecords(adapter);
+    adapter.KeepTree();
+    if (!visitor.Done()) {
+        trees = std::move(read);
+        treesRead = true;
+    }
+}
+
+const std::vector<CallTree>& CLiveRun::CallTrees() const
+{
+    if (!treesRead) {
+        CWalkAdapter adapter(nullptr, trees);
+        WalkRecords(adapter);
+        adapter.KeepTree();
+        treesRead = true;
+    }
+    return trees;
 }
 
 }  // namespace profiler::detail

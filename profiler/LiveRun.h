@@ -15,9 +15,13 @@ public:
 
     const RunFacts& Facts() const override { return facts; }
     void Walk(CRunVisitor& visitor) const override;
+    // As read with the records by the latest whole walk, else read now.
+    const std::vector<CallTree>& CallTrees() const override;
 
 private:
     RunFacts facts;
+    mutable bool treesRead = false;
+    mutable std::vector<CallTree> trees;
 };
 
 }  // namespace profiler::detail

@@ -113,7 +113,8 @@ TEST_F(OpenCalls, AreInNoFigureOnAnyThreadAndALaterShutdownWritesThemFinished)
         << ReadFileBytes(kLogFileName);
 
     EXPECT_EQ(SummaryCells("Outer"), (std::vector<std::string>{"Main (" + std::to_string(GetCurrentThreadId()) + ")", "Outer", "Run()", "per-call", "0 +1 open", "0",
-                                                                "0 ns", "0.00 %", "0 ns", "0 ns", "-", "-", "0 ns"}));
+                                                                "0 ns", "0.00 %", "0 ns", "0.00 %", "0 ns", "0 ns", "-", "-",
+                                                                "0 ns"}));
     EXPECT_EQ(SummaryCells("Held").at(4), "0 +1 open");
     EXPECT_EQ(SummaryCells("Window").at(4), "1 +1 open");
     EXPECT_NE(ReadFileBytes(kSummaryName).find("+N open: calls still open at Shutdown, left out of every figure"),

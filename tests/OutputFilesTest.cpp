@@ -83,10 +83,12 @@ TEST_F(OutputFiles, TheSummaryListsEveryRecordCostliestFirstInUnitsThatReadWell)
         "Run: 1.00 s from Init to Shutdown",
         "Threads: 1, records: 3",
         "",
-        "Thread Function Location Kind Calls Samples Total Share Mean Min Median 95th Max",
-        main + " Caf\xC3\xA9 Menu, \"main\" per-call 1 1 100 ms 10.00 % 100 ms 100 ms 100 ms 100 ms 100 ms",
-        main + " Load Level() per-call 3 3 23.0 ms 2.30 % 7.67 ms 5.00 ms 7.00 ms 11.0 ms 11.0 ms",
-        main + " Inner Loop() averaged 3 2 17.0 ms 1.70 % 8.50 ms 7.00 ms - - 10.0 ms",
+        "Thread Function Location Kind Calls Samples Total Share Self Self share Mean Min Median 95th Max",
+        main + " Caf\xC3\xA9 Menu, \"main\" per-call 1 1 100 ms 10.00 % 100 ms 10.00 % 100 ms 100 ms 100 ms 100 ms"
+               " 100 ms",
+        // An averaged record covers every call, its window's mean beside it.
+        main + " Inner Loop() averaged 3 2 86.0 ms 8.60 % 86.0 ms 8.60 % 8.50 ms 7.00 ms - - 10.0 ms",
+        main + " Load Level() per-call 3 3 23.0 ms 2.30 % 23.0 ms 2.30 % 7.67 ms 5.00 ms 7.00 ms 11.0 ms 11.0 ms",
     };
     ASSERT_EQ(lines.size(), expected.size()) << bytes;
     for (std::size_t i = 0; i < lines.size(); ++i)
@@ -95,9 +97,41 @@ TEST_F(OutputFiles, TheSummaryListsEveryRecordCostliestFirstInUnitsThatReadWell)
     // Aligned: each column starts where its heading does, text to the left,
     // numbers to the right.
     EXPECT_EQ(ColumnOf(lines[6], "Caf"), ColumnOf(lines[5], "Function"));
-    EXPECT_EQ(ColumnOf(lines[7], "Level()"), ColumnOf(lines[5], "Location"));
-    EXPECT_EQ(ColumnOf(lines[8], "averaged"), ColumnOf(lines[5], "Kind"));
+    EXPECT_EQ(ColumnOf(lines[8], "Level()"), ColumnOf(lines[5], "Location"));
+    EXPECT_EQ(ColumnOf(lines[7], "averaged"), ColumnOf(lines[5], "Kind"));
     EXPECT_EQ(ColumnOf(lines[6], "10.00 %") + 7, ColumnOf(lines[5], "Share") + 5);
+    EXPECT_EQ(ColumnOf(lines[7], "86.0 ms      8.60 %") + 19, ColumnOf(lines[5], "Self share") + 10);
+}
+
+// Totals count each instant once and self times leave out what ran inside:
+// a caller, the region nested in it, and a region recursing three deep.
+TEST_F(OutputFiles, TheSummaryShowsTheTimeEachRecordCoveredAndTheTimeItSpentItself)
+{
+    CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_LOG, 1000, "Self Test");
+    profiler.WriteSummary(true);
+    profiler.NameThread("Main");
+    scripted_counter::Queue({0, 10, 36, 86, 100, 101, 102, 110, 111, 112});
+    profiler.Start("Frame", "Loop()", "", false, 1);
+    profiler.Start("Draw", "Frame()", "", false, 1);
+    profiler.Stop("Draw", "Frame()");
+    profiler.Stop("Frame", "Loop()");
+    for (int level = 0; level < 3; ++level)
+        profiler.Start("Walk", "Tree()", "", false, 1);
+    for (int level = 0; level < 3; ++level)
+        profiler.Stop("Walk", "Tree()");
+    scripted_counter::Queue({200});
+    ASSERT_TRUE(profiler.Shutdown());
+
+    const std::vector<std::string> lines = TextLines(ReadFileBytes(kSummaryName));
+    const std::string main = "Main (" + std::to_string(GetCurrentThreadId()) + ")";
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(Collapsed(lines[6]), main + " Frame Loop() per-call 1 1 86.0 ms 43.00 % 60.0 ms 30.00 % 86.0 ms"
+                                          " 86.0 ms 86.0 ms 86.0 ms 86.0 ms");
+    EXPECT_EQ(Collapsed(lines[7]), main + " Draw Frame() per-call 1 1 26.0 ms 13.00 % 26.0 ms 13.00 % 26.0 ms"
+                                          " 26.0 ms 26.0 ms 26.0 ms 26.0 ms");
+    // Each level's own time in the percentiles; the region covered 12 ms.
+    EXPECT_EQ(Collapsed(lines[8]), main + " Walk Tree() per-call 3 3 12.0 ms 6.00 % 12.0 ms 6.00 % 10.0 ms"
+                                          " 8.00 ms 10.0 ms 12.0 ms 12.0 ms");
 }
 
 TEST_F(OutputFiles, AnEmptyTableGivesTheHeadingsAlone)
@@ -109,7 +143,8 @@ TEST_F(OutputFiles, AnEmptyTableGivesTheHeadingsAlone)
     EXPECT_EQ(ReadFileBytes(kSummaryName),
               WithCrLf("Build Info: Empty\nClock: scripted counter, 1000 ticks per second\n"
                        "Run: 250 ms from Init to Shutdown\nThreads: 0, records: 0\n\n"
-                       "Thread  Function  Location  Kind  Calls  Samples  Total  Share  Mean  Min  Median  95th  Max\n"));
+                       "Thread  Function  Location  Kind  Calls  Samples  Total  Share  Self  Self share  Mean  Min  "
+                       "Median  95th  Max\n"));
     EXPECT_EQ(TextLines(ReadFileBytes(kCsvName)).size(), 1u);
 }
 
@@ -125,15 +160,16 @@ TEST_F(OutputFiles, TheCsvHoldsRawTicksAndSecondsQuotedAsRfc4180Says)
     const std::string thread = "\"Main, \"\"first\"\" (" + std::to_string(GetCurrentThreadId()) + ")\"," +
                                std::to_string(GetCurrentThreadId());
     EXPECT_EQ(ReadFileBytes(kCsvName),
-              "thread,thread id,function,location,kind,calls,samples,total ticks,total seconds,share,mean ticks,"
-              "mean seconds,min ticks,min seconds,median ticks,median seconds,95th ticks,95th seconds,max ticks,"
-              "max seconds,percentiles\r\n" +
-                  thread + ",Caf\xC3\xA9,\"Menu, \"\"main\"\"\",per-call,1,1,100,0.10000000,0.100000,100.000,"
-                           "0.10000000,100,0.10000000,100,0.10000000,100,0.10000000,100,0.10000000,exact\r\n" +
-                  thread + ",Load,Level(),per-call,3,3,23,0.02300000,0.023000,7.667,0.00766667,5,0.00500000,7,"
-                           "0.00700000,11,0.01100000,11,0.01100000,exact\r\n" +
-                  thread + ",Inner,Loop(),averaged,3,2,17,0.01700000,0.017000,8.500,0.00850000,7,0.00700000,,,,,"
-                           "10,0.01000000,\r\n");
+              "thread,thread id,function,location,kind,calls,samples,total ticks,total seconds,share,self ticks,"
+              "self seconds,self share,mean ticks,mean seconds,min ticks,min seconds,median ticks,median seconds,"
+              "95th ticks,95th seconds,max ticks,max seconds,percentiles\r\n" +
+                  thread + ",Caf\xC3\xA9,\"Menu, \"\"main\"\"\",per-call,1,1,100,0.10000000,0.100000,100,"
+                           "0.10000000,0.100000,100.000,0.10000000,100,0.10000000,100,0.10000000,100,0.10000000,100,"
+                           "0.10000000,exact\r\n" +
+                  thread + ",Inner,Loop(),averaged,3,2,86,0.08600000,0.086000,86,0.08600000,0.086000,8.500,"
+                           "0.00850000,7,0.00700000,,,,,10,0.01000000,\r\n" +
+                  thread + ",Load,Level(),per-call,3,3,23,0.02300000,0.023000,23,0.02300000,0.023000,7.667,"
+                           "0.00766667,5,0.00500000,7,0.00700000,11,0.01100000,11,0.01100000,exact\r\n");
 }
 
 TEST_F(OutputFiles, TheSummaryHasARowForEachRecordOfEveryThread)
@@ -197,8 +233,11 @@ TEST_F(OutputFiles, TheTraceHasAnEventForEveryCallThatTimelineViewersNest)
     EXPECT_EQ(calls[0].at("tid"), GetCurrentThreadId());
     EXPECT_EQ(calls[0].at("args").at("notes"), "whole frame");
     EXPECT_EQ(calls[0].at("args").at("location"), "Frame()");
-    EXPECT_EQ(calls[0].at("args").at("call"), 1);
-    EXPECT_EQ(calls[1].at("args").at("call"), 2);
+    // Every call of a record has the same args; its number is its id.
+    EXPECT_EQ(calls[0].at("args"), json({{"location", "Frame()"}, {"notes", "whole frame"}}));
+    EXPECT_EQ(calls[1].at("args"), calls[0].at("args"));
+    EXPECT_EQ(calls[0].at("id"), 1);
+    EXPECT_EQ(calls[1].at("id"), 2);
     EXPECT_EQ(calls[1].at("ts"), 400000.0);
     EXPECT_EQ(calls[2].at("name"), "Inner \"q\" \\ \x01 caf\xC3\xA9");   // as UTF-8
     EXPECT_EQ(calls[2].at("ts"), 150000.0);
@@ -210,4 +249,5 @@ TEST_F(OutputFiles, TheTraceHasAnEventForEveryCallThatTimelineViewersNest)
     EXPECT_EQ(averaged.at("args").at("calls"), 2);
     EXPECT_EQ(averaged.at("args").at("samples"), 1);
     EXPECT_EQ(averaged.at("args").at("mean"), 30000.0);
+    EXPECT_EQ(averaged.at("args").at("dur is"), "the call that filled the window");
 }

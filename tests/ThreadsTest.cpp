@@ -230,6 +230,63 @@ TEST_F(Threads, AReportFromAnotherThreadNamesItsThread)
     profiler.Shutdown();
 }
 
+// Copies taken while a thread times nested regions read its call tree as it
+// stood after some Stop: whole nodes, counts that only grow, and records
+// whose figures are their nodes'.
+TEST_F(Threads, CopiesTakenWhileAThreadTimesReadItsCallTreeWhole)
+{
+    CProfiler& profiler = CProfiler::GetInstance();
+    profiler.Init("Tree Race", PROFILE_OUTPUT_DEBUGGER);
+    std::atomic<bool> stop{false};
+    std::atomic<DWORD> id{0};
+    std::atomic<int> pairs{0};
+    std::thread worker([&] {
+        id = GetCurrentThreadId();
+        while (!stop) {
+            profiler.Start("Outer", "Loop()", "", true, 1000);
+            profiler.Start("Inner", "Outer()", "", false, 1);
+            profiler.Stop("Inner", "Outer()");
+            profiler.Stop("Outer", "Loop()");
+            ++pairs;
+        }
+    });
+    while (pairs < 10)
+        Sleep(1);
+    std::uint64_t outerBefore = 0;
+    std::uint64_t innerBefore = 0;
+    int seen = 0;
+    for (int copy = 0; copy < 300; ++copy) {
+        for (const CProfiler::THREAD_PROFILES& thread : profiler.ThreadProfiles()) {
+            if (thread.threadId != id)
+                continue;
+            ++seen;
+            ASSERT_EQ(thread.callTree.size(), 2u);
+            const CProfiler::CALL_NODE& outer = thread.callTree[0];
+            const CProfiler::CALL_NODE& inner = thread.callTree[1];
+            ASSERT_EQ(thread.profiles[outer.profile].function, "Outer");
+            ASSERT_EQ(thread.profiles[inner.profile].function, "Inner");
+            EXPECT_EQ(inner.parent, 0u);
+            // Inner closes first: at most one call ahead of Outer.
+            EXPECT_GE(inner.calls, outer.calls);
+            EXPECT_LE(inner.calls, outer.calls + 1);
+            EXPECT_GE(outer.calls, outerBefore);
+            EXPECT_GE(inner.calls, innerBefore);
+            outerBefore = outer.calls;
+            innerBefore = inner.calls;
+            EXPECT_GE(outer.selfTicks, 0);
+            EXPECT_LE(outer.selfTicks, outer.totalTicks);
+            EXPECT_EQ(inner.selfTicks, inner.totalTicks);
+            EXPECT_EQ(thread.profiles[outer.profile].accountedCalls, outer.calls);
+            EXPECT_EQ(thread.profiles[inner.profile].accountedCalls, inner.calls);
+            EXPECT_EQ(thread.profiles[inner.profile].coveredTicks, inner.totalTicks);
+        }
+    }
+    stop = true;
+    worker.join();
+    EXPECT_EQ(seen, 300);
+    profiler.Shutdown();
+}
+
 // Regions handed between threads, as a pool's tasks or resumed coroutines
 // are: only the thread that started a region stops it, so the other thread's
 // Stops change nothing, and readers meanwhile never wait for good.

@@ -121,14 +121,15 @@ TEST(TraceEvent, ACallIsACompleteEventWithItsLabelsAndNumbers)
         EXPECT_LE(event.size(), Record().MaxCallEventLength());
 
         const json parsed = json::parse(event);
-        EXPECT_EQ(parsed.size(), 8u);
+        EXPECT_EQ(parsed.size(), 9u);
         EXPECT_EQ(parsed.at("name"), "Render \"main\"");
         EXPECT_EQ(parsed.at("cat"), "per call");
         EXPECT_EQ(parsed.at("ph"), "X");
         EXPECT_EQ(parsed.at("pid"), 4660);
         EXPECT_EQ(parsed.at("tid"), 22136);
-        EXPECT_EQ(parsed.at("args"), json({{"location", "C:\\src\\frame.cpp(12)"}, {"notes", "a\tb<c>"},
-                                           {"call", c.call}}));
+        // The same args on every call; the number outside them.
+        EXPECT_EQ(parsed.at("args"), json({{"location", "C:\\src\\frame.cpp(12)"}, {"notes", "a\tb<c>"}}));
+        EXPECT_EQ(parsed.at("id"), c.call);
         EXPECT_EQ(NumberText(event, "ts"), PrintfMicroseconds(c.start));
         EXPECT_EQ(NumberText(event, "dur"), PrintfMicroseconds(c.duration));
         EXPECT_DOUBLE_EQ(parsed.at("ts").get<double>(), static_cast<double>(c.start) / 1000);
@@ -144,23 +145,35 @@ TEST(TraceEvent, WritingIntoABufferGivesTheSameTextAsAppending)
     EXPECT_EQ("prefix" + std::string(buffer.data(), end), appended);
     EXPECT_EQ(std::string(buffer.data(), end),
               "{\"name\":\"Render \\\"main\\\"\",\"cat\":\"per call\",\"ph\":\"X\",\"ts\":987654.321,\"dur\":4.321,"
-              "\"pid\":4660,\"tid\":22136,\"args\":{\"location\":\"C:\\\\src\\\\frame.cpp(12)\","
-              "\"notes\":\"a\\tb\\u003cc>\",\"call\":17}}");
+              "\"id\":17,\"pid\":4660,\"tid\":22136,\"args\":{\"location\":\"C:\\\\src\\\\frame.cpp(12)\","
+              "\"notes\":\"a\\tb\\u003cc>\"}}");
 }
 
-TEST(TraceEvent, AnAveragedRecordIsOneEventWithItsFigures)
+TEST(TraceEvent, AnAveragedRecordIsOneEventWithItsFiguresAndWhatItsDurationIs)
 {
+    const struct {
+        bool windowFilled;
+        const char* durationIs;
+    } cases[] = {
+        {true, "the call that filled the window"},
+        {false, "the latest call added to the open window"},
+    };
     const CTraceRecordText record(1, 2, "Inner()", "loop", "", "averaged");
-    std::string event;
-    record.AppendAveraged(event, 1500, 2500000, STraceAverage{10000, 9999, 250, 120, 98765});
-    const json parsed = json::parse(event);
-    EXPECT_EQ(parsed.at("ph"), "X");
-    EXPECT_EQ(parsed.at("cat"), "averaged");
-    EXPECT_EQ(NumberText(event, "ts"), "1.500");
-    EXPECT_EQ(NumberText(event, "dur"), "2500.000");
-    EXPECT_EQ(parsed.at("args"), json({{"location", "loop"}, {"notes", ""}, {"calls", 10000}, {"samples", 9999},
-                                       {"mean", 0.25}, {"min", 0.12}, {"max", 98.765}}));
-    EXPECT_EQ(NumberText(event, "mean"), "0.250");
+    for (const auto& c : cases) {
+        std::string event;
+        record.AppendAveraged(event, 1500, 2500000, STraceAverage{10000, 9999, 250, 120, 98765, c.windowFilled});
+        SCOPED_TRACE(event);
+        const json parsed = json::parse(event);
+        EXPECT_EQ(parsed.at("ph"), "X");
+        EXPECT_EQ(parsed.at("cat"), "averaged");
+        EXPECT_FALSE(parsed.contains("id"));
+        EXPECT_EQ(NumberText(event, "ts"), "1.500");
+        EXPECT_EQ(NumberText(event, "dur"), "2500.000");
+        EXPECT_EQ(parsed.at("args"), json({{"location", "loop"}, {"notes", ""}, {"calls", 10000}, {"samples", 9999},
+                                           {"mean", 0.25}, {"min", 0.12}, {"max", 98.765},
+                                           {"dur is", c.durationIs}}));
+        EXPECT_EQ(NumberText(event, "mean"), "0.250");
+    }
 }
 
 TEST(TraceEvent, NamesOfThreadsAndTheProcessAreMetadataEvents)
@@ -189,7 +202,8 @@ TEST(TraceEvent, ADocumentOfEventsParsesAsATrace)
     ASSERT_EQ(events.size(), 4u);
     EXPECT_EQ(events[0].at("ph"), "M");
     for (std::uint32_t call = 1; call <= 3; ++call) {
-        EXPECT_EQ(events[call].at("args").at("call"), call);
+        EXPECT_EQ(events[call].at("id"), call);
+        EXPECT_EQ(events[call].at("args"), events[1].at("args"));
         EXPECT_DOUBLE_EQ(events[call].at("ts").get<double>(), call * 1000.0);
     }
 }

@@ -45,8 +45,9 @@ RecordFacts PerCall(std::size_t thread, const char* function, const char* locati
 }
 
 // Two threads at 1000 ticks a second over a run of 2 s: three calls of
-// Draw on the Init thread, a window of Tick averaged over 4 calls, and on a
-// worker four calls of Load of which the second was not kept.
+// Draw on the Init thread, each inside a call of Tick, averaged over a
+// window of 4 calls and called 5 times; on a worker four calls of Load of
+// which the second (300 ticks) was not kept.
 memory_run::CMemoryRun KnownRun()
 {
     RunFacts facts;
@@ -69,6 +70,9 @@ memory_run::CMemoryRun KnownRun()
     std::vector<memory_run::Record> records(3);
     records[0].facts = PerCall(0, "Draw", "Frame()", "Three calls", 3);
     records[0].calls = {{0, 5, 110}, {1, 7, 200}, {2, 11, 300}};
+    records[0].facts.coveredTicks = 23;
+    records[0].facts.selfTicks = 23;
+    records[0].facts.accountedCalls = 3;
 
     RecordFacts& tick = records[1].facts;
     tick.thread = 0;
@@ -85,10 +89,22 @@ memory_run::CMemoryRun KnownRun()
     tick.maxTicks = 9;
     tick.markStart = 400;
     tick.markTicks = 9;
+    tick.coveredTicks = 45;   // 7, 8, 9, 9 and 12
+    tick.selfTicks = 22;
+    tick.accountedCalls = 5;
 
     records[2].facts = PerCall(1, "Load", "Level()", "", 4);
     records[2].calls = {{0, 400, 500}, {2, 600, 1200}, {3, 500, 1900}};
-    return memory_run::CMemoryRun(facts, threads, records);
+    records[2].facts.coveredTicks = 1800;
+    records[2].facts.selfTicks = 1800;
+    records[2].facts.accountedCalls = 4;
+
+    std::vector<profiler::detail::CallTree> trees(2);
+    trees[0].thread = 0;
+    trees[0].nodes = {{1, profiler::detail::CallTreeNode::kNoParent, 5, 45, 22, 0}, {0, 0, 3, 23, 23, 1}};
+    trees[1].thread = 1;
+    trees[1].nodes = {{2, profiler::detail::CallTreeNode::kNoParent, 4, 1800, 1800, 0}};
+    return memory_run::CMemoryRun(facts, threads, records, trees);
 }
 
 // Each test in a folder of its own, as the writers write beside the program.
@@ -166,31 +182,32 @@ TEST_F(Writers, TheSummaryOfAKnownRunIsExactlyItsBytes)
     const memory_run::CMemoryRun run = KnownRun();
     profiler::detail::WriteSummaryFiles(run.Facts(), profiler::detail::CollectSummary(run, false), teller);
     EXPECT_TRUE(teller.told.empty());
-    // The costliest first; the averaged record has no percentiles.
+    // The costliest first by the time each covered, with its own time
+    // beside it; the averaged record has no percentiles.
     EXPECT_EQ(Bytes("Code Profiler Summary.txt"),
               "Build Info: Writer Test\r\n"
               "Clock: scripted counter, 1000 ticks per second\r\n"
               "Run: 2.00 s from Init to Shutdown\r\n"
               "Threads: 2, records: 3\r\n"
               "\r\n"
-              "Thread       Function  Location  Kind      Calls  Samples    Total    Share     Mean      Min   Median"
-              "     95th      Max\r\n"
-              "Worker (22)  Load      Level()   per-call      4        3   1.50 s  75.00 %   500 ms   400 ms   500 ms"
-              "   600 ms   600 ms\r\n"
-              "11           Tick      Loop()    averaged      4        3  24.0 ms   1.20 %  8.00 ms  7.00 ms        -"
-              "        -  9.00 ms\r\n"
-              "11           Draw      Frame()   per-call      3        3  23.0 ms   1.15 %  7.67 ms  5.00 ms  7.00 ms"
-              "  11.0 ms  11.0 ms\r\n");
+              "Thread       Function  Location  Kind      Calls  Samples    Total    Share     Self  Self share"
+              "     Mean      Min   Median     95th      Max\r\n"
+              "Worker (22)  Load      Level()   per-call      4        3   1.80 s  90.00 %   1.80 s     90.00 %"
+              "   500 ms   400 ms   500 ms   600 ms   600 ms\r\n"
+              "11           Tick      Loop()    averaged      4        3  45.0 ms   2.25 %  22.0 ms      1.10 %"
+              "  8.00 ms  7.00 ms        -        -  9.00 ms\r\n"
+              "11           Draw      Frame()   per-call      3        3  23.0 ms   1.15 %  23.0 ms      1.15 %"
+              "  7.67 ms  5.00 ms  7.00 ms  11.0 ms  11.0 ms\r\n");
     EXPECT_EQ(Bytes("Code Profiler Summary.csv"),
-              "thread,thread id,function,location,kind,calls,samples,total ticks,total seconds,share,mean ticks,"
-              "mean seconds,min ticks,min seconds,median ticks,median seconds,95th ticks,95th seconds,max ticks,"
-              "max seconds,percentiles\r\n"
-              "Worker (22),22,Load,Level(),per-call,4,3,1500,1.50000000,0.750000,500.000,0.50000000,400,0.40000000,"
-              "500,0.50000000,600,0.60000000,600,0.60000000,exact\r\n"
-              "11,11,Tick,Loop(),averaged,4,3,24,0.02400000,0.012000,8.000,0.00800000,7,0.00700000,,,,,9,"
-              "0.00900000,\r\n"
-              "11,11,Draw,Frame(),per-call,3,3,23,0.02300000,0.011500,7.667,0.00766667,5,0.00500000,7,0.00700000,"
-              "11,0.01100000,11,0.01100000,exact\r\n");
+              "thread,thread id,function,location,kind,calls,samples,total ticks,total seconds,share,self ticks,"
+              "self seconds,self share,mean ticks,mean seconds,min ticks,min seconds,median ticks,median seconds,"
+              "95th ticks,95th seconds,max ticks,max seconds,percentiles\r\n"
+              "Worker (22),22,Load,Level(),per-call,4,3,1800,1.80000000,0.900000,1800,1.80000000,0.900000,500.000,"
+              "0.50000000,400,0.40000000,500,0.50000000,600,0.60000000,600,0.60000000,exact\r\n"
+              "11,11,Tick,Loop(),averaged,4,3,45,0.04500000,0.022500,22,0.02200000,0.011000,8.000,0.00800000,7,"
+              "0.00700000,,,,,9,0.00900000,\r\n"
+              "11,11,Draw,Frame(),per-call,3,3,23,0.02300000,0.011500,23,0.02300000,0.011500,7.667,0.00766667,5,"
+              "0.00500000,7,0.00700000,11,0.01100000,11,0.01100000,exact\r\n");
 }
 
 // The page builds its table's header from this list: the summary's headings,
@@ -207,7 +224,8 @@ TEST_F(Writers, ThePageDataCarriesTheSummarysColumnsAndItsRowsInTheSummarysOrder
     } columns[] = {
         {"thread", "Thread", "left"},         {"function", "Function", "left"},  {"location", "Location", "left"},
         {"kind", "Kind", "left"},             {"calls", "Calls", "right"},       {"samples", "Samples", "right"},
-        {"totalSeconds", "Total", "right"},   {"share", "Share", "right"},       {"meanSeconds", "Mean", "right"},
+        {"totalSeconds", "Total", "right"},   {"share", "Share", "right"},       {"selfSeconds", "Self", "right"},
+        {"selfShare", "Self share", "right"}, {"meanSeconds", "Mean", "right"},
         {"minSeconds", "Min", "right"},       {"medianSeconds", "Median", "right"}, {"p95Seconds", "95th", "right"},
         {"maxSeconds", "Max", "right"},
     };
@@ -222,10 +240,24 @@ TEST_F(Writers, ThePageDataCarriesTheSummarysColumnsAndItsRowsInTheSummarysOrder
     EXPECT_EQ(data.at("runSeconds"), 2.0);
     ASSERT_EQ(data.at("records").size(), 3u);
     EXPECT_EQ(data["records"][0].at("function"), "Load");
-    EXPECT_EQ(data["records"][0].at("share"), 0.75);
+    EXPECT_EQ(data["records"][0].at("share"), 0.9);
+    EXPECT_EQ(data["records"][0].at("selfSeconds"), 1.8);
+    EXPECT_EQ(data["records"][1].at("function"), "Tick");
+    EXPECT_EQ(data["records"][1].at("selfSeconds"), 0.022);
+    EXPECT_EQ(data["records"][1].at("selfShare"), 0.011);
     EXPECT_EQ(data["records"][0].at("strip").at("counts").size(), data["records"][0]["strip"]["maxSeconds"].size());
     EXPECT_EQ(data["records"][1].at("histogram"), nullptr);
     EXPECT_EQ(data["records"][2].at("p95Seconds"), 0.011);
+    // The trees name records by their place in the page's list, which is
+    // the summary's order.
+    EXPECT_EQ(data.at("trees"),
+              nlohmann::json::parse(R"([
+                  {"thread": 0, "cutAtDepth": 0, "nodes": [
+                      {"record": 1, "parent": -1, "calls": 5, "totalSeconds": 0.045, "selfSeconds": 0.022, "depth": 0},
+                      {"record": 2, "parent": 0, "calls": 3, "totalSeconds": 0.023, "selfSeconds": 0.023, "depth": 1}]},
+                  {"thread": 1, "cutAtDepth": 0, "nodes": [
+                      {"record": 0, "parent": -1, "calls": 4, "totalSeconds": 1.8, "selfSeconds": 1.8, "depth": 0}]}
+              ])"));
 }
 
 TEST_F(Writers, ALogThatCannotBeOpenedIsToldOnceWithItsName)

@@ -46,6 +46,21 @@ public:
         std::int64_t maxTicks = 0;
         std::uint64_t droppedSamples = 0;  // calls counted whose ticks could not be kept
         std::uint64_t openCalls = 0;       // calls started and not yet stopped, in no figure above
+        // Where the time went, over every closed call (an averaged record's
+        // past its window too):
+        std::int64_t coveredTicks = 0;     // time inside its calls, each instant once
+        std::int64_t selfTicks = 0;        // the same less the time inside regions nested in them
+        std::uint64_t accountedCalls = 0;  // the closed calls the two hold
+    };
+
+    // A node of a thread's call tree: a record's calls under one path of callers.
+    struct CALL_NODE {
+        std::size_t profile = 0;           // index into the thread's profiles
+        std::size_t parent = SIZE_MAX;     // index into the tree; SIZE_MAX for a root
+        std::uint32_t depth = 0;           // 0 for a root
+        std::uint64_t calls = 0;
+        std::int64_t totalTicks = 0;
+        std::int64_t selfTicks = 0;
     };
 
     // The records of one thread, in the order the thread made them.
@@ -54,6 +69,8 @@ public:
         std::string name;                  // as the outputs show it
         bool initThread = false;           // the thread that called Init
         std::vector<FUNCTION_PROFILE> profiles;
+        std::vector<CALL_NODE> callTree;   // preorder
+        std::uint32_t cutAtDepth = 0;      // calls from this depth on take no node; 0: none did
     };
 
     // What a scope keeps between its Start and its Stop.

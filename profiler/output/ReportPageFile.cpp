@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "profiler/output/JsonWriter.h"
 #include "profiler/output/OutputFile.h"
@@ -36,6 +37,8 @@ public:
             object.Unsigned("openCalls", row.openCalls);
         object.Number("totalSeconds", static_cast<double>(row.totalTicks) / frequency);
         object.Number("share", row.share);
+        object.Number("selfSeconds", static_cast<double>(row.selfTicks) / frequency);
+        object.Number("selfShare", row.selfShare);
         object.Number("meanSeconds", row.meanTicks / frequency);
         object.Number("minSeconds", static_cast<double>(row.minTicks) / frequency);
         if (row.hasPercentiles) {
@@ -126,6 +129,36 @@ void AppendColumns(std::string& out)
     out += ']';
 }
 
+// Each thread's call tree, its nodes naming records by their place in the
+// page's list.
+void AppendTrees(std::string& out, const SummaryTable& table, double frequency)
+{
+    std::vector<std::size_t> rowOf;
+    for (std::size_t i = 0; i < table.rows.size(); ++i) {
+        const std::size_t record = table.rows[i].record;
+        if (record >= rowOf.size())
+            rowOf.resize(record + 1, 0);
+        rowOf[record] = i;
+    }
+    AppendJsonArray(out, table.trees, [&](const CallTree& tree) {
+        CJsonObject object(out);
+        object.Unsigned("thread", tree.thread);
+        object.Unsigned("cutAtDepth", tree.cutAtDepth);
+        AppendJsonArray(object.Key("nodes"), tree.nodes, [&](const CallTreeNode& node) {
+            CJsonObject entry(out);
+            entry.Unsigned("record", node.record < rowOf.size() ? rowOf[node.record] : 0);
+            if (node.parent == CallTreeNode::kNoParent)
+                entry.Key("parent") += "-1";
+            else
+                entry.Unsigned("parent", node.parent);
+            entry.Unsigned("calls", node.calls);
+            entry.Number("totalSeconds", static_cast<double>(node.totalTicks) / frequency);
+            entry.Number("selfSeconds", static_cast<double>(node.selfTicks) / frequency);
+            entry.Unsigned("depth", node.depth);
+        });
+    });
+}
+
 }  // namespace
 
 namespace {
@@ -164,6 +197,7 @@ void AppendReportPageData(const RunFacts& facts, const SummaryTable& table, std:
             flush(data);
         }
         records += ']';
+        AppendTrees(run.Key("trees"), table, static_cast<double>(facts.frequency));
     }
 }
 

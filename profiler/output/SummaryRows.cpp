@@ -25,6 +25,7 @@ public:
     void Record(const ThreadFacts&, const RecordFacts& record, const CSampleSource& samples) override
     {
         SummaryRow row{};
+        row.record = recordsSoFar++;
         row.thread = record.thread;
         row.function = record.function;
         row.location = record.location;
@@ -35,6 +36,8 @@ public:
             AddAveraged(row, record);
         else
             AddPerCall(row, record, samples);
+        row.totalTicks = record.coveredTicks;
+        row.selfTicks = record.selfTicks;
         table.rows.push_back(std::move(row));
     }
 
@@ -43,7 +46,6 @@ private:
     {
         row.calls = WindowCalls(record);
         row.samples = record.sampleCount;
-        row.totalTicks = record.totalTicks;
         row.meanTicks = record.sampleCount == 0
                             ? 0.0
                             : static_cast<double>(record.totalTicks) / static_cast<double>(record.sampleCount);
@@ -78,7 +80,6 @@ private:
         const SSampleSummary summary = statistics.Summary();
         row.calls = record.callCount;
         row.samples = summary.count;
-        row.totalTicks = summary.total;
         row.meanTicks = summary.mean;
         row.minTicks = summary.min;
         row.maxTicks = summary.max;
@@ -106,6 +107,7 @@ private:
     bool withCharts;
     CDurationHistogram histogram;
     CTimeStrip strip;
+    std::size_t recordsSoFar = 0;
 };
 
 }  // namespace
@@ -117,10 +119,14 @@ SummaryTable CollectSummary(const CRun& run, bool withCharts)
     table.runTicks = facts.endTicks - facts.initTicks;
     CSummaryVisitor visitor(table, facts, withCharts);
     run.Walk(visitor);
+    const auto shareOf = [&table](std::int64_t ticks) {
+        return table.runTicks > 0 ? static_cast<double>(ticks) / static_cast<double>(table.runTicks) : 0.0;
+    };
     for (SummaryRow& row : table.rows) {
-        row.share = table.runTicks > 0 ? static_cast<double>(row.totalTicks) / static_cast<double>(table.runTicks)
-                                       : 0.0;
+        row.share = shareOf(row.totalTicks);
+        row.selfShare = shareOf(row.selfTicks);
     }
+    table.trees = run.CallTrees();
     // The costliest first; records of equal cost stay in log order. Sorted
     // as indexes and then moved in place along the permutation's cycles, so
     // that sorting many rows needs no second copy of them.

@@ -4,6 +4,9 @@
 // Internal to the profiler: the figures of every record of every thread, as
 // the summary, its CSV file and the report page show them, gathered in one
 // walk over the records; the rows come sorted by total time, most first.
+// A record's total is the time its calls covered, each instant once (an
+// averaged record's over every call, past its window too); the mean, the
+// percentiles and the extremes are of each call's own time.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +26,7 @@ struct SummaryThread {
 };
 
 struct SummaryRow {
+    std::size_t record;             // index among the run's records, in walk order
     std::size_t thread;             // index into SummaryTable::threads
     std::string function;           // labels in the system's code page
     std::string location;
@@ -31,8 +35,10 @@ struct SummaryRow {
     std::uint64_t calls;            // counted: per call, or in the window
     std::uint64_t samples;          // kept, or added into the average
     std::uint64_t openCalls;        // still open, in no figure of the row
-    std::int64_t totalTicks;
-    double share;                   // of the run, 0 to 1 (more where calls overlap)
+    std::int64_t totalTicks;        // covered by its calls, each instant once
+    double share;                   // of the run, 0 to 1
+    std::int64_t selfTicks;         // the total less the time in regions nested in its calls
+    double selfShare;               // of the run, 0 to 1
     double meanTicks;
     std::int64_t minTicks;
     std::int64_t maxTicks;
@@ -54,6 +60,7 @@ struct SummaryTable {
     std::int64_t runTicks = 0;      // from Init to Shutdown
     std::vector<SummaryThread> threads;
     std::vector<SummaryRow> rows;
+    std::vector<CallTree> trees;    // each thread's; records named by SummaryRow::record
 };
 
 // The run lasts from its Init to its Shutdown (the shares are of it, the

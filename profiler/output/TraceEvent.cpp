@@ -11,7 +11,7 @@ namespace profiler::detail {
 namespace {
 
 constexpr std::string_view kDurationKey = ",\"dur\":";
-constexpr std::string_view kCallKey = ",\"call\":";
+constexpr std::string_view kCallKey = ",\"id\":";
 constexpr std::string_view kEventEnd = "}}";
 constexpr std::size_t kCountTextCapacity = 20;
 
@@ -63,9 +63,9 @@ char* CTraceRecordText::WriteCall(char* out, std::int64_t start, std::int64_t du
     out = WriteTraceTime(out, start);
     out = Copy(out, kDurationKey);
     out = WriteTraceTime(out, duration);
-    out = Copy(out, ids);
     out = Copy(out, kCallKey);
     out = std::to_chars(out, out + kCountTextCapacity, call).ptr;
+    out = Copy(out, ids);
     return Copy(out, kEventEnd);
 }
 
@@ -96,6 +96,8 @@ void CTraceRecordText::AppendAveraged(std::string& out, std::int64_t start, std:
     AppendTraceTime(out, average.min);
     out += ",\"max\":";
     AppendTraceTime(out, average.max);
+    AppendJsonString(out += ",\"dur is\":", average.windowFilled ? "the call that filled the window"
+                                                                  : "the latest call added to the open window");
     out += kEventEnd;
 }
 

@@ -27,6 +27,7 @@ struct STraceAverage {
     std::int64_t mean;
     std::int64_t min;
     std::int64_t max;
+    bool windowFilled;       // the event is the call that filled the window, else the latest one added
 };
 
 class CTraceRecordText {
@@ -38,14 +39,18 @@ public:
     // Room that WriteCall needs at out.
     std::size_t MaxCallEventLength() const { return maxCallEventLength; }
 
-    // {"name":function,"cat":category,"ph":"X","ts":start,"dur":duration,
-    //  "pid":pid,"tid":tid,"args":{"location":..,"notes":..,"call":call}}
-    // at out, without terminator; returns the end.
+    // {"name":function,"cat":category,"ph":"X","ts":start,"dur":duration,"id":call,
+    //  "pid":pid,"tid":tid,"args":{"location":..,"notes":..}}
+    // at out, without terminator; returns the end. Every call of a record
+    // has the same args, so that viewers that key a frame by its name and
+    // args (speedscope) add a record's calls together; the call number is
+    // in the id, which complete events leave to their reader.
     char* WriteCall(char* out, std::int64_t start, std::int64_t duration, std::uint32_t call) const;
     void AppendCall(std::string& out, std::int64_t start, std::int64_t duration, std::uint32_t call) const;
 
-    // As a call's event, with the figures in args in place of the call
-    // number: "calls", "samples", and "mean", "min", "max" in microseconds.
+    // As a call's event with no id, with the figures in args: "calls",
+    // "samples", and "mean", "min", "max" in microseconds, and "dur is",
+    // which call the event's duration is.
     void AppendAveraged(std::string& out, std::int64_t start, std::int64_t duration,
                         const STraceAverage& average) const;
 

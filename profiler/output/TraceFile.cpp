@@ -43,8 +43,9 @@ public:
         if (record.averaged) {
             if (record.markTicks < 0)
                 return;   // no call closed yet: nothing to place
-            const STraceAverage average{WindowCalls(record), record.sampleCount, Nanoseconds(AverageTicks(record)),
-                                        Nanoseconds(record.minTicks), Nanoseconds(record.maxTicks)};
+            const STraceAverage average{WindowCalls(record),         record.sampleCount,
+                                        Nanoseconds(AverageTicks(record)), Nanoseconds(record.minTicks),
+                                        Nanoseconds(record.maxTicks),      record.callCount >= record.sampleLimit};
             std::string event;
             const std::int64_t start = Nanoseconds(record.markStart - initTicks);
             text.AppendAveraged(event, start, Nanoseconds(record.markStart + record.markTicks - initTicks) - start,

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "profiler/timing/Published.h"
+#include "profiler/timing/RecordAccounting.h"
 #include "profiler/timing/SampleStore.h"
 
 namespace profiler::detail {
@@ -69,6 +70,8 @@ public:
     const std::string location;
     const std::string notes;
     CThreadTable& table;
+    // Self and covered time, kept by the thread's CThreadCalls.
+    RecordAccounting accounting;
 
     // Owner: counts the call and opens it; returns where the Start's counter
     // reading goes (null when the call could not be opened). Other threads

@@ -16,6 +16,7 @@
 
 #include "profiler/timing/Labels.h"
 #include "profiler/timing/Record.h"
+#include "profiler/timing/ThreadCalls.h"
 
 namespace profiler::detail {
 
@@ -28,6 +29,8 @@ public:
 
     const std::uint32_t threadId;
     std::mutex lock;
+    // Owner: the calls open now and the call tree.
+    CThreadCalls calls{lock};
 
     // Owner: the record of a pair, or null. The record found last is tried
     // first, as a Stop mostly names the region its Start named.

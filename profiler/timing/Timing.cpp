@@ -75,8 +75,12 @@ void CProfiler::Start(std::string_view function, std::string_view location, std:
     if (record == nullptr)
         return;
     std::int64_t* startTicks = record->Open(averaged);
-    if (startTicks != nullptr)
-        *startTicks = ReadCounter();
+    if (startTicks == nullptr)
+        return;
+    std::int64_t* frameStart = table->calls.Open(*record);
+    const std::int64_t now = ReadCounter();
+    *startTicks = now;
+    *frameStart = now;
 }
 
 void CProfiler::Stop(std::string_view function, std::string_view location)
@@ -86,8 +90,10 @@ void CProfiler::Stop(std::string_view function, std::string_view location)
     if (table == nullptr)
         return;
     CRecord* record = table->Find(function, location);
-    if (record != nullptr)
-        FinishStop(*record, stopTicks);
+    if (record == nullptr)
+        return;
+    table->calls.Close(*record, stopTicks);
+    FinishStop(*record, stopTicks);
 }
 
 CProfiler::OpenRegion CProfiler::StartAt(profiler::detail::CallSite& site, std::string_view function,
@@ -110,7 +116,10 @@ CProfiler::OpenRegion CProfiler::StartAt(profiler::detail::CallSite& site, std::
     std::int64_t* startTicks = record->Open(averaged);
     if (startTicks == nullptr)
         return {};
-    *startTicks = ReadCounter();
+    std::int64_t* frameStart = table->calls.Open(*record);
+    const std::int64_t now = ReadCounter();
+    *startTicks = now;
+    *frameStart = now;
     return OpenRegion{record};
 }
 
@@ -119,10 +128,12 @@ void CProfiler::StopAt(OpenRegion region)
     const std::int64_t stopTicks = ReadCounter();
     if (region.record == nullptr)
         return;
-    if (&region.record->table != CRegistry::ThisThreadIfAny()) {
+    CThreadTable& table = region.record->table;
+    if (&table != CRegistry::ThisThreadIfAny()) {
         TellStoppedElsewhere(*region.record);
         return;
     }
+    table.calls.Close(*region.record, stopTicks);
     FinishStop(*region.record, stopTicks);
 }
 

@@ -28,12 +28,13 @@ struct Record {
 class CMemoryRun final : public profiler::detail::CRun {
 public:
     CMemoryRun(profiler::detail::RunFacts facts, std::vector<profiler::detail::ThreadFacts> threads,
-               std::vector<Record> records)
-        : facts(std::move(facts)), threads(std::move(threads)), records(std::move(records))
+               std::vector<Record> records, std::vector<profiler::detail::CallTree> trees = {})
+        : facts(std::move(facts)), threads(std::move(threads)), records(std::move(records)), trees(std::move(trees))
     {
     }
 
     const profiler::detail::RunFacts& Facts() const override { return facts; }
+    const std::vector<profiler::detail::CallTree>& CallTrees() const override { return trees; }
 
     void Walk(profiler::detail::CRunVisitor& visitor) const override
     {
@@ -84,6 +85,7 @@ private:
     profiler::detail::RunFacts facts;
     std::vector<profiler::detail::ThreadFacts> threads;
     std::vector<Record> records;
+    std::vector<profiler::detail::CallTree> trees;
 };
 
 }  // namespace memory_run

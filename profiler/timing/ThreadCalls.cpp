@@ -1,0 +1,337 @@
+#include "profiler/timing/ThreadCalls.h"
+
+#include <algorithm>
+#include <new>
+#include <thread>
+
+namespace profiler::detail {
+
+namespace {
+
+constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+template <typename Read>
+void ReadUnderSequence(const COwnedSequence& sequence, bool byOwner, Read read)
+{
+    if (byOwner) {
+        read();
+        return;
+    }
+    for (int attempt = 0;; ++attempt) {
+        const std::uint32_t begun = sequence.BeginRead();
+        read();
+        if (sequence.ReadWasGood(begun))
+            return;
+        if (attempt > 64)
+            std::this_thread::yield();
+    }
+}
+
+bool Encloses(const CallNode* parent, const CRecord* record)
+{
+    for (; parent != nullptr; parent = parent->parent) {
+        if (parent->record == record)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+CallNode::CallNode(CRecord* record, CallNode* parent, std::uint32_t index)
+    : record(record),
+      parent(parent),
+      index(index),
+      parentIndex(parent != nullptr ? parent->index : kNone),
+      depth(parent != nullptr ? parent->depth + 1 : 0),
+      recursive(Encloses(parent, record))
+{
+}
+
+CThreadCalls::CThreadCalls(std::mutex& tableLock) : tableLock(tableLock), frames(kMaxDepth + 1, Frame{}), extras(kMaxDepth + 1)
+{
+    frames.front().node = &rootParent;
+    bottom = frames.data() + 1;
+    top = bottom;
+    end = frames.data() + frames.size();
+}
+
+void CThreadCalls::FindNode(CRecord& record, CallNode* parent)
+{
+    RecordAccounting& accounting = record.accounting;
+    if (parent == nullptr) {
+        // Under a call that took none.
+        accounting.hintParent = nullptr;
+        accounting.hintNode = nullptr;
+        accounting.hintFlags = kSlow;
+        return;
+    }
+    const bool root = parent == &rootParent;
+    const std::uint32_t depth = root ? 0 : parent->depth + 1;
+    CallNode** first = root ? &firstRoot : &parent->firstChild;
+    CallNode* node = *first;
+    while (node != nullptr && node->record != &record)
+        node = node->nextSibling;
+    if (node == nullptr && depth < kMaxDepth) {
+        try {
+            std::lock_guard<std::mutex> hold(tableLock);
+            nodes.emplace_back(&record, root ? nullptr : parent, static_cast<std::uint32_t>(nodes.size()));
+            node = &nodes.back();
+            node->nextSibling = *first;
+            *first = node;
+        } catch (const std::bad_alloc&) {
+            node = nullptr;   // as if the tree ended here
+        }
+    }
+    if (node == nullptr) {
+        Cut(depth);
+        // Not kept as the hint: the next call may find room for its node.
+        accounting.hintParent = nullptr;
+        accounting.hintNode = nullptr;
+        accounting.hintFlags = kSlow;
+        return;
+    }
+    accounting.hintParent = parent;
+    accounting.hintNode = node;
+    accounting.hintFlags = node->recursive ? kSlow : 0;
+}
+
+void CThreadCalls::Cut(std::uint32_t depth)
+{
+    const std::uint32_t cut = cutAtDepth.load(std::memory_order_relaxed);
+    if (cut == 0 || depth < cut)
+        cutAtDepth.store(depth, std::memory_order_relaxed);
+}
+
+std::int64_t* CThreadCalls::OpenGrowing(CRecord& record)
+{
+    const std::size_t open = static_cast<std::size_t>(top - frames.data());
+    try {
+        extras.resize(frames.size() * 2);
+        frames.resize(frames.size() * 2);
+    } catch (const std::bad_alloc&) {
+        return &lostStart;   // timed by its record, left out of the accounting
+    }
+    bottom = frames.data() + 1;
+    top = frames.data() + open;
+    end = frames.data() + frames.size();
+    return Open(record);
+}
+
+void CThreadCalls::Charge(const Frame& frame, std::int64_t ticks)
+{
+    if (frame.node != nullptr)
+        Add(frame.node->adjustTicks, -ticks);
+    else
+        ExtraOf(frame).nested += ticks;
+}
+
+void CThreadCalls::CloseSlowly(CRecord& record, std::int64_t stopTicks)
+{
+    Frame* frame = top - 1;
+    while (frame->record != &record) {
+        if (frame == frames.data())
+            return;   // no open call, or its Start found no room for a frame
+        --frame;
+    }
+
+    sequence.BeginWrite();
+    if (frame + 1 != top) {
+        // The call above outlives this one: from now on its time lies in
+        // the call below this one. A node's children hold their whole time,
+        // so only what they do not hold is charged here.
+        Frame& above = frame[1];
+        FrameExtra& aboveExtra = ExtraOf(above);
+        if ((above.flags & kOutlived) != 0)
+            Charge(*frame, Elapsed(aboveExtra.from, stopTicks));
+        else if (above.node == nullptr)
+            Charge(*frame, Elapsed(above.start, stopTicks));
+        else
+            aboveExtra.firstFrom = stopTicks;
+        aboveExtra.from = stopTicks;
+        above.flags |= kSlow | kOutlived;
+    }
+    const std::int64_t elapsed = Elapsed(frame->start, stopTicks);
+    CallNode* node = frame->node;
+    const FrameExtra extra = ExtraOf(*frame);
+    RecordAccounting& accounting = record.accounting;
+    if (node != nullptr) {
+        Add(node->calls, 1);
+        Add(node->totalTicks, elapsed);
+        // Its parent's children hold the time it spent past the parent's call.
+        if ((frame->flags & kOutlived) != 0 && node->parent != nullptr)
+            Add(node->parent->adjustTicks, Elapsed(extra.firstFrom, stopTicks));
+    } else {
+        const std::int64_t self = elapsed - extra.nested;
+        Add(accounting.accountedCalls, 1);
+        Add(accounting.selfTicks, self < 0 ? 0 : self);
+    }
+    if (frame != bottom) {
+        if ((frame->flags & kOutlived) != 0)
+            Charge(frame[-1], Elapsed(extra.from, stopTicks));
+        else if (node == nullptr)
+            Charge(frame[-1], elapsed);
+    }
+    if (node == nullptr || node->recursive) {
+        // Covers when no call of the record is open around it.
+        bool covers = true;
+        for (const Frame* open = bottom; open != frame; ++open) {
+            if (open->record == &record) {
+                covers = false;
+                break;
+            }
+        }
+        if (covers)
+            Add(accounting.coveredTicks, elapsed);
+    }
+    FrameExtra* const extraAt = &ExtraOf(*frame);
+    std::move(extraAt + 1, extraAt + (top - frame), extraAt);
+    std::move(frame + 1, top, frame);
+    --top;
+    ExtraOf(*top) = FrameExtra{};
+    sequence.EndWrite();
+}
+
+namespace {
+
+struct NodeReading {
+    std::uint64_t calls = 0;
+    std::int64_t total = 0;
+    std::int64_t self = 0;
+};
+
+}  // namespace
+
+// The nodes made so far, in the order they were made. The list is read
+// under the table lock a piece at a time; the nodes never move.
+static std::vector<const CallNode*> NodesSoFar(const std::deque<CallNode>& nodes, std::mutex& tableLock)
+{
+    constexpr std::size_t kPiece = 256;
+    std::vector<const CallNode*> found;
+    std::size_t count = 0;
+    {
+        std::lock_guard<std::mutex> hold(tableLock);
+        count = nodes.size();
+    }
+    found.reserve(count);
+    for (std::size_t done = 0; done < count; done += kPiece) {
+        std::lock_guard<std::mutex> hold(tableLock);
+        for (std::size_t i = done; i < count && i < done + kPiece; ++i)
+            found.push_back(&nodes[i]);
+    }
+    return found;
+}
+
+// Each node's figures; self times worked out.
+static std::vector<NodeReading> ReadNodes(const std::vector<const CallNode*>& nodes, const COwnedSequence& sequence,
+                                          bool byOwner)
+{
+    std::vector<NodeReading> readings(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const CallNode& node = *nodes[i];
+        NodeReading& reading = readings[i];
+        ReadUnderSequence(sequence, byOwner, [&] {
+            reading.calls = node.calls.Get();
+            reading.total = static_cast<std::int64_t>(node.totalTicks.Get());
+            reading.self = static_cast<std::int64_t>(node.adjustTicks.Get());
+        });
+        reading.self += reading.total;
+    }
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (nodes[i]->parentIndex != kNone)
+            readings[nodes[i]->parentIndex].self -= readings[i].total;
+    }
+    for (NodeReading& reading : readings) {
+        if (reading.self < 0)
+            reading.self = 0;
+    }
+    return readings;
+}
+
+CThreadCalls::Reading CThreadCalls::Read(bool byOwner) const
+{
+    Reading reading;
+    const std::vector<const CallNode*> listed = NodesSoFar(nodes, tableLock);
+    const std::vector<NodeReading> readings = ReadNodes(listed, sequence, byOwner);
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        SelfFigures& sum = reading.nodeSums[listed[i]->record];
+        sum.accountedCalls += readings[i].calls;
+        sum.selfTicks += readings[i].self;
+        if (!listed[i]->recursive)
+            sum.coveredTicks += readings[i].total;
+    }
+
+    // The tree: children by parent, in the order they were made.
+    const std::size_t count = listed.size();
+    std::vector<std::uint32_t> firstChild(count, kNone);
+    std::vector<std::uint32_t> lastChild(count, kNone);
+    std::vector<std::uint32_t> next(count, kNone);
+    std::vector<std::uint32_t> pending;   // preorder without recursion: the next one last
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t parent = listed[i]->parentIndex;
+        if (parent == kNone) {
+            pending.push_back(i);
+        } else {
+            (firstChild[parent] == kNone ? firstChild[parent] : next[lastChild[parent]]) = i;
+            lastChild[parent] = i;
+        }
+    }
+    std::reverse(pending.begin(), pending.end());
+    reading.tree.reserve(count);
+    std::vector<std::uint32_t> copied(count, kNone);   // where each node went
+    std::vector<std::uint32_t> children;
+    while (!pending.empty()) {
+        const std::uint32_t index = pending.back();
+        pending.pop_back();
+        const CallNode& node = *listed[index];
+        const NodeReading& figures = readings[index];
+        copied[index] = static_cast<std::uint32_t>(reading.tree.size());
+        reading.tree.push_back(CallNodeFigures{node.record,
+                                               node.parentIndex == kNone ? kNone : copied[node.parentIndex],
+                                               node.depth, figures.calls, figures.total, figures.self});
+        children.clear();
+        for (std::uint32_t child = firstChild[index]; child != kNone; child = next[child])
+            children.push_back(child);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+    return reading;
+}
+
+std::vector<IndexedNode> IndexedTree(const std::vector<CallNodeFigures>& tree,
+                                     const std::unordered_map<const CRecord*, std::size_t>& indexOf)
+{
+    std::vector<IndexedNode> indexed;
+    indexed.reserve(tree.size());
+    std::vector<std::uint32_t> kept(tree.size(), kNone);   // where each node went
+    for (std::size_t i = 0; i < tree.size(); ++i) {
+        const CallNodeFigures& node = tree[i];
+        const auto found = indexOf.find(node.record);
+        // Preorder: a parent comes first, so a child of a node left out finds it left out.
+        if (found == indexOf.end() || (node.parent != kNone && kept[node.parent] == kNone))
+            continue;
+        kept[i] = static_cast<std::uint32_t>(indexed.size());
+        indexed.push_back(IndexedNode{found->second, node.parent == kNone ? kNone : kept[node.parent], node.depth,
+                                      node.calls, node.totalTicks, node.selfTicks});
+    }
+    return indexed;
+}
+
+SelfFigures CThreadCalls::SelfOf(const CRecord& record, const Reading& reading, bool byOwner) const
+{
+    const RecordAccounting& accounting = record.accounting;
+    SelfFigures figures;
+    ReadUnderSequence(sequence, byOwner, [&] {
+        figures.coveredTicks = static_cast<std::int64_t>(accounting.coveredTicks.Get());
+        figures.selfTicks = static_cast<std::int64_t>(accounting.selfTicks.Get());
+        figures.accountedCalls = accounting.accountedCalls.Get();
+    });
+    const auto sum = reading.nodeSums.find(&record);
+    if (sum != reading.nodeSums.end()) {
+        figures.coveredTicks += sum->second.coveredTicks;
+        figures.selfTicks += sum->second.selfTicks;
+        figures.accountedCalls += sum->second.accountedCalls;
+    }
+    return figures;
+}
+
+}  // namespace profiler::detail

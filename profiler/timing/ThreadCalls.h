@@ -1,0 +1,210 @@
+#ifndef PROFILER_THREAD_CALLS_H
+#define PROFILER_THREAD_CALLS_H
+
+// Internal to the profiler: the calls open on one thread, innermost last,
+// and the thread's call tree. The owning thread keeps them at each Start and
+// Stop, without locks; it takes the table lock only to add a tree node.
+// Other threads read the figures with the table lock held, under the
+// accounting sequence count.
+//
+// Where an instant goes: at every instant the open call that started last
+// owns it as self time. A call's self time is its time minus the time of
+// the calls that started inside it, each counted until it stopped or until
+// the call it started in stopped, whichever came first. Regions that nest
+// follow from that; regions that overlap without nesting (A starts, B
+// starts, A stops, B stops) give A the time until B started and B the rest:
+// nothing negative, nothing lost, nothing counted twice. B stays under A in
+// the call tree, with all of its time. A record's covered time adds a call
+// only when no call of the same record encloses it, so a recursive region
+// covers each instant once. Every closed call counts, an averaged record's
+// past its window too.
+//
+// What a Stop costs: a nested call closed as the innermost adds its time and
+// one call to its node, and nothing else. A node's self time is worked out
+// by the reader: its time less its children's, plus what the calls that
+// closed the long way (overlapping, past the tree's depth, recursive) left
+// in its adjustment. A call still open when the figures are read has not
+// yet added its time, while the calls closed inside it have: its node's
+// self time then shows that much less, never below 0.
+//
+// A record's figures are the sum of its nodes' (the covered time of the
+// nodes that no node of the record encloses), plus what its own accounting
+// holds of the calls that took no node.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "profiler/timing/OwnedCount.h"
+#include "profiler/timing/Published.h"
+#include "profiler/timing/Record.h"
+
+namespace profiler::detail {
+
+// A node of the call tree: one record under one parent node.
+struct CallNode {
+    CallNode(CRecord* record, CallNode* parent, std::uint32_t index);
+    CRecord* const record;
+    CallNode* const parent;           // null for a root
+    const std::uint32_t index;        // in the order nodes were made
+    const std::uint32_t parentIndex;  // 0xFFFFFFFF for a root
+    const std::uint32_t depth;        // 0 for a root
+    const bool recursive;             // a node of the same record encloses it
+    CallNode* firstChild = nullptr;   // owner only: newest first
+    CallNode* nextSibling = nullptr;
+    // Published under the accounting sequence.
+    COwnedCount calls;
+    COwnedCount totalTicks;
+    COwnedCount adjustTicks;      // added to its self time, as two's complement
+};
+
+// A reader's copy of one node.
+struct CallNodeFigures {
+    const CRecord* record;
+    std::uint32_t parent;   // index of the parent's copy; 0xFFFFFFFF for a root
+    std::uint32_t depth;
+    std::uint64_t calls;
+    std::int64_t totalTicks;
+    std::int64_t selfTicks;
+};
+
+// A node of a reader's copy with its record named by an index of the
+// reader's.
+struct IndexedNode {
+    std::size_t record;
+    std::uint32_t parent;   // index into the copy; 0xFFFFFFFF for a root
+    std::uint32_t depth;
+    std::uint64_t calls;
+    std::int64_t totalTicks;
+    std::int64_t selfTicks;
+};
+
+// The tree with each record by its index in indexOf; a node of a record the
+// reader did not copy (made after it counted them) is left out, with the
+// nodes under it.
+std::vector<IndexedNode> IndexedTree(const std::vector<CallNodeFigures>& tree,
+                                     const std::unordered_map<const CRecord*, std::size_t>& indexOf);
+
+class CThreadCalls {
+public:
+    // Calls at this depth and deeper are timed and accounted to their
+    // records, but take no node of the tree.
+    static constexpr std::uint32_t kMaxDepth = 64;
+
+    explicit CThreadCalls(std::mutex& tableLock);
+    CThreadCalls(const CThreadCalls&) = delete;
+    CThreadCalls& operator=(const CThreadCalls&) = delete;
+
+    // Owner: a call of record opens; returns where its start reading goes.
+    std::int64_t* Open(CRecord& record)
+    {
+        Frame* frame = top;
+        if (frame == end)
+            return OpenGrowing(record);
+        CallNode* parent = frame[-1].node;
+        RecordAccounting& accounting = record.accounting;
+        if (accounting.hintParent != parent)
+            FindNode(record, parent);
+        frame->record = &record;
+        frame->node = accounting.hintNode;
+        frame->flags = accounting.hintFlags;
+        top = frame + 1;
+        return &frame->start;
+    }
+
+    // Owner: the innermost open call of record closes at stopTicks. Nothing
+    // changes when record has no open call.
+    void Close(CRecord& record, std::int64_t stopTicks)
+    {
+        Frame* frame = top - 1;
+        if (frame->record != &record || frame->flags != 0) {
+            CloseSlowly(record, stopTicks);
+            return;
+        }
+        top = frame;
+        const std::uint64_t elapsed = static_cast<std::uint64_t>(stopTicks) - static_cast<std::uint64_t>(frame->start);
+        CallNode& node = *frame->node;
+        sequence.BeginWrite();
+        node.calls.Add(1);
+        node.totalTicks.Add(elapsed);
+        sequence.EndWrite();
+    }
+
+    // Readers, taking the table lock only to list the nodes, a piece at a
+    // time (byOwner: the caller is the owner): every node in preorder,
+    // children in the order they were first called, parent indices into
+    // the copy, and what the nodes hold of each record, from one reading of
+    // each node.
+    struct Reading {
+        std::unordered_map<const CRecord*, SelfFigures> nodeSums;
+        std::vector<CallNodeFigures> tree;
+    };
+    Reading Read(bool byOwner) const;
+    // A record's figures: its nodes' in the reading, and its own.
+    SelfFigures SelfOf(const CRecord& record, const Reading& reading, bool byOwner) const;
+    // The least depth at which a call took no node; 0 when none did.
+    std::uint32_t CutAtDepth() const { return cutAtDepth.load(std::memory_order_relaxed); }
+
+private:
+    static constexpr std::uint32_t kSlow = 1;       // no node, or a recursive one
+    static constexpr std::uint32_t kOutlived = 2;   // outlived the call it started in
+
+    // What every call keeps, in 24 bytes on a 32-bit target, and beside
+    // it, at the same index, what only a call closed the long way uses.
+    struct Frame {
+        CRecord* record;
+        CallNode* node;          // null: the call took no node
+        std::int64_t start;
+        std::uint32_t flags;
+    };
+    struct FrameExtra {
+        std::int64_t nested = 0;     // no node: the time of the calls inside it; 0 above the top
+        std::int64_t from = 0;       // outlived: since when its time lies in the call below it
+        std::int64_t firstFrom = 0;  // outlived: when the call it started in stopped
+    };
+
+    static std::int64_t Elapsed(std::int64_t from, std::int64_t to)
+    {
+        // Wrapping arithmetic: defined whatever two readings it is given.
+        return static_cast<std::int64_t>(static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from));
+    }
+
+    // Points record's hint at its node under parent (null when it takes none).
+    void FindNode(CRecord& record, CallNode* parent);
+    void Cut(std::uint32_t depth);
+    // Under the sequence count: ticks more of a frame's time were spent in
+    // calls that its node's children do not hold.
+    void Charge(const Frame& frame, std::int64_t ticks);
+    FrameExtra& ExtraOf(const Frame& frame) { return extras[static_cast<std::size_t>(&frame - frames.data())]; }
+    static void Add(CPublished64& value, std::int64_t ticks)
+    {
+        value.Set(value.Get() + static_cast<std::uint64_t>(ticks));
+    }
+    static void Add(COwnedCount& value, std::int64_t ticks) { value.Add(static_cast<std::uint64_t>(ticks)); }
+    std::int64_t* OpenGrowing(CRecord& record);
+    void CloseSlowly(CRecord& record, std::int64_t stopTicks);
+
+    std::mutex& tableLock;
+    // The open calls from bottom to top, above a frame that stands for none,
+    // whose node stands for the parent of a root.
+    std::vector<Frame> frames;
+    std::vector<FrameExtra> extras;
+    Frame* bottom = nullptr;
+    Frame* top = nullptr;
+    Frame* end = nullptr;
+    std::int64_t lostStart = 0;  // the start of a call that found no room for a frame
+    CallNode rootParent{nullptr, nullptr, 0};
+    std::deque<CallNode> nodes;  // grows under the table lock; never moves a node
+    CallNode* firstRoot = nullptr;
+    std::atomic<std::uint32_t> cutAtDepth{0};
+    COwnedSequence sequence;
+};
+
+}  // namespace profiler::detail
+
+#endif
