@@ -12,20 +12,10 @@
 #include <vector>
 
 #include "support/ProfilerSession.h"
+#include "support/TimingSteps.h"
 
 namespace {
 
-struct Step {
-    bool start;
-    const char* function;
-    std::int64_t reading;   // the counter reading this step takes
-    bool averaged = false;
-    std::uint32_t sampleLimit = 1;
-};
-
-Step S(const char* function, std::int64_t reading) { return {true, function, reading}; }
-Step A(const char* function, std::int64_t reading, std::uint32_t limit) { return {true, function, reading, true, limit}; }
-Step E(const char* function, std::int64_t reading) { return {false, function, reading}; }
 
 struct Figures {
     const char* function;

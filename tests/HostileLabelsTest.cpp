@@ -9,8 +9,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,6 +19,7 @@
 #include "profiler/output/SummaryFile.h"
 #include "profiler/output/SummaryRows.h"
 #include "profiler/output/TraceFile.h"
+#include "support/InFolderOfItsOwn.h"
 #include "support/MemoryRun.h"
 
 namespace {
@@ -61,32 +60,7 @@ memory_run::CMemoryRun RunWithLabels(const std::vector<std::string>& functions)
     return memory_run::CMemoryRun(facts, threads, records);
 }
 
-class HostileLabels : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        folder = std::filesystem::temp_directory_path() /
-                 ("hostile-labels-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-        previous = std::filesystem::current_path();
-        std::filesystem::current_path(folder);
-    }
-    void TearDown() override
-    {
-        std::filesystem::current_path(previous);
-        std::filesystem::remove_all(folder);
-    }
-
-    static std::string Bytes(const char* name)
-    {
-        std::ifstream file(name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    }
-
-    std::filesystem::path folder;
-    std::filesystem::path previous;
-};
+class HostileLabels : public CInFolderOfItsOwn {};
 
 }  // namespace
 

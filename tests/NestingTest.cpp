@@ -10,23 +10,13 @@
 #include "support/ProfilerSession.h"
 #include "support/LogFileName.h"
 #include "support/TestFiles.h"
+#include "support/TimingSteps.h"
 
 namespace {
 
 const std::string kLogHeader =
     std::string(profiler::detail::kBuildInfoPrefix) + "Nesting\n" + profiler::detail::kLogRule + "\n\n";
 
-struct Step {
-    bool start;
-    const char* function;
-    std::int64_t reading;      // the counter reading this step takes
-    bool averaged = false;
-    std::uint32_t sampleLimit = 1;
-};
-
-Step S(const char* function, std::int64_t reading) { return {true, function, reading}; }
-Step A(const char* function, std::int64_t reading, std::uint32_t limit) { return {true, function, reading, true, limit}; }
-Step E(const char* function, std::int64_t reading) { return {false, function, reading}; }
 
 struct Case {
     const char* name;

@@ -7,8 +7,6 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,6 +15,7 @@
 #include "profiler/output/ReportPageFile.h"
 #include "profiler/output/SummaryFile.h"
 #include "profiler/output/SummaryRows.h"
+#include "support/InFolderOfItsOwn.h"
 #include "support/MemoryRun.h"
 
 namespace {
@@ -108,32 +107,7 @@ memory_run::CMemoryRun KnownRun()
 }
 
 // Each test in a folder of its own, as the writers write beside the program.
-class Writers : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        folder = std::filesystem::temp_directory_path() /
-                 ("writer-test-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-        previous = std::filesystem::current_path();
-        std::filesystem::current_path(folder);
-    }
-    void TearDown() override
-    {
-        std::filesystem::current_path(previous);
-        std::filesystem::remove_all(folder);
-    }
-
-    static std::string Bytes(const char* name)
-    {
-        std::ifstream file(name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    }
-
-    std::filesystem::path folder;
-    std::filesystem::path previous;
-};
+class Writers : public CInFolderOfItsOwn {};
 
 TEST_F(Writers, TheLogOfAKnownRunIsExactlyItsBytes)
 {
