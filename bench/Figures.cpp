@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -38,6 +39,11 @@ public:
 
 CATCH_REGISTER_LISTENER(CFigureListener)
 
+double MedianOf(std::vector<double> values)
+{
+    return Median(std::move(values));
+}
+
 double MedianNanoseconds(const std::string& benchmarkName)
 {
     const auto found = medians.find(benchmarkName);
@@ -63,6 +69,14 @@ double MedianRatio(const std::string& name, int rounds)
             ratios.push_back(MedianNanoseconds(RoundName(name, "subject", round)) / baseline);
     }
     return Median(ratios);
+}
+
+double MedianOverRounds(const std::string& name, const char* side, int rounds)
+{
+    std::vector<double> values;
+    for (int round = 0; round < rounds; ++round)
+        values.push_back(MedianNanoseconds(RoundName(name, side, round)));
+    return Median(values);
 }
 
 double MedianDifference(const std::string& name, int rounds)

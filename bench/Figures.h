@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// The median of some values (0 for none).
+double MedianOf(std::vector<double> values);
+
 // Median time of one iteration of the named benchmark's latest run, in ns.
 double MedianNanoseconds(const std::string& benchmarkName);
 
@@ -25,5 +28,7 @@ std::string RoundName(const std::string& name, const char* side, int round);
 // Median over the rounds of subject / baseline, and of subject - baseline (ns).
 double MedianRatio(const std::string& name, int rounds);
 double MedianDifference(const std::string& name, int rounds);
+// Median over the rounds of one side's median (ns).
+double MedianOverRounds(const std::string& name, const char* side, int rounds);
 
 #endif

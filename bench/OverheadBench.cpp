@@ -2,7 +2,7 @@
 // reads it brackets a region with. Each figure runs in a process of its own
 // (select it by its tag), as the profiler and its tables are one per process.
 
-#include "PairFigures.h"
+#include "ClockPairs.h"
 
 #include <windows.h>
 #include <psapi.h>
@@ -21,13 +21,20 @@
 
 namespace {
 
-std::int64_t BareCounterPair()
+volatile std::int64_t counterSink;
+
+// Two bare counter reads, pairs times over.
+void BareCounterPairs(int pairs)
 {
-    LARGE_INTEGER start;
-    LARGE_INTEGER stop;
-    QueryPerformanceCounter(&start);
-    QueryPerformanceCounter(&stop);
-    return stop.QuadPart - start.QuadPart;
+    std::int64_t sum = 0;
+    for (int pair = 0; pair < pairs; ++pair) {
+        LARGE_INTEGER start;
+        LARGE_INTEGER stop;
+        QueryPerformanceCounter(&start);
+        QueryPerformanceCounter(&stop);
+        sum += stop.QuadPart - start.QuadPart;
+    }
+    counterSink = sum;
 }
 
 std::string ReadText(const char* path)
@@ -41,15 +48,6 @@ std::string ReadText(const char* path)
     return text;
 }
 
-void MeasurePairFigure(const char* figure, const char* name, bool averaged, const char* target)
-{
-    CProfiler& profiler = CProfiler::GetInstance();
-    profiler.Init("Benchmark", PROFILE_OUTPUT_LOG);
-    MakeTable(profiler, kTableRecords, averaged);
-    MeasureAlternately(name, BareCounterPair, [&] { TimedPair(profiler, averaged); });
-    PrintPairFigure(figure, name, target, "pair", "two counter reads");
-}
-
 std::size_t PeakPagefileUsage()
 {
     PROCESS_MEMORY_COUNTERS counters;
@@ -59,15 +57,10 @@ std::size_t PeakPagefileUsage()
 
 }  // namespace
 
-// The timed region is the oldest of a table of 1,000 records.
-TEST_CASE("averaged pair", "[averaged]")
+// Every pair case on the performance counter, against two bare reads of it.
+TEST_CASE("pairs on the performance counter", "[pairs]")
 {
-    MeasurePairFigure("averaged pair", "averaged", true, "<= 1.05");
-}
-
-TEST_CASE("per-call pair", "[per-call]")
-{
-    MeasurePairFigure("per-call pair", "per-call", false, "<= 1.08");
+    MeasureClockPairs("qpc", 5000, "<= 1.10", "pair", "two counter reads", BareCounterPairs);
 }
 
 TEST_CASE("log writing", "[log]")
@@ -148,13 +141,16 @@ TEST_CASE("memory", "[memory]")
     }
     const std::size_t newPeak = PeakBytesHeld() - newBefore;
     const std::size_t blocks = profiler::detail::SampleMemoryHeld() - blocksBefore;
-    const double perCall = static_cast<double>(newPeak + blocks) / kCalls;
-    char detail[256];
+    const std::size_t pagefileGrowth = PeakPagefileUsage() - pagefileBefore;
+    // Counted after the peak: the copy takes memory of its own.
+    const std::uint64_t kept = kCalls - profiler.Profiles().front().droppedSamples;
+    const double perSample = kept > 0 ? static_cast<double>(newPeak + blocks) / static_cast<double>(kept) : 0;
+    char detail[320];
     std::snprintf(detail, sizeof detail,
-                  "bytes per call at the peak: %zu bytes of sample blocks (calloc) + %zu at the peak of operator new; "
-                  "peak pagefile usage grew %zu bytes",
-                  blocks, newPeak, PeakPagefileUsage() - pagefileBefore);
-    PrintFigure("memory", perCall, "<= 9 bytes per call", detail);
+                  "bytes per kept sample at the peak: %zu bytes of sample blocks (calloc) + %zu at the peak of "
+                  "operator new, %llu of %d samples kept; peak pagefile usage grew %zu bytes",
+                  blocks, newPeak, static_cast<unsigned long long>(kept), kCalls, pagefileGrowth);
+    PrintFigure("memory", perSample, "<= 8.5 bytes per kept sample", detail);
 }
 
 TEST_CASE("demo workload", "[demo]")

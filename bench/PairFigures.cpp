@@ -31,6 +31,6 @@ void PrintPairFigure(const char* figure, const std::string& name, const char* ta
                      const char* baselineWhat, const std::string& further)
 {
     PrintFigure(figure, MedianRatio(name, Rounds()), target,
-                Nanoseconds(subjectWhat, MedianNanoseconds(RoundName(name, "subject", 0))) + ", " +
-                    Nanoseconds(baselineWhat, MedianNanoseconds(RoundName(name, "baseline", 0))) + further);
+                Nanoseconds(subjectWhat, MedianOverRounds(name, "subject", Rounds())) + ", " +
+                    Nanoseconds(baselineWhat, MedianOverRounds(name, "baseline", Rounds())) + further);
 }

@@ -44,8 +44,8 @@ void MeasureAlternately(const std::string& name, Baseline baseline, Subject subj
     }
 }
 
-// Prints the figure of name: the median ratio, with the first round's times
-// and any further detail.
+// Prints the figure of name: the median ratio, with the median over the
+// rounds of each side's time and any further detail.
 void PrintPairFigure(const char* figure, const std::string& name, const char* target, const char* subjectWhat,
                      const char* baselineWhat, const std::string& further = {});
 

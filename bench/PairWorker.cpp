@@ -2,9 +2,8 @@
 
 #include <windows.h>
 
-#include "PairFigures.h"
 
-CPairWorker::CPairWorker(int records) : thread([this, records] { Run(records); })
+CPairWorker::CPairWorker(PairKind kind, int others) : thread([this, kind, others] { Run(kind, others); })
 {
     std::unique_lock<std::mutex> hold(lock);
     changed.wait(hold, [this] { return ready; });
@@ -46,10 +45,10 @@ double CPairWorker::Wait()
     return result;
 }
 
-void CPairWorker::Run(int records)
+void CPairWorker::Run(PairKind kind, int others)
 {
     CProfiler& profiler = CProfiler::GetInstance();
-    MakeTable(profiler, records, true);
+    MakePairTable(profiler, kind, others);
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
     {
@@ -79,8 +78,7 @@ void CPairWorker::Run(int records)
         LARGE_INTEGER start;
         LARGE_INTEGER stop;
         QueryPerformanceCounter(&start);
-        for (int pair = 0; pair < pairs; ++pair)
-            TimedPair(profiler, true);
+        RunPairs(profiler, kind, pairs);
         QueryPerformanceCounter(&stop);
         const double nanoseconds = static_cast<double>(stop.QuadPart - start.QuadPart) * 1e9 /
                                    static_cast<double>(frequency.QuadPart) / pairs;

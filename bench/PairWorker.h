@@ -2,7 +2,7 @@
 #define BENCH_PAIR_WORKER_H
 
 // A thread of its own with a table of its own, that times a fixed number of
-// pairs of its averaged region whenever it is asked, with the performance
+// pairs of its region (of one kind) whenever it is asked, with the performance
 // counter around the whole loop. Several workers started through one gate
 // run their loops at the same time.
 
@@ -12,10 +12,12 @@
 #include <string>
 #include <thread>
 
+#include "ClockPairs.h"
+
 class CPairWorker {
 public:
-    // The thread's table holds `records` records, the timed one the oldest.
-    explicit CPairWorker(int records);
+    // The thread's table holds the timed region and `others` records more.
+    CPairWorker(PairKind kind, int others);
     ~CPairWorker();
     CPairWorker(const CPairWorker&) = delete;
     CPairWorker& operator=(const CPairWorker&) = delete;
@@ -29,7 +31,7 @@ public:
     double Wait();
 
 private:
-    void Run(int records);
+    void Run(PairKind kind, int others);
 
     std::mutex lock;
     std::condition_variable changed;

@@ -1,19 +1,30 @@
 // Figures timed on threads of their own, each with its own table: the pair
 // in a large table against the pair in a table of one record, and four
-// threads timing at once against one alone.
+// threads timing at once against each of them alone. Built into both programs, so
+// the figures name the clock that timed.
 
-#include "PairFigures.h"
 #include "PairWorker.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include "profiler/clock/Counter.h"
 
 namespace {
 
 constexpr int kPairsPerSample = 20000;
 constexpr int kSamplesPerSide = 30;
 constexpr int kThreads = 4;
+
+// "tsc" or "qpc", for what the program's clock reads.
+std::string ClockTag()
+{
+    return std::strcmp(profiler::detail::CounterName(), "time-stamp counter") == 0 ? "tsc" : "qpc";
+}
 
 // Samples of baseline and subject taken one after the other, round by round,
 // recorded for MedianRatio.
@@ -32,34 +43,67 @@ void SampleAlternately(const std::string& name, Baseline baseline, Subject subje
     }
 }
 
+// Each thread's pair with all four timing at once, against the same thread's
+// pair alone: a thread keeps its processor between samples, so the ratio is
+// the thread's own and the processors' different speeds on this shared
+// machine cancel. The figure is the mean of the four threads' ratios.
+void MeasureThreads(PairKind kind, const char* kindName)
+{
+    CProfiler::GetInstance().Init("Benchmark", PROFILE_OUTPUT_LOG);
+    std::vector<std::unique_ptr<CPairWorker>> workers;
+    for (int i = 0; i < kThreads; ++i)
+        workers.push_back(std::make_unique<CPairWorker>(kind, 0));
+    std::vector<double> meanRatios;
+    std::vector<double> largestRatios;
+    std::vector<double> alonePairs;
+    std::vector<double> togetherPairs;
+    for (int round = 0; round < Rounds(); ++round) {
+        std::vector<std::vector<double>> alone(kThreads);
+        std::vector<std::vector<double>> together(kThreads);
+        for (int sample = 0; sample < kSamplesPerSide; ++sample) {
+            for (int i = 0; i < kThreads; ++i)
+                alone[i].push_back(workers[i]->Time(kPairsPerSample));
+            std::atomic<int> gate{0};
+            for (auto& worker : workers)
+                worker->Begin(kPairsPerSample, gate, kThreads);
+            for (int i = 0; i < kThreads; ++i)
+                together[i].push_back(workers[i]->Wait());
+        }
+        double sum = 0;
+        double largest = 0;
+        for (int i = 0; i < kThreads; ++i) {
+            const double ratio = MedianOf(together[i]) / MedianOf(alone[i]);
+            sum += ratio;
+            largest = ratio > largest ? ratio : largest;
+            alonePairs.push_back(MedianOf(alone[i]));
+            togetherPairs.push_back(MedianOf(together[i]));
+        }
+        meanRatios.push_back(sum / kThreads);
+        largestRatios.push_back(largest);
+    }
+    const std::string name = ClockTag() + " threads, " + kindName + " pair";
+    char largest[64];
+    std::snprintf(largest, sizeof largest, "; the largest thread's ratio %.3f", MedianOf(largestRatios));
+    PrintFigure(name, MedianOf(meanRatios), "<= 1.10",
+                Nanoseconds("pair on each of 4 threads at once", MedianOf(togetherPairs)) + ", " +
+                    Nanoseconds("the same thread alone", MedianOf(alonePairs)) + largest);
+}
+
 }  // namespace
 
 TEST_CASE("growth", "[growth]")
 {
     CProfiler::GetInstance().Init("Benchmark", PROFILE_OUTPUT_LOG);
-    CPairWorker small(1);
-    CPairWorker large(kTableRecords);
+    CPairWorker small(PairKind::averaged, 0);
+    CPairWorker large(PairKind::averaged, kTableRecords - 1);
     SampleAlternately(
         "growth", [&] { return small.Time(kPairsPerSample); }, [&] { return large.Time(kPairsPerSample); });
     PrintPairFigure("growth", "growth", "<= 1.03", "pair at 1,000 records", "pair at 1 record");
 }
 
+// Four threads at once against one of them alone, averaged and per call.
 TEST_CASE("threads", "[threads]")
 {
-    CProfiler::GetInstance().Init("Benchmark", PROFILE_OUTPUT_LOG);
-    std::vector<std::unique_ptr<CPairWorker>> workers;
-    for (int i = 0; i < kThreads; ++i)
-        workers.push_back(std::make_unique<CPairWorker>(1));
-    const auto together = [&] {
-        std::atomic<int> gate{0};
-        for (auto& worker : workers)
-            worker->Begin(kPairsPerSample, gate, kThreads);
-        double sum = 0;
-        for (auto& worker : workers)
-            sum += worker->Wait();
-        return sum / kThreads;
-    };
-    SampleAlternately(
-        "threads", [&] { return workers.front()->Time(kPairsPerSample); }, together);
-    PrintPairFigure("threads", "threads", "<= 1.10", "pair on each of 4 threads at once", "pair on one thread alone");
+    MeasureThreads(PairKind::averaged, "averaged");
+    MeasureThreads(PairKind::perCall, "per-call");
 }

@@ -2,7 +2,7 @@
 // that clock: two bare reads of the time-stamp counter. Built only into the
 // benchmark that links the time-stamp counter clock.
 
-#include "PairFigures.h"
+#include "ClockPairs.h"
 
 #include <cstdint>
 #include <string>
@@ -12,33 +12,27 @@
 
 namespace {
 
-std::int64_t BareTimeStampPair()
-{
-    const std::int64_t start = profiler::detail::ReadTimeStamp();
-    const std::int64_t stop = profiler::detail::ReadTimeStamp();
-    return stop - start;
-}
+volatile std::int64_t stampSink;
 
-void MeasureTimeStampFigure(const char* figure, const char* name, bool averaged, const char* target)
+// Two bare reads of the time-stamp counter, pairs times over.
+void BareTimeStampPairs(int pairs)
 {
-    CProfiler& profiler = CProfiler::GetInstance();
-    profiler.Init("Benchmark", PROFILE_OUTPUT_LOG);
-    MakeTable(profiler, kTableRecords, averaged);
-    MeasureAlternately(name, BareTimeStampPair, [&] { TimedPair(profiler, averaged); });
-    // The clock falls back to the performance counter where the time-stamp
-    // counter is not invariant: the detail says which one timed.
-    const std::string pair = std::string("pair on the ") + profiler::detail::CounterName();
-    PrintPairFigure(figure, name, target, pair.c_str(), "two bare __rdtsc");
+    std::int64_t sum = 0;
+    for (int pair = 0; pair < pairs; ++pair) {
+        const std::int64_t start = profiler::detail::ReadTimeStamp();
+        const std::int64_t stop = profiler::detail::ReadTimeStamp();
+        sum += stop - start;
+    }
+    stampSink = sum;
 }
 
 }  // namespace
 
-TEST_CASE("averaged pair, time-stamp counter", "[tsc-averaged]")
+// Every pair case on the time-stamp counter, against two bare __rdtsc. The
+// clock falls back to the performance counter where the time-stamp counter
+// is not invariant: the detail says which one timed.
+TEST_CASE("pairs on the time-stamp counter", "[tsc-pairs]")
 {
-    MeasureTimeStampFigure("tsc averaged pair", "tsc-averaged", true, "<= 1.3");
-}
-
-TEST_CASE("per-call pair, time-stamp counter", "[tsc-per-call]")
-{
-    MeasureTimeStampFigure("tsc per-call pair", "tsc-per-call", false, "<= 1.6");
+    const std::string pair = std::string("pair on the ") + profiler::detail::CounterName();
+    MeasureClockPairs("tsc", 20000, "<= 1.5", pair.c_str(), "two bare __rdtsc", BareTimeStampPairs);
 }

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -93,6 +94,49 @@ void ExpectFigures(const CProfiler::THREAD_PROFILES& thread, const std::vector<F
         EXPECT_EQ(node.selfTicks, tree[i].self);
     }
     EXPECT_EQ(thread.cutAtDepth, 0u);
+}
+
+// A call finds its node among its record's own nodes, not among its
+// parent's children, which may be many: hundreds of roots here, and one
+// record called in turn from each of several parents and as a root. The
+// oracle is a map of every (record, caller) pair to its calls.
+TEST(CallTree, ARecordCalledFromManyPlacesAmongManyRootsHasOneNodeUnderEach)
+{
+    CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_LOG, 1000, "Call tree");
+    scripted_counter::Reset(0, 1);
+    std::map<std::pair<std::string, std::string>, std::uint64_t> expected;
+    DWORD id = 0;
+    std::thread thread([&] {
+        id = GetCurrentThreadId();
+        const auto pair = [&](const std::string& function, const std::string& caller) {
+            profiler.Start(function, "L", "", false, 1);
+            profiler.Stop(function, "L");
+            ++expected[{function, caller}];
+        };
+        for (int round = 0; round < 3; ++round) {
+            for (int root = 0; root < 300; ++root)
+                pair("Root" + std::to_string(root), "");
+            for (int parent = 0; parent < 4; ++parent) {
+                const std::string caller = "Parent" + std::to_string(parent);
+                profiler.Start(caller, "L", "", false, 1);
+                pair("Shared", caller);
+                profiler.Stop(caller, "L");
+                ++expected[{caller, ""}];
+                pair("Shared", "");
+            }
+        }
+    });
+    thread.join();
+
+    const CProfiler::THREAD_PROFILES profiles = ThreadOf(profiler, id);
+    std::map<std::pair<std::string, std::string>, std::uint64_t> tree;
+    for (const CProfiler::CALL_NODE& node : profiles.callTree) {
+        const std::string caller =
+            node.parent == SIZE_MAX ? "" : profiles.profiles[profiles.callTree[node.parent].profile].function;
+        const bool added = tree.emplace(std::make_pair(profiles.profiles[node.profile].function, caller), node.calls).second;
+        EXPECT_TRUE(added) << "two nodes of " << profiles.profiles[node.profile].function << " under " << caller;
+    }
+    EXPECT_EQ(tree, expected);
 }
 
 }  // namespace

@@ -97,3 +97,31 @@ TEST(TimeStampCounter, ThreadsAskingForTheRateAtOnceAllGetOneThatAgrees)
     for (const std::int64_t frequency : frequencies)
         EXPECT_LT(std::fabs(static_cast<double>(frequency - later)) / static_cast<double>(later), 0.001);
 }
+
+// The first read chooses the counter (the long way); every later one reads
+// the chosen counter straight away. Both lie between two bare reads of the
+// counter the clock names, the first read included.
+TEST(TimeStampCounter, EveryReadLiesBetweenTwoBareReadsOfTheCounterItNames)
+{
+    struct Bracket {
+        std::int64_t stampBefore, counterBefore, reading, stampAfter, counterAfter;
+    };
+    std::vector<Bracket> brackets;
+    for (int read = 0; read < 1000; ++read) {
+        Bracket bracket;
+        bracket.stampBefore = profiler::detail::ReadTimeStamp();
+        bracket.counterBefore = PerformanceCounter();
+        bracket.reading = profiler::detail::ReadCounter();
+        bracket.stampAfter = profiler::detail::ReadTimeStamp();
+        bracket.counterAfter = PerformanceCounter();
+        brackets.push_back(bracket);
+    }
+    const bool stamp = std::string(profiler::detail::CounterName()) == "time-stamp counter";
+    for (std::size_t read = 0; read < brackets.size(); ++read) {
+        const Bracket& b = brackets[read];
+        const std::int64_t before = stamp ? b.stampBefore : b.counterBefore;
+        const std::int64_t after = stamp ? b.stampAfter : b.counterAfter;
+        EXPECT_LE(before, b.reading) << "read " << read;
+        EXPECT_LE(b.reading, after) << "read " << read;
+    }
+}

@@ -94,7 +94,7 @@ public:
     template <typename... Figure>
     void Publish(const Figure&... figure)
     {
-        (PublishWord(WordOf(figure)), ...);
+        (PublishFigure(figure), ...);
     }
     void PublishAll()
     {
@@ -127,6 +127,20 @@ private:
                                         reinterpret_cast<const unsigned char*>(&own)) / 8;
     }
 
+    // A figure of 8 bytes is its word: published from the value the owner
+    // holds, with nothing read back. A smaller one shares its word.
+    template <typename Figure>
+    void PublishFigure(const Figure& figure)
+    {
+        if constexpr (sizeof(Figure) == 8) {
+            std::uint64_t value;
+            std::memcpy(&value, &figure, 8);
+            words[WordOf(figure)].Set(value);
+        } else {
+            PublishWord(WordOf(figure));
+        }
+    }
+
     // Read back in halves: a figure of 4 bytes just written is then read as
     // it was stored, which the processor forwards without a stall.
     void PublishWord(std::size_t word)
@@ -135,6 +149,9 @@ private:
         std::uint32_t low;
         std::uint32_t high;
         std::memcpy(&low, at, 4);
+        // Keeps the halves two loads: GCC would merge them into one load of
+        // the whole word, which must wait for the half just stored to land.
+        std::atomic_signal_fence(std::memory_order_seq_cst);
         std::memcpy(&high, at + 4, 4);
         words[word].Set(static_cast<std::uint64_t>(high) << 32 | low);
     }

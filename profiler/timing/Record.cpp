@@ -3,6 +3,8 @@
 #include <new>
 #include <thread>
 
+#include "profiler/timing/FixedText.h"
+
 namespace profiler::detail {
 
 CRecord::CRecord(CThreadTable& table, std::mutex& tableLock, std::string_view function, std::string_view location,
@@ -11,6 +13,8 @@ CRecord::CRecord(CThreadTable& table, std::mutex& tableLock, std::string_view fu
       location(location),
       notes(notes),
       table(table),
+      fixedFunction(IsFixedText(function) && IsFixedText(location) ? function.data() : nullptr),
+      fixedLocation(fixedFunction != nullptr ? location.data() : nullptr),
       tableLock(tableLock)
 {
     figures.own.averaged = averaged;
@@ -62,6 +66,8 @@ RecordFigures CRecord::ReadFigures(bool byOwner) const
     for (int attempt = 0;; ++attempt) {
         const std::uint32_t begun = sequence.BeginRead();
         read = figures.Published();
+        if (!read.averaged)
+            read.slots = read.callCount;
         read.lastTicks = store.First();
         if (sequence.ReadWasGood(begun))
             return ClosedCallsCounted(read, read.openedSinceStop);

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "profiler/timing/Labels.h"
 #include "profiler/timing/Published.h"
 #include "profiler/timing/RecordAccounting.h"
 #include "profiler/timing/SampleStore.h"
@@ -44,6 +45,9 @@ struct alignas(8) RecordFigures {
     // of the last one added while it is open; markTicks is -1 with none.
     std::int64_t markStart = 0;
     std::int64_t markTicks = -1;
+    // Of the averaged samples, for their variance: a double, as 4 billion
+    // squares of any tick count overflow every integer type.
+    double sumSquares = 0;
 };
 
 // What a per-call slot holds while its call is open: a reading no call can
@@ -69,6 +73,19 @@ public:
     CThreadTable& table;
     // Self and covered time, kept by the thread's CThreadCalls.
     RecordAccounting accounting;
+    // Where the labels the record was made with lie, when both are fixed
+    // text (FixedText.h); null otherwise.
+    const char* const fixedFunction;
+    const char* const fixedLocation;
+
+    // Whether the labels name this record: the record's own fixed text at
+    // the same addresses and lengths, or else the same bytes.
+    bool NamedBy(std::string_view givenFunction, std::string_view givenLocation) const
+    {
+        if (givenFunction.data() == fixedFunction && givenLocation.data() == fixedLocation && fixedFunction != nullptr)
+            return givenFunction.size() == function.size() && givenLocation.size() == location.size();
+        return SameLabel(function, givenFunction) && SameLabel(location, givenLocation);
+    }
 
     // Owner: counts the call and opens it; returns where the Start's counter
     // reading goes (null when the call could not be opened). Other threads
@@ -181,8 +198,9 @@ private:
         if (own.sampleCount == 0 || elapsed > own.maxTicks)
             own.maxTicks = elapsed;
         ++own.sampleCount;
+        own.sumSquares += static_cast<double>(elapsed) * static_cast<double>(elapsed);
         store.Write(0, elapsed, 0);
-        figures.Publish(own.totalTicks, own.sampleCount, own.minTicks, own.maxTicks);
+        figures.Publish(own.totalTicks, own.sampleCount, own.minTicks, own.maxTicks, own.sumSquares);
     }
 
     void Mark(std::int64_t start, std::int64_t elapsed)
@@ -193,12 +211,18 @@ private:
         figures.Publish(own.markStart, own.markTicks);
     }
 
+    // A per-call record has a slot for each call counted, so its count says
+    // how many slots it has (ReadFigures); only an averaged record's slots
+    // are published.
     void PublishCounts()
     {
         RecordFigures& own = figures.own;
-        own.slots = store.Size();
         // averaged and openCalls share a word, as do sampleLimit and openedSinceStop.
-        figures.Publish(own.openCalls, own.callCount, own.openedSinceStop, own.slots);
+        figures.Publish(own.openCalls, own.callCount, own.openedSinceStop);
+        if (own.averaged) {
+            own.slots = store.Size();
+            figures.Publish(own.slots);
+        }
     }
 
     std::mutex& tableLock;

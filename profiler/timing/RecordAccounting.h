@@ -34,6 +34,10 @@ struct RecordAccounting {
     const CallNode* hintParent = nullptr;
     CallNode* hintNode = nullptr;
     std::uint32_t hintFlags = 1;
+    // Owner only: the record's nodes, newest first (CallNode::nextOfRecord),
+    // where a call from another parent looks for its node: a record has a
+    // node under few parents, while a parent may have any number of children.
+    CallNode* firstNode = nullptr;
 };
 
 }  // namespace profiler::detail

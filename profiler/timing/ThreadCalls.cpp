@@ -69,9 +69,13 @@ void CThreadCalls::FindNode(CRecord& record, CallNode* parent)
     const bool root = parent == &rootParent;
     const std::uint32_t depth = root ? 0 : parent->depth + 1;
     CallNode** first = root ? &firstRoot : &parent->firstChild;
-    CallNode* node = *first;
-    while (node != nullptr && node->record != &record)
-        node = node->nextSibling;
+    // The record's node under this parent, among the record's own nodes: the
+    // parent's children may be many (every record a root), the record's
+    // nodes are few.
+    const CallNode* const nodeParent = root ? nullptr : parent;
+    CallNode* node = accounting.firstNode;
+    while (node != nullptr && node->parent != nodeParent)
+        node = node->nextOfRecord;
     if (node == nullptr && depth < kMaxDepth) {
         try {
             std::lock_guard<std::mutex> hold(tableLock);
@@ -79,6 +83,8 @@ void CThreadCalls::FindNode(CRecord& record, CallNode* parent)
             node = &nodes.back();
             node->nextSibling = *first;
             *first = node;
+            node->nextOfRecord = accounting.firstNode;
+            accounting.firstNode = node;
         } catch (const std::bad_alloc&) {
             node = nullptr;   // as if the tree ended here
         }
@@ -222,21 +228,40 @@ static std::vector<const CallNode*> NodesSoFar(const std::deque<CallNode>& nodes
     return found;
 }
 
+constexpr int kWholeTreeAttempts = 64;
+
 // Each node's figures; self times worked out.
 static std::vector<NodeReading> ReadNodes(const std::vector<const CallNode*>& nodes, const COwnedSequence& sequence,
                                           bool byOwner)
 {
     std::vector<NodeReading> readings(nodes.size());
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
+    auto readNode = [&](std::size_t i) {
         const CallNode& node = *nodes[i];
         NodeReading& reading = readings[i];
-        ReadUnderSequence(sequence, byOwner, [&] {
-            reading.calls = node.calls.Get();
-            reading.total = static_cast<std::int64_t>(node.totalTicks.Get());
-            reading.self = static_cast<std::int64_t>(node.adjustTicks.Get());
-        });
-        reading.self += reading.total;
+        reading.calls = node.calls.Get();
+        reading.total = static_cast<std::int64_t>(node.totalTicks.Get());
+        reading.self = static_cast<std::int64_t>(node.adjustTicks.Get());
+    };
+    // The whole tree from one moment, so that a parent's figures and its
+    // children's agree; a tree too large to read between two of the owner's
+    // Stops is read a node at a time, each node whole.
+    bool whole = byOwner;
+    if (byOwner) {
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            readNode(i);
     }
+    for (int attempt = 0; !whole && attempt < kWholeTreeAttempts; ++attempt) {
+        const std::uint32_t begun = sequence.BeginRead();
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            readNode(i);
+        whole = sequence.ReadWasGood(begun);
+    }
+    if (!whole) {
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            ReadUnderSequence(sequence, false, [&] { readNode(i); });
+    }
+    for (NodeReading& reading : readings)
+        reading.self += reading.total;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         if (nodes[i]->parentIndex != kNone)
             readings[nodes[i]->parentIndex].self -= readings[i].total;

@@ -57,6 +57,7 @@ struct CallNode {
     const bool recursive;             // a node of the same record encloses it
     CallNode* firstChild = nullptr;   // owner only: newest first
     CallNode* nextSibling = nullptr;
+    CallNode* nextOfRecord = nullptr;  // owner only: the record's next node (RecordAccounting::firstNode)
     // Published under the accounting sequence.
     COwnedCount calls;
     COwnedCount totalTicks;

@@ -8,7 +8,10 @@
 // read, and the compiler's emulated thread_local costs several times more.
 
 #include <windows.h>
+#include <intrin.h>
 #include <winternl.h>
+
+#include <cstddef>
 
 namespace profiler::detail {
 
@@ -28,9 +31,17 @@ void* ReadThreadSlotSlowly();
 inline void* ReadThreadSlot()
 {
     // The first 64 slots are an array of the environment block; later ones
-    // are elsewhere, reached through TlsGetValue.
-    if (threadSlot < 64)
-        return NtCurrentTeb()->TlsSlots[threadSlot];
+    // are elsewhere, reached through TlsGetValue. The slot is read relative
+    // to the segment that holds the block, in one load rather than two (the
+    // block's address, then the slot).
+    constexpr unsigned long kSlots = offsetof(TEB, TlsSlots);
+    if (threadSlot < 64) {
+#if defined(_WIN64)
+        return reinterpret_cast<void*>(__readgsqword(kSlots + threadSlot * sizeof(void*)));
+#else
+        return reinterpret_cast<void*>(__readfsdword(kSlots + threadSlot * sizeof(void*)));
+#endif
+    }
     return ReadThreadSlotSlowly();
 }
 #if defined(__GNUC__) && !defined(__clang__)

@@ -29,7 +29,7 @@ CRecord* CThreadTable::FindIndexed(std::string_view function, std::string_view l
         CRecord* record = buckets[at];
         if (record == nullptr)
             return nullptr;
-        if (hashes[at] == hash && SameLabel(record->function, function) && SameLabel(record->location, location)) {
+        if (hashes[at] == hash && record->NamedBy(function, location)) {
             hint = record;
             return record;
         }

@@ -36,9 +36,13 @@ public:
     // first, as a Stop mostly names the region its Start named.
     CRecord* Find(std::string_view function, std::string_view location)
     {
-        if (hint != nullptr && SameLabel(hint->function, function) && SameLabel(hint->location, location))
-            return hint;
-        return FindIndexed(function, location);
+        CRecord* record = FindHinted(function, location);
+        return record != nullptr ? record : FindIndexed(function, location);
+    }
+    // Owner: the record found last, when the pair names it; else null.
+    CRecord* FindHinted(std::string_view function, std::string_view location) const
+    {
+        return hint != nullptr && hint->NamedBy(function, location) ? hint : nullptr;
     }
     // Owner: a new record at the end of the table; null when memory ran out.
     CRecord* Add(std::string_view function, std::string_view location, std::string_view notes, bool averaged,

@@ -1,7 +1,9 @@
 // Start and Stop: the path every timed call takes. The counter is read as
 // the last step of a Start and the first of a Stop, so that none of the
 // profiler's own work (finding the record, growing its blocks) falls inside
-// the measured interval.
+// the measured interval. What a pair does every time stays in Start, Stop,
+// StartAt and StopAt; a thread's first call, a new record and a site's first
+// pass go out of line, so that the pair's own code stays short.
 
 #include "profiler/Profiler.h"
 
@@ -12,6 +14,7 @@
 #include <new>
 #include <string>
 
+#include "profiler/NoInline.h"
 #include "profiler/clock/Counter.h"
 #include "profiler/OutputMode.h"
 #include "profiler/timing/Registry.h"
@@ -24,11 +27,16 @@ using profiler::detail::ReadCounter;
 
 namespace {
 
-CRecord* FindOrAdd(CThreadTable& table, std::string_view function, std::string_view location,
-                   std::string_view notes, bool averaged, std::uint32_t sampleLimit)
+// The record of a pair that the table's hint did not name: found in the
+// index, or made, on a table made first where the thread has none.
+PROFILER_NOINLINE CRecord* FindOrAddSlowly(std::string_view function, std::string_view location,
+                                           std::string_view notes, bool averaged, std::uint32_t sampleLimit)
 {
-    CRecord* record = table.Find(function, location);
-    return record != nullptr ? record : table.Add(function, location, notes, averaged, sampleLimit);
+    CThreadTable* table = CRegistry::ThisThread();
+    if (table == nullptr)
+        return nullptr;
+    CRecord* record = table->Find(function, location);
+    return record != nullptr ? record : table->Add(function, location, notes, averaged, sampleLimit);
 }
 
 std::uint32_t NumberOf(profiler::detail::CallSite& site)
@@ -43,10 +51,23 @@ std::uint32_t NumberOf(profiler::detail::CallSite& site)
     return number;
 }
 
+// A site's first pass on this thread, or a pass whose labels (computed ones)
+// name another record than the site found last.
+PROFILER_NOINLINE CRecord* FindForSiteSlowly(profiler::detail::CallSite& site, std::string_view function,
+                                             std::string_view location, std::string_view notes, bool averaged,
+                                             std::uint32_t sampleLimit)
+{
+    CRecord* record = FindOrAddSlowly(function, location, notes, averaged, sampleLimit);
+    if (record != nullptr)
+        record->table.RememberSite(NumberOf(site), record);
+    return record;
+}
+
+
 // A scope resumed on another thread (a task moved between pool threads, a
 // coroutine): only the thread that started a region may stop it, as only
 // that thread writes its records. Told once, in the debugger output.
-void TellStoppedElsewhere(const CRecord& record)
+PROFILER_NOINLINE void TellStoppedElsewhere(const CRecord& record)
 {
     static std::atomic<bool> told{false};
     if (told.exchange(true, std::memory_order_relaxed))
@@ -68,16 +89,19 @@ void TellStoppedElsewhere(const CRecord& record)
 void CProfiler::Start(std::string_view function, std::string_view location, std::string_view notes,
                       bool averaged, std::uint32_t sampleLimit)
 {
-    CThreadTable* table = CRegistry::ThisThread();
-    if (table == nullptr)
-        return;
-    CRecord* record = FindOrAdd(*table, function, location, notes, averaged, sampleLimit);
-    if (record == nullptr)
-        return;
+    CThreadTable* table = CRegistry::ThisThreadIfAny();
+    CRecord* record = table != nullptr ? table->FindHinted(function, location) : nullptr;
+    if (record == nullptr) {
+        record = FindOrAddSlowly(function, location, notes, averaged, sampleLimit);
+        if (record == nullptr)
+            return;
+    }
     std::int64_t* startTicks = record->Open(averaged);
     if (startTicks == nullptr)
         return;
-    std::int64_t* frameStart = table->calls.Open(*record);
+    // The record's table is this thread's, made by the slow path where the
+    // thread had none.
+    std::int64_t* frameStart = record->table.calls.Open(*record);
     const std::int64_t now = ReadCounter();
     *startTicks = now;
     *frameStart = now;
@@ -100,23 +124,21 @@ CProfiler::OpenRegion CProfiler::StartAt(profiler::detail::CallSite& site, std::
                                          std::string_view location, std::string_view notes, bool averaged,
                                          std::uint32_t sampleLimit)
 {
-    CThreadTable* table = CRegistry::ThisThread();
-    if (table == nullptr)
-        return {};
-    const std::uint32_t number = NumberOf(site);
-    CRecord* record = table->AtSite(number);
+    // A site's number never changes once given; 0 (none yet) finds no record.
+    CThreadTable* table = CRegistry::ThisThreadIfAny();
+    CRecord* record = table != nullptr ? table->AtSite(site.number.load(std::memory_order_relaxed)) : nullptr;
     // A site's labels may be computed: the record it found is checked.
-    if (record == nullptr || !profiler::detail::SameLabel(record->function, function) ||
-        !profiler::detail::SameLabel(record->location, location)) {
-        record = FindOrAdd(*table, function, location, notes, averaged, sampleLimit);
+    if (record == nullptr || !record->NamedBy(function, location)) {
+        record = FindForSiteSlowly(site, function, location, notes, averaged, sampleLimit);
         if (record == nullptr)
             return {};
-        table->RememberSite(number, record);
     }
     std::int64_t* startTicks = record->Open(averaged);
     if (startTicks == nullptr)
         return {};
-    std::int64_t* frameStart = table->calls.Open(*record);
+    // The record's table is this thread's, made by the slow path where the
+    // thread had none.
+    std::int64_t* frameStart = record->table.calls.Open(*record);
     const std::int64_t now = ReadCounter();
     *startTicks = now;
     *frameStart = now;
