@@ -2,7 +2,8 @@
 // default) in a 32-bit program, far past the memory budget, then the log read
 // back to check that it holds every call in order. The log of 300 million
 // calls takes about 15 GB, the spill file 2.4 GB. Exits with 0 when the log
-// holds them all.
+// holds them all. With "capture" after the count: no log, the capture alone
+// ("Code Profiler Capture.cpcap"), for code-profiler to read back.
 
 #include <windows.h>
 #include <psapi.h>
@@ -41,8 +42,11 @@ bool LogHoldsEveryCall(unsigned long long calls)
 int main(int argc, char** argv)
 {
     const unsigned long long calls = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 300000000ull;
+    const bool capture = argc > 2 && std::strcmp(argv[2], "capture") == 0;
     CProfiler& profiler = CProfiler::GetInstance();
-    profiler.Init("Long Run", PROFILE_OUTPUT_LOG);
+    // A mode outside 0 to 3 times and writes no log.
+    profiler.Init("Long Run", capture ? 4 : PROFILE_OUTPUT_LOG);
+    profiler.WriteCapture(capture);
 
     const DWORD started = GetTickCount();
     for (unsigned long long i = 0; i < calls; ++i) {
@@ -58,5 +62,7 @@ int main(int argc, char** argv)
     std::printf("timed %llu calls in %.1f s, peak working set %.1f MB, Shutdown %s in %.1f s\n", calls,
                 (timed - started) / 1000.0, memory.PeakWorkingSetSize / 1e6, whole ? "whole" : "NOT whole",
                 (written - timed) / 1000.0);
+    if (capture)
+        return 0;
     return whole && LogHoldsEveryCall(calls) ? 0 : 1;
 }

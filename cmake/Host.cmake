@@ -3,6 +3,20 @@
 # portable side of its system seam, and the tests of those parts. That it
 # compiles at all shows output/ includes no Win32 header.
 
+# PROFILER_SANITIZE=ON: everything with AddressSanitizer and
+# UndefinedBehaviorSanitizer (build/host-sanitize in scripts/test).
+# PROFILER_FUZZ=ON, with clang++: the capture reader's libFuzzer target,
+# capture_reader_fuzz, with both sanitizers (build/host-fuzz).
+option(PROFILER_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(PROFILER_FUZZ "Build the capture reader's libFuzzer target (clang++)" OFF)
+if(PROFILER_SANITIZE OR PROFILER_FUZZ)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+if(PROFILER_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 add_library(profiler_warnings INTERFACE)
 target_compile_options(profiler_warnings INTERFACE -Wall -Wextra)
 
@@ -15,4 +29,31 @@ profiler_embed_report_page(profiler_output)
 if(PROFILER_BUILD_TESTS)
     enable_testing()
     add_subdirectory(tests/host)
+endif()
+
+# The code-profiler command, the capture's tests and the reader's fuzz target.
+add_subdirectory(tools/code-profiler)
+if(PROFILER_BUILD_TESTS)
+    add_subdirectory(tests/capture)
+endif()
+# The capture's and the comparison's figures (scripts/bench-capture).
+if(PROFILER_BUILD_BENCH AND TARGET capture_test_support)
+    add_executable(capture_bench bench/CaptureBench.cpp)
+    target_link_libraries(capture_bench PRIVATE capture_test_support code_profiler_command profiler_output
+                                                nlohmann_json_headers profiler_warnings)
+endif()
+if(PROFILER_FUZZ)
+    add_executable(capture_reader_fuzz tests/capture/CaptureReaderFuzz.cpp)
+    target_link_libraries(capture_reader_fuzz PRIVATE profiler_compare profiler_output profiler_warnings)
+    target_link_options(capture_reader_fuzz PRIVATE -fsanitize=fuzzer)
+    # Twenty seconds from the seeds, new inputs kept in the build's corpus.
+    enable_testing()
+    set(fuzz_corpus "${CMAKE_BINARY_DIR}/capture-corpus")
+    file(MAKE_DIRECTORY "${fuzz_corpus}")
+    file(GLOB fuzz_seeds "${PROJECT_SOURCE_DIR}/tests/capture/fuzz-seeds/*.cpcap")
+    string(REPLACE ";" "," fuzz_seeds "${fuzz_seeds}")
+    add_test(NAME CaptureReaderFuzz.TwentySecondsFindNoFault
+             COMMAND capture_reader_fuzz -max_total_time=20 -timeout=10 -rss_limit_mb=2048
+                     "-seed_inputs=${fuzz_seeds}" "${fuzz_corpus}")
+    set_tests_properties(CaptureReaderFuzz.TwentySecondsFindNoFault PROPERTIES TIMEOUT 120 LABELS host)
 endif()

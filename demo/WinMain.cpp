@@ -41,10 +41,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
     CProfiler& profiler = CProfiler::GetInstance();
     profiler.Init(kBuildInfo, PROFILE_OUTPUT_CONSOLE_AND_LOG);
-    // Beside the log: the summary, the trace and the report page.
+    // Beside the log: the summary, the trace, the report page and the
+    // capture, for code-profiler to compare with another run.
     profiler.WriteSummary(true);
     profiler.WriteTrace(true);
     profiler.WriteReport(true);
+    profiler.WriteCapture(true);
 
     profiler.Start("WinMain", "WinMain", "See how long the program runs", false, kPerCallSampleLimit);
     // "the it" is how these notes have always read; logs and tests expect it.

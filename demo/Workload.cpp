@@ -1,6 +1,7 @@
 #include "demo/Workload.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "profiler/Profiler.h"
 
@@ -11,6 +12,14 @@ constexpr int kInnerIterations = 100000;
 
 // The workload's result goes here so the optimiser must compute it.
 volatile int busyWorkResult;
+
+// How many times each call does its busy work: 1, or what the environment says.
+int WorkRepeat()
+{
+    const char* text = std::getenv("CODE_PROFILER_DEMO_WORK_REPEAT");
+    const int repeat = text != nullptr ? std::atoi(text) : 1;
+    return repeat >= 2 && repeat <= 100 ? repeat : 1;
+}
 
 }  // namespace
 
@@ -27,9 +36,11 @@ void BusyWork(int x)
 void TestFunction()
 {
     CProfiler& profiler = CProfiler::GetInstance();
+    static const int repeat = WorkRepeat();
     for (int i = 1; i < kInnerIterations; ++i) {
         profiler.Start("TestFunctionWithinAnotherFunction", "TestFunction()", "", true, kInnerSampleLimit);
-        BusyWork(i);
+        for (int k = 0; k < repeat; ++k)
+            BusyWork(i + k);
         profiler.Stop("TestFunctionWithinAnotherFunction", "TestFunction()");
     }
 }

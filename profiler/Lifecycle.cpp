@@ -22,6 +22,7 @@
 #include "profiler/output/SummaryFile.h"
 #include "profiler/output/SummaryRows.h"
 #include "profiler/output/TraceFile.h"
+#include "profiler/output/capture/CaptureFile.h"
 #include "profiler/timing/Record.h"
 #include "profiler/timing/RecordWalk.h"
 #include "profiler/timing/Registry.h"
@@ -317,6 +318,8 @@ bool CProfiler::Shutdown()
                               teller);
         if (traceOn.load(std::memory_order_relaxed))
             profiler::detail::WriteTraceFile(run, teller);
+        if (captureOn.load(std::memory_order_relaxed))
+            profiler::detail::WriteCaptureFile(run, teller);
         if (profiler::detail::UsesConsole(mode))
             CloseConsole();
         return whole;
@@ -340,6 +343,11 @@ void CProfiler::WriteReport(bool on)
 {
     reportOn.store(on, std::memory_order_relaxed);
     KeepStarts();
+}
+
+void CProfiler::WriteCapture(bool on)
+{
+    captureOn.store(on, std::memory_order_relaxed);
 }
 
 void CProfiler::KeepStarts()

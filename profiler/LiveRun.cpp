@@ -72,6 +72,7 @@ RecordFacts FactsOf(std::size_t thread, const CRecord& record, const RecordFigur
     facts.maxTicks = figures.maxTicks;
     facts.markStart = figures.markStart;
     facts.markTicks = figures.markTicks;
+    facts.sumSquares = figures.sumSquares;
     facts.openCalls = figures.openCalls;
     facts.coveredTicks = self.coveredTicks;
     facts.selfTicks = self.selfTicks;

@@ -108,6 +108,11 @@ public:
     // any browser opens with nothing loaded from elsewhere; it keeps each
     // call's start as the trace does, to show when the calls happened.
     void WriteReport(bool on);
+    // "Code Profiler Capture.cpcap", the whole run in a compact binary file,
+    // for the code-profiler command to compare with another run or to make
+    // its summary, trace and report from later; each call's start is in it
+    // while the trace or the report keeps them.
+    void WriteCapture(bool on);
 
     // The calling thread's name in the log and in its live reports.
     void NameThread(std::string_view name);
@@ -155,6 +160,7 @@ private:
     std::atomic<bool> summaryOn{false};
     std::atomic<bool> traceOn{false};
     std::atomic<bool> reportOn{false};
+    std::atomic<bool> captureOn{false};
 };
 
 #include "profiler/ProfileScope.h"

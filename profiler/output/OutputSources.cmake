@@ -11,7 +11,10 @@ set(profiler_output_sources
     DurationHistogram.cpp DurationHistogram.h TimeStrip.cpp TimeStrip.h
     DurationText.cpp DurationText.h CsvField.cpp CsvField.h LabelText.cpp LabelText.h
     Utf8Text.cpp Utf8Text.h JsonString.cpp JsonString.h JsonWriter.cpp JsonWriter.h
-    TraceTime.cpp TraceTime.h TraceEvent.cpp TraceEvent.h)
+    TraceTime.cpp TraceTime.h TraceEvent.cpp TraceEvent.h
+    capture/CaptureFormat.h capture/VarInt.h capture/CaptureWriter.cpp capture/CaptureWriter.h
+    capture/CaptureFile.cpp capture/CaptureFile.h
+    capture/CaptureReader.cpp capture/CaptureReader.h capture/CapturedRun.cpp capture/CapturedRun.h)
 list(TRANSFORM profiler_output_sources PREPEND "${profiler_output_dir}/")
 
 # The HTML report page, from its own files under report-page/, built in as

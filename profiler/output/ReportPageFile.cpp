@@ -210,12 +210,13 @@ std::string ReportPageData(const RunFacts& facts, const SummaryTable& table)
     return data;
 }
 
-void WriteReportFile(const RunFacts& facts, const SummaryTable& table, CFailureTeller& teller)
+void WriteReportFile(const RunFacts& facts, const SummaryTable& table, CFailureTeller& teller, const char* path)
 {
-    const std::string subject = std::string("the report \"") + kReportName + "\"";
+    const char* name = path != nullptr ? path : kReportName;
+    const std::string subject = std::string("the report \"") + name + "\"";
     std::unique_ptr<COutputFile> file;
     try {
-        file = std::make_unique<COutputFile>(kReportName, COutputFile::LineEnds::asWritten);
+        file = std::make_unique<COutputFile>(name, COutputFile::LineEnds::asWritten);
         file->Text(kReportPageHead);
         std::string data;
         AppendReportPageData(facts, table, data, [&file](std::string& piece) {

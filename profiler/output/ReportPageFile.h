@@ -15,8 +15,10 @@ namespace profiler::detail {
 
 // The page's data, the JSON that goes between its head and its tail.
 std::string ReportPageData(const RunFacts& facts, const SummaryTable& table);
-// Tells why where the page was not written whole.
-void WriteReportFile(const RunFacts& facts, const SummaryTable& table, CFailureTeller& teller);
+// Tells why where the page was not written whole. A path other than the
+// usual name is for the code-profiler command.
+void WriteReportFile(const RunFacts& facts, const SummaryTable& table, CFailureTeller& teller,
+                     const char* path = nullptr);
 
 }  // namespace profiler::detail
 

@@ -47,6 +47,7 @@ struct RecordFacts {
     std::uint64_t sampleCount = 0;  // samples in totalTicks
     std::int64_t minTicks = 0;      // of the averaged samples
     std::int64_t maxTicks = 0;
+    double sumSquares = 0;          // of the averaged samples, for their variance
     // Averaged: the start and ticks of the call that filled the window, or
     // of the last one added while it is open; markTicks is -1 with none.
     std::int64_t markStart = 0;

@@ -136,13 +136,16 @@ void WriteCsv(COutputFile& csv, const RunFacts& facts, const SummaryTable& table
 
 }  // namespace
 
-void WriteSummaryFiles(const RunFacts& facts, const SummaryTable& table, CFailureTeller& teller)
+void WriteSummaryFiles(const RunFacts& facts, const SummaryTable& table, CFailureTeller& teller,
+                       const char* textPath, const char* csvPath)
 {
+    const char* textName = textPath != nullptr ? textPath : kSummaryName;
+    const char* csvName = csvPath != nullptr ? csvPath : kCsvName;
     std::unique_ptr<COutputFile> text;
     std::unique_ptr<COutputFile> csv;
     try {
-        text = std::make_unique<COutputFile>(kSummaryName);
-        csv = std::make_unique<COutputFile>(kCsvName, COutputFile::LineEnds::asWritten);
+        text = std::make_unique<COutputFile>(textName);
+        csv = std::make_unique<COutputFile>(csvName, COutputFile::LineEnds::asWritten);
     } catch (const std::bad_alloc&) {
         TellOutOfMemory(teller, "the summary");
         return;
@@ -150,11 +153,11 @@ void WriteSummaryFiles(const RunFacts& facts, const SummaryTable& table, CFailur
 
     if (text->Good())
         WriteText(*text, facts, table);
-    CloseAndTell(*text, std::string("the summary \"") + kSummaryName + "\"", teller);
+    CloseAndTell(*text, std::string("the summary \"") + textName + "\"", teller);
 
     if (csv->Good())
         WriteCsv(*csv, facts, table);
-    CloseAndTell(*csv, std::string("the summary \"") + kCsvName + "\"", teller);
+    CloseAndTell(*csv, std::string("the summary \"") + csvName + "\"", teller);
 }
 
 }  // namespace profiler::detail

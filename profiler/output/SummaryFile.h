@@ -11,8 +11,10 @@
 
 namespace profiler::detail {
 
-// Tells why where either file was not written whole.
-void WriteSummaryFiles(const RunFacts& facts, const SummaryTable& table, CFailureTeller& teller);
+// Tells why where either file was not written whole. Paths other than the
+// usual names are for the code-profiler command.
+void WriteSummaryFiles(const RunFacts& facts, const SummaryTable& table, CFailureTeller& teller,
+                       const char* textPath = nullptr, const char* csvPath = nullptr);
 
 }  // namespace profiler::detail
 

@@ -97,12 +97,13 @@ private:
 
 }  // namespace
 
-void WriteTraceFile(const CRun& run, CFailureTeller& teller)
+void WriteTraceFile(const CRun& run, CFailureTeller& teller, const char* path)
 {
-    const std::string subject = std::string("the trace \"") + kTraceName + "\"";
+    const char* name = path != nullptr ? path : kTraceName;
+    const std::string subject = std::string("the trace \"") + name + "\"";
     std::unique_ptr<COutputFile> file;
     try {
-        file = std::make_unique<COutputFile>(kTraceName, COutputFile::LineEnds::asWritten);
+        file = std::make_unique<COutputFile>(name, COutputFile::LineEnds::asWritten);
         if (file->Good()) {
             file->Text(kTraceDocumentStart);
             std::string process;

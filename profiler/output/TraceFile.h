@@ -10,8 +10,9 @@
 
 namespace profiler::detail {
 
-// Tells why where the trace was not written whole.
-void WriteTraceFile(const CRun& run, CFailureTeller& teller);
+// Tells why where the trace was not written whole. A path other than the
+// usual name is for the code-profiler command.
+void WriteTraceFile(const CRun& run, CFailureTeller& teller, const char* path = nullptr);
 
 }  // namespace profiler::detail
 

@@ -45,6 +45,9 @@ struct alignas(8) RecordFigures {
     // of the last one added while it is open; markTicks is -1 with none.
     std::int64_t markStart = 0;
     std::int64_t markTicks = -1;
+    // Of the averaged samples, for their variance: a double, as 4 billion
+    // squares of any tick count overflow every integer type.
+    double sumSquares = 0;
 };
 
 // What a per-call slot holds while its call is open: a reading no call can
@@ -203,8 +206,9 @@ private:
         if (own.sampleCount == 0 || elapsed > own.maxTicks)
             own.maxTicks = elapsed;
         ++own.sampleCount;
+        own.sumSquares += static_cast<double>(elapsed) * static_cast<double>(elapsed);
         store.Write(0, elapsed, 0);
-        figures.Publish(own.totalTicks, own.sampleCount, own.minTicks, own.maxTicks);
+        figures.Publish(own.totalTicks, own.sampleCount, own.minTicks, own.maxTicks, own.sumSquares);
     }
 
     void Mark(std::int64_t start, std::int64_t elapsed)

@@ -247,21 +247,40 @@ static std::vector<const CallNode*> NodesSoFar(const std::deque<CallNode>& nodes
     return found;
 }
 
+constexpr int kWholeTreeAttempts = 64;
+
 // Each node's figures; self times worked out.
 static std::vector<NodeReading> ReadNodes(const std::vector<const CallNode*>& nodes, const COwnedSequence& sequence,
                                           bool byOwner)
 {
     std::vector<NodeReading> readings(nodes.size());
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
+    auto readNode = [&](std::size_t i) {
         const CallNode& node = *nodes[i];
         NodeReading& reading = readings[i];
-        ReadUnderSequence(sequence, byOwner, [&] {
-            reading.calls = node.calls.Get();
-            reading.total = static_cast<std::int64_t>(node.totalTicks.Get());
-            reading.self = static_cast<std::int64_t>(node.adjustTicks.Get());
-        });
-        reading.self += reading.total;
+        reading.calls = node.calls.Get();
+        reading.total = static_cast<std::int64_t>(node.totalTicks.Get());
+        reading.self = static_cast<std::int64_t>(node.adjustTicks.Get());
+    };
+    // The whole tree from one moment, so that a parent's figures and its
+    // children's agree; a tree too large to read between two of the owner's
+    // Stops is read a node at a time, each node whole.
+    bool whole = byOwner;
+    if (byOwner) {
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            readNode(i);
     }
+    for (int attempt = 0; !whole && attempt < kWholeTreeAttempts; ++attempt) {
+        const std::uint32_t begun = sequence.BeginRead();
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            readNode(i);
+        whole = sequence.ReadWasGood(begun);
+    }
+    if (!whole) {
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            ReadUnderSequence(sequence, false, [&] { readNode(i); });
+    }
+    for (NodeReading& reading : readings)
+        reading.self += reading.total;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         if (nodes[i]->parentIndex != kNone)
             readings[nodes[i]->parentIndex].self -= readings[i].total;

@@ -1,0 +1,36 @@
+#ifndef PROFILER_CAPTURE_FORMAT_H
+#define PROFILER_CAPTURE_FORMAT_H
+
+// Internal to the profiler: the constants of the capture file, as
+// docs/capture-format.md describes them.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace profiler::detail {
+
+// "CPCAP", CR LF and Ctrl-Z: a file that went through a text-mode copy, or
+// is typed to a console, shows it at once.
+constexpr unsigned char kCaptureMagic[8] = {'C', 'P', 'C', 'A', 'P', '\r', '\n', 0x1A};
+constexpr std::uint16_t kCaptureVersion = 1;
+constexpr std::size_t kCaptureHeaderBytes = sizeof kCaptureMagic + 2;
+
+// Each section of the file starts with one of these bytes.
+enum CaptureTag : unsigned char {
+    kRunSection = 'F',
+    kThreadSection = 'T',
+    kRecordSection = 'R',
+    kSamplesSection = 'S',
+    kCallTreeSection = 'C',
+    kEndSection = 'E',
+};
+
+// Record flags.
+constexpr unsigned kRecordAveraged = 1;
+
+// Calls in one samples section at most.
+constexpr std::uint64_t kMaxSamplesPerSection = 65536;
+
+}  // namespace profiler::detail
+
+#endif

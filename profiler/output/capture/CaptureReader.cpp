@@ -1,0 +1,355 @@
+#include "profiler/output/capture/CaptureReader.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "profiler/output/capture/CaptureFormat.h"
+#include "profiler/output/capture/VarInt.h"
+
+namespace profiler::detail {
+
+namespace {
+
+// Thrown inside the reader only, to end it at the first fault.
+struct Fault {
+    const char* what;
+};
+
+constexpr const char* kTruncated = "is truncated";
+
+class CDecoder {
+public:
+    CDecoder(const unsigned char* at, const unsigned char* end) : at(at), end(end) {}
+
+    std::size_t Left() const { return static_cast<std::size_t>(end - at); }
+    bool AtEnd() const { return at == end; }
+
+    unsigned Byte()
+    {
+        if (at == end)
+            throw Fault{kTruncated};
+        return *at++;
+    }
+    std::uint64_t Unsigned()
+    {
+        std::uint64_t value = 0;
+        const unsigned char* next = GetVarUnsigned(at, end, value);
+        if (next == nullptr)
+            throw Fault{RunsOut() ? kTruncated : "is damaged: a number is too long"};
+        at = next;
+        return value;
+    }
+    std::int64_t Signed() { return UnZigZag(Unsigned()); }
+    std::uint64_t Unsigned(std::uint64_t limit, const char* what)
+    {
+        const std::uint64_t value = Unsigned();
+        if (value > limit)
+            throw Fault{what};
+        return value;
+    }
+    bool Flag()
+    {
+        const unsigned value = Byte();
+        if (value > 1)
+            throw Fault{"is damaged: a yes-or-no field holds another value"};
+        return value == 1;
+    }
+    double Double()
+    {
+        if (Left() < 8)
+            throw Fault{kTruncated};
+        std::uint64_t bits = 0;
+        for (int i = 0; i < 8; ++i)
+            bits |= static_cast<std::uint64_t>(at[i]) << (8 * i);
+        at += 8;
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+    std::string Text()
+    {
+        const std::uint64_t size = Unsigned();
+        if (size > Left())
+            throw Fault{kTruncated};
+        std::string text(reinterpret_cast<const char*>(at), static_cast<std::size_t>(size));
+        at += size;
+        return text;
+    }
+
+    const unsigned char* at;
+    const unsigned char* end;
+
+private:
+    // Whether the bytes end inside the number at `at`.
+    bool RunsOut() const
+    {
+        for (const unsigned char* byte = at; byte != end; ++byte) {
+            if ((*byte & 0x80) == 0 || byte - at >= static_cast<std::ptrdiff_t>(kMaxVarIntBytes))
+                return false;
+        }
+        return true;
+    }
+};
+
+std::size_t Index(std::uint64_t value)
+{
+    return static_cast<std::size_t>(value);
+}
+
+void ReadRunFacts(CDecoder& in, RunFacts& facts)
+{
+    facts.buildInfo = in.Text();
+    facts.clock = in.Text();
+    facts.frequency = in.Signed();
+    facts.initTicks = in.Signed();
+    facts.endTicks = in.Signed();
+    facts.processId = static_cast<std::uint32_t>(in.Unsigned(UINT32_MAX, "is damaged: a process id is out of range"));
+    facts.date = in.Text();
+}
+
+void ReadThread(CDecoder& in, CCapturedRun& run)
+{
+    ThreadFacts thread;
+    thread.id = static_cast<std::uint32_t>(in.Unsigned(UINT32_MAX, "is damaged: a thread id is out of range"));
+    thread.name = in.Text();
+    thread.title = in.Text();
+    thread.initThread = in.Flag();
+    run.threads.push_back(std::move(thread));
+}
+
+void ReadRecord(CDecoder& in, CCapturedRun& run)
+{
+    if (run.threads.empty())
+        throw Fault{"is damaged: a record comes before any thread"};
+    CapturedRecord record;
+    RecordFacts& facts = record.facts;
+    if (in.Unsigned() != run.threads.size() - 1)
+        throw Fault{"is damaged: a record is not under its thread"};
+    facts.thread = run.threads.size() - 1;
+    facts.function = in.Text();
+    facts.location = in.Text();
+    facts.notes = in.Text();
+    const unsigned flags = in.Byte();
+    if ((flags & ~kRecordAveraged) != 0)
+        throw Fault{"is damaged: a record has flags this version does not know"};
+    facts.averaged = (flags & kRecordAveraged) != 0;
+    facts.callCount = in.Unsigned();
+    facts.sampleLimit = static_cast<std::uint32_t>(in.Unsigned(UINT32_MAX, "is damaged: a sample limit is out of range"));
+    facts.slots = in.Unsigned();
+    facts.lastTicks = in.Signed();
+    facts.totalTicks = in.Signed();
+    facts.sampleCount = in.Unsigned();
+    facts.minTicks = in.Signed();
+    facts.maxTicks = in.Signed();
+    facts.markStart = in.Signed();
+    facts.markTicks = in.Signed();
+    facts.sumSquares = in.Double();
+    facts.openCalls = in.Unsigned();
+    facts.coveredTicks = in.Signed();
+    facts.selfTicks = in.Signed();
+    facts.accountedCalls = in.Unsigned();
+    if (facts.slots > facts.callCount)
+        throw Fault{"is damaged: a record keeps more calls than it counted"};
+    run.records.push_back(std::move(record));
+}
+
+void ReadSamples(CDecoder& in, CCapturedRun& run, std::uint64_t& nextCall, std::int64_t& previousTicks,
+                 std::int64_t& previousEnd)
+{
+    if (run.records.empty() || run.records.back().facts.averaged)
+        throw Fault{"is damaged: samples follow no per-call record"};
+    CapturedRecord& record = run.records.back();
+    const std::uint64_t gap = in.Unsigned();
+    const std::uint64_t count = in.Unsigned();
+    const bool starts = in.Flag();
+    if (count == 0 || count > kMaxSamplesPerSection)
+        throw Fault{"is damaged: a samples section holds no call or too many"};
+    // Every sample takes a byte at least, two with its start.
+    if (count * (starts ? 2 : 1) > in.Left())
+        throw Fault{kTruncated};
+    if (gap > record.facts.slots - nextCall || count > record.facts.slots - nextCall - gap)
+        throw Fault{"is damaged: a record holds more samples than calls"};
+    const std::uint64_t firstCall = nextCall + gap;
+
+    const std::size_t offset = record.ticks.size();
+    record.ticks.resize(offset + static_cast<std::size_t>(count));
+    if (starts || !record.starts.empty())
+        record.starts.resize(offset + static_cast<std::size_t>(count));
+    std::int64_t* ticks = record.ticks.data() + offset;
+    for (std::size_t i = 0; i < count; ++i) {
+        previousTicks = static_cast<std::int64_t>(static_cast<std::uint64_t>(previousTicks) +
+                                                  static_cast<std::uint64_t>(in.Signed()));
+        ticks[i] = previousTicks;
+        if (starts) {
+            const std::int64_t start = static_cast<std::int64_t>(static_cast<std::uint64_t>(previousEnd) +
+                                                                 static_cast<std::uint64_t>(in.Signed()));
+            record.starts[offset + i] = start;
+            previousEnd = static_cast<std::int64_t>(static_cast<std::uint64_t>(start) +
+                                                    static_cast<std::uint64_t>(previousTicks));
+        }
+    }
+    CapturedRecord::Block* last = record.blocks.empty() ? nullptr : &record.blocks.back();
+    if (last != nullptr && last->starts == starts && last->firstCall + last->count == firstCall)
+        last->count += static_cast<std::size_t>(count);
+    else
+        record.blocks.push_back(CapturedRecord::Block{firstCall, offset, static_cast<std::size_t>(count), starts});
+    nextCall = firstCall + count;
+}
+
+void ReadCallTree(CDecoder& in, CCapturedRun& run)
+{
+    CallTree tree;
+    const std::uint64_t thread = in.Unsigned();
+    if (thread >= run.threads.size())
+        throw Fault{"is damaged: a call tree names no thread of the run"};
+    tree.thread = Index(thread);
+    tree.cutAtDepth = static_cast<std::uint32_t>(in.Unsigned(UINT32_MAX, "is damaged: a depth is out of range"));
+    const std::uint64_t count = in.Unsigned();
+    // Six fields of a byte at least each.
+    if (count > in.Left() / 6)
+        throw Fault{kTruncated};
+    tree.nodes.reserve(static_cast<std::size_t>(count));
+    for (std::uint64_t i = 0; i < count; ++i) {
+        CallTreeNode node;
+        const std::uint64_t record = in.Unsigned();
+        if (record >= run.records.size())
+            throw Fault{"is damaged: a call tree names no record of the run"};
+        node.record = Index(record);
+        const std::uint64_t parent = in.Unsigned();
+        if (parent > i)
+            throw Fault{"is damaged: a call tree node's caller does not come before it"};
+        node.parent = parent == 0 ? CallTreeNode::kNoParent : Index(parent - 1);
+        node.calls = in.Unsigned();
+        node.totalTicks = in.Signed();
+        node.selfTicks = in.Signed();
+        node.depth = static_cast<std::uint32_t>(in.Unsigned(UINT32_MAX, "is damaged: a depth is out of range"));
+        tree.nodes.push_back(node);
+    }
+    run.trees.push_back(std::move(tree));
+}
+
+void ReadSections(CDecoder& in, CCapturedRun& run)
+{
+    if (in.Byte() != kRunSection)
+        throw Fault{"is damaged: the run's facts do not come first"};
+    ReadRunFacts(in, run.facts);
+    std::uint64_t nextCall = 0;
+    std::int64_t previousTicks = 0;
+    std::int64_t previousEnd = 0;
+    for (;;) {
+        const unsigned tag = in.Byte();
+        switch (tag) {
+        case kThreadSection:
+            if (!run.trees.empty())
+                throw Fault{"is damaged: a thread comes after the call trees"};
+            ReadThread(in, run);
+            break;
+        case kRecordSection:
+            if (!run.trees.empty())
+                throw Fault{"is damaged: a record comes after the call trees"};
+            ReadRecord(in, run);
+            nextCall = 0;
+            previousTicks = 0;
+            previousEnd = run.facts.initTicks;
+            break;
+        case kSamplesSection:
+            if (!run.trees.empty())
+                throw Fault{"is damaged: samples come after the call trees"};
+            ReadSamples(in, run, nextCall, previousTicks, previousEnd);
+            break;
+        case kCallTreeSection:
+            ReadCallTree(in, run);
+            break;
+        case kEndSection: {
+            const std::uint64_t threads = in.Unsigned();
+            const std::uint64_t records = in.Unsigned();
+            if (threads != run.threads.size() || records != run.records.size())
+                throw Fault{"is damaged: its counts of threads and records do not match what it holds"};
+            if (!in.AtEnd())
+                throw Fault{"is damaged: bytes follow its end"};
+            return;
+        }
+        default:
+            throw Fault{"is damaged: a section of an unknown kind"};
+        }
+    }
+}
+
+}  // namespace
+
+bool ReadCapture(const unsigned char* bytes, std::size_t size, CCapturedRun& run, std::string& problem)
+{
+    run = CCapturedRun();
+    if (size < sizeof kCaptureMagic || std::memcmp(bytes, kCaptureMagic, sizeof kCaptureMagic) != 0) {
+        problem = "is not a capture file";
+        return false;
+    }
+    if (size < kCaptureHeaderBytes) {
+        problem = kTruncated;
+        return false;
+    }
+    const unsigned version = bytes[8] | static_cast<unsigned>(bytes[9]) << 8;
+    if (version > kCaptureVersion) {
+        problem = "is of a newer capture format (version " + std::to_string(version) + "; this program reads up to " +
+                  std::to_string(kCaptureVersion) + ")";
+        return false;
+    }
+    if (version == 0) {
+        problem = "is damaged: its format version is 0";
+        return false;
+    }
+    try {
+        CDecoder in(bytes + kCaptureHeaderBytes, bytes + size);
+        ReadSections(in, run);
+        return true;
+    } catch (const Fault& fault) {
+        problem = fault.what;
+    } catch (const std::bad_alloc&) {
+        problem = "is too large to read in this memory";
+    }
+    run = CCapturedRun();
+    return false;
+}
+
+bool ReadCaptureFile(const std::string& path, CCapturedRun& run, std::string& problem)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        problem = errno == ENOENT ? "does not exist" : std::string("cannot be opened: ") + std::strerror(errno);
+        return false;
+    }
+    std::vector<unsigned char> bytes;
+    bool readFailed = false;
+    try {
+        constexpr std::size_t kPiece = 1 << 20;
+        for (;;) {
+            const std::size_t used = bytes.size();
+            bytes.resize(used + kPiece);
+            const std::size_t got = std::fread(bytes.data() + used, 1, kPiece, file);
+            bytes.resize(used + got);
+            if (got < kPiece) {
+                readFailed = std::ferror(file) != 0;
+                break;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        std::fclose(file);
+        problem = "is too large to read in this memory";
+        return false;
+    }
+    std::fclose(file);
+    if (readFailed) {
+        problem = "cannot be read";
+        return false;
+    }
+    return ReadCapture(bytes.data(), bytes.size(), run, problem);
+}
+
+}  // namespace profiler::detail

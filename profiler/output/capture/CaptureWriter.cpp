@@ -1,0 +1,221 @@
+#include "profiler/output/capture/CaptureWriter.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "profiler/output/capture/CaptureFormat.h"
+#include "profiler/output/capture/VarInt.h"
+
+namespace profiler::detail {
+
+namespace {
+
+// Gathers bytes and hands them to the sink in large pieces.
+class CEncoder {
+public:
+    explicit CEncoder(CByteSink& sink) : sink(sink), buffer(kBufferSize + kSlack) {}
+
+    bool Failed() const { return sink.Failed(); }
+
+    // Room for size bytes (at most kSlack) at the buffer's end.
+    unsigned char* Room()
+    {
+        if (used > kBufferSize)
+            Flush();
+        return buffer.data() + used;
+    }
+    void Commit(unsigned char* end) { used = static_cast<std::size_t>(end - buffer.data()); }
+
+    void Byte(unsigned value)
+    {
+        unsigned char* at = Room();
+        *at++ = static_cast<unsigned char>(value);
+        Commit(at);
+    }
+    void Unsigned(std::uint64_t value) { Commit(PutVarUnsigned(Room(), value)); }
+    void Signed(std::int64_t value) { Commit(PutVarSigned(Room(), value)); }
+    void Double(double value)
+    {
+        std::uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        unsigned char* at = Room();
+        for (int i = 0; i < 8; ++i)
+            *at++ = static_cast<unsigned char>(bits >> (8 * i));
+        Commit(at);
+    }
+    void Text(const std::string& text)
+    {
+        Unsigned(text.size());
+        Raw(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    }
+    void Raw(const unsigned char* bytes, std::size_t size)
+    {
+        Flush();
+        if (size != 0 && !sink.Failed())
+            sink.Write(bytes, size);
+    }
+    void Flush()
+    {
+        if (used != 0 && !sink.Failed())
+            sink.Write(buffer.data(), used);
+        used = 0;
+    }
+
+private:
+    static constexpr std::size_t kBufferSize = 1 << 20;
+    // Enough for one section's fixed fields, or two varints of a sample.
+    static constexpr std::size_t kSlack = 32 * kMaxVarIntBytes;
+
+    CByteSink& sink;
+    std::vector<unsigned char> buffer;
+    std::size_t used = 0;
+};
+
+class CCaptureVisitor final : public CRunVisitor {
+public:
+    CCaptureVisitor(CEncoder& out, std::int64_t initTicks) : out(out), initTicks(initTicks) {}
+
+    std::uint64_t threads = 0;
+    std::uint64_t records = 0;
+
+    bool Done() const override { return out.Failed(); }
+
+    void Thread(const ThreadFacts& thread) override
+    {
+        out.Byte(kThreadSection);
+        out.Unsigned(thread.id);
+        out.Text(thread.name);
+        out.Text(thread.title);
+        out.Byte(thread.initThread ? 1 : 0);
+        ++threads;
+    }
+
+    void Record(const ThreadFacts&, const RecordFacts& record, const CSampleSource& samples) override
+    {
+        out.Byte(kRecordSection);
+        out.Unsigned(record.thread);
+        out.Text(record.function);
+        out.Text(record.location);
+        out.Text(record.notes);
+        out.Byte(record.averaged ? kRecordAveraged : 0);
+        out.Unsigned(record.callCount);
+        out.Unsigned(record.sampleLimit);
+        out.Unsigned(record.slots);
+        out.Signed(record.lastTicks);
+        out.Signed(record.totalTicks);
+        out.Unsigned(record.sampleCount);
+        out.Signed(record.minTicks);
+        out.Signed(record.maxTicks);
+        out.Signed(record.markStart);
+        out.Signed(record.markTicks);
+        out.Double(record.sumSquares);
+        out.Unsigned(record.openCalls);
+        out.Signed(record.coveredTicks);
+        out.Signed(record.selfTicks);
+        out.Unsigned(record.accountedCalls);
+        ++records;
+        if (record.averaged)
+            return;
+        nextCall = 0;
+        previousTicks = 0;
+        previousEnd = initTicks;
+        samples.ForEach([this](const SampleSpan& span) { Span(span); });
+    }
+
+private:
+    void Span(const SampleSpan& span)
+    {
+        for (std::size_t done = 0; done < span.count && !out.Failed();) {
+            const std::size_t count =
+                static_cast<std::size_t>(std::min<std::uint64_t>(span.count - done, kMaxSamplesPerSection));
+            Section(span.firstCall + done, span.ticks + done, span.starts != nullptr ? span.starts + done : nullptr,
+                    count);
+            done += count;
+        }
+    }
+
+    void Section(std::uint64_t firstCall, const std::int64_t* ticks, const std::int64_t* starts, std::size_t count)
+    {
+        out.Byte(kSamplesSection);
+        out.Unsigned(firstCall - nextCall);
+        out.Unsigned(count);
+        out.Byte(starts != nullptr ? 1 : 0);
+        // Wrapping differences: defined whatever the ticks are, and undone
+        // exactly by the reader's wrapping sums.
+        for (std::size_t i = 0; i < count; ++i) {
+            unsigned char* at = out.Room();
+            at = PutVarSigned(at, Difference(ticks[i], previousTicks));
+            previousTicks = ticks[i];
+            if (starts != nullptr) {
+                at = PutVarSigned(at, Difference(starts[i], previousEnd));
+                previousEnd = Sum(starts[i], ticks[i]);
+            }
+            out.Commit(at);
+        }
+        nextCall = firstCall + count;
+    }
+
+    static std::int64_t Difference(std::int64_t a, std::int64_t b)
+    {
+        return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b));
+    }
+    static std::int64_t Sum(std::int64_t a, std::int64_t b)
+    {
+        return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
+    }
+
+    CEncoder& out;
+    const std::int64_t initTicks;
+    std::uint64_t nextCall = 0;
+    std::int64_t previousTicks = 0;
+    std::int64_t previousEnd = 0;
+};
+
+}  // namespace
+
+void WriteCapture(const CRun& run, CByteSink& sink)
+{
+    CEncoder out(sink);
+    out.Raw(kCaptureMagic, sizeof kCaptureMagic);
+    const unsigned char version[2] = {static_cast<unsigned char>(kCaptureVersion & 0xFF),
+                                      static_cast<unsigned char>(kCaptureVersion >> 8)};
+    out.Raw(version, sizeof version);
+
+    const RunFacts& facts = run.Facts();
+    out.Byte(kRunSection);
+    out.Text(facts.buildInfo);
+    out.Text(facts.clock);
+    out.Signed(facts.frequency);
+    out.Signed(facts.initTicks);
+    out.Signed(facts.endTicks);
+    out.Unsigned(facts.processId);
+    out.Text(facts.date);
+
+    CCaptureVisitor visitor(out, facts.initTicks);
+    run.Walk(visitor);
+
+    for (const CallTree& tree : run.CallTrees()) {
+        out.Byte(kCallTreeSection);
+        out.Unsigned(tree.thread);
+        out.Unsigned(tree.cutAtDepth);
+        out.Unsigned(tree.nodes.size());
+        for (const CallTreeNode& node : tree.nodes) {
+            out.Unsigned(node.record);
+            out.Unsigned(node.parent == CallTreeNode::kNoParent ? 0 : node.parent + 1);
+            out.Unsigned(node.calls);
+            out.Signed(node.totalTicks);
+            out.Signed(node.selfTicks);
+            out.Unsigned(node.depth);
+        }
+    }
+
+    out.Byte(kEndSection);
+    out.Unsigned(visitor.threads);
+    out.Unsigned(visitor.records);
+    out.Flush();
+}
+
+}  // namespace profiler::detail

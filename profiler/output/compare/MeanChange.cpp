@@ -1,0 +1,52 @@
+#include "profiler/output/compare/MeanChange.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "profiler/output/compare/NormalQuantile.h"
+
+namespace profiler::detail {
+
+namespace {
+
+// The variance of the mean's log, from its sums.
+double LogMeanVariance(const MeanSamples& samples, double mean)
+{
+    const double n = static_cast<double>(samples.count);
+    if (n < 2)
+        return 0;
+    const double variance = std::max(0.0, (samples.sumSquares - samples.sum * mean) / (n - 1));
+    return variance / (n * mean * mean);
+}
+
+}  // namespace
+
+MeanChange EstimateMeanChange(const MeanSamples& base, const MeanSamples& next, double confidence)
+{
+    MeanChange change;
+    if (base.count == 0 || next.count == 0)
+        return change;
+    const double baseMean = base.sum / static_cast<double>(base.count);
+    const double nextMean = next.sum / static_cast<double>(next.count);
+    if (!(baseMean > 0) || !(nextMean > 0))
+        return change;
+    // A sum of squares below sum^2 / n belongs to no samples: one not kept.
+    const auto possible = [](const MeanSamples& s, double mean) {
+        return s.sumSquares >= s.sum * mean * (1 - 1e-9);
+    };
+    if (!possible(base, baseMean) || !possible(next, nextMean))
+        return change;
+    change.defined = true;
+    change.logShift = std::log(nextMean / baseMean);
+    const double se = std::sqrt(LogMeanVariance(base, baseMean) + LogMeanVariance(next, nextMean));
+    const double z = NormalQuantile(1 - (1 - confidence) / 2);
+    change.logLow = change.logShift - z * se;
+    change.logHigh = change.logShift + z * se;
+    if (se > 0)
+        change.p = TwoSidedNormalP(change.logShift / se);
+    else
+        change.p = change.logShift == 0 ? 1 : 0;
+    return change;
+}
+
+}  // namespace profiler::detail

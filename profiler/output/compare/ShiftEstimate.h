@@ -1,0 +1,49 @@
+#ifndef PROFILER_COMPARE_SHIFT_ESTIMATE_H
+#define PROFILER_COMPARE_SHIFT_ESTIMATE_H
+
+// Internal to the profiler: how much the call durations of one record moved
+// between two runs, on the log of the duration, so that the shift is a ratio
+// and one slow call in a thousand moves it as little as it moves a median.
+//
+// The estimate is the Hodges-Lehmann shift, the median of the differences
+// log(new call) - log(base call) over every pair of calls; its interval is
+// the distribution-free one of the Mann-Whitney test (the differences at the
+// ranks nm/2 -/+ z sd(U)), and its p-value that test's, with the variance
+// corrected for ties, by the normal approximation. The n*m differences are
+// never listed: both runs' log-durations go into bins of 1/1024 (0.1 %,
+// wider only when the durations span more than 8192 of them), and the
+// differences' distribution is the cross-correlation of the two bin counts,
+// which costs the number of filled bins squared whatever the number of calls.
+// With few calls (n*m up to kExactPairs) every pair is taken as it is.
+// Durations under one tick count as half a tick.
+
+#include <cstdint>
+#include <vector>
+
+namespace profiler::detail {
+
+struct ShiftEstimate {
+    double logShift = 0;   // log(new / base)
+    double logLow = 0;     // the interval at the confidence asked for
+    double logHigh = 0;
+    double p = 1;          // two-sided, against no shift
+    double binWidth = 0;   // of the log-durations: the estimate's resolution
+};
+
+constexpr double kExactPairs = 4096;
+
+// Both need one call at least; confidence in (0, 1).
+ShiftEstimate EstimateShift(const std::vector<std::int64_t>& base, const std::vector<std::int64_t>& next,
+                            double confidence);
+// The two ways it takes: every pair listed, and the binned counts.
+ShiftEstimate EstimateShiftExact(const std::vector<std::int64_t>& base, const std::vector<std::int64_t>& next,
+                                 double confidence);
+ShiftEstimate EstimateShiftBinned(const std::vector<std::int64_t>& base, const std::vector<std::int64_t>& next,
+                                  double confidence);
+
+// Fewest calls in each run for which the interval exists at this confidence.
+std::uint64_t FewestCallsForShift(double confidence);
+
+}  // namespace profiler::detail
+
+#endif

@@ -1,0 +1,128 @@
+// The capture Shutdown writes: code-profiler makes the run's summary, trace
+// and report page from it, equal byte for byte to the ones Shutdown wrote.
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "profiler/output/capture/CaptureReader.h"
+#include "profiler/timing/SpillFile.h"
+#include "support/ProfilerSession.h"
+#include "support/TestFiles.h"
+#include "tools/code-profiler/CodeProfilerCommand.h"
+
+namespace {
+
+const char* const kCaptureName = "Code Profiler Capture.cpcap";
+
+class CaptureShutdown : public ::testing::Test {
+protected:
+    CScratchFolder folder;
+};
+
+// Per-call and averaged records on the Init thread, a nested call, and a
+// named worker's records, at scripted readings.
+void TimeARun(CProfiler& profiler)
+{
+    profiler.NameThread("Main");
+    for (int i = 0; i < 50; ++i)
+        TimeCall(profiler, "Load", "Level()", false, 1, 100 + 10 * i, 105 + 10 * i + i % 3);
+    for (int i = 0; i < 20; ++i)
+        TimeCall(profiler, "Inner", "Loop()", true, 10, 1000 + 10 * i, 1004 + 10 * i);
+    scripted_counter::Queue({2000, 2001, 2050, 2100});
+    profiler.Start("Outer", "Main()", "", false, 1);
+    profiler.Start("Caf\xE9", "Menu, \"main\"", "notes", false, 1);
+    profiler.Stop("Caf\xE9", "Menu, \"main\"");
+    profiler.Stop("Outer", "Main()");
+    std::thread worker([&profiler] {
+        profiler.NameThread("Worker");
+        TimeCall(profiler, "Work", "Thread()", false, 1, 3000, 3500);
+    });
+    worker.join();
+}
+
+TEST_F(CaptureShutdown, TheCapturesSummaryTraceAndReportAreTheOnesShutdownWrote)
+{
+    CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_LOG, 1000, "Capture Test");
+    profiler.WriteSummary(true);
+    profiler.WriteTrace(true);
+    profiler.WriteReport(true);
+    profiler.WriteCapture(true);
+    TimeARun(profiler);
+    scripted_counter::Queue({5000});
+    ASSERT_TRUE(profiler.Shutdown());
+    ASSERT_TRUE(FileExists(kCaptureName));
+
+    std::string out, errors;
+    EXPECT_EQ(code_profiler::RunCommand({"summary", kCaptureName, "-o", "again.txt"}, out, errors), 0) << errors;
+    EXPECT_EQ(code_profiler::RunCommand({"trace", kCaptureName, "-o", "again.json"}, out, errors), 0) << errors;
+    EXPECT_EQ(code_profiler::RunCommand({"report", kCaptureName, "-o", "again.html"}, out, errors), 0) << errors;
+    const std::pair<const char*, const char*> files[] = {{"again.txt", "Code Profiler Summary.txt"},
+                                                         {"again.csv", "Code Profiler Summary.csv"},
+                                                         {"again.json", "Code Profiler Trace.json"},
+                                                         {"again.html", "Code Profiler Report.html"}};
+    for (const auto& [made, own] : files) {
+        SCOPED_TRACE(own);
+        const std::string expected = ReadFileBytes(own);
+        EXPECT_GT(expected.size(), 100u);
+        EXPECT_TRUE(ReadFileBytes(made) == expected);
+    }
+    // And the run compares with itself as the same.
+    EXPECT_EQ(code_profiler::RunCommand({"compare", kCaptureName, kCaptureName}, out, errors), 0) << errors;
+}
+
+// The averaged samples' sum of squares, kept by the owner and read by
+// another thread alike, for the variance a comparison of means needs.
+TEST_F(CaptureShutdown, TheCaptureHoldsEachAveragedRecordsSumOfSquares)
+{
+    CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_DEBUGGER, 1000, "Capture Test");
+    profiler.WriteCapture(true);
+    // Limit 4: calls 1 to 3 are added, 2, 3 and 5 ticks.
+    TimeCall(profiler, "Inner", "Loop()", true, 4, 100, 102);
+    TimeCall(profiler, "Inner", "Loop()", true, 4, 110, 113);
+    TimeCall(profiler, "Inner", "Loop()", true, 4, 120, 125);
+    TimeCall(profiler, "Inner", "Loop()", true, 4, 130, 170);
+    std::thread worker([&profiler] {
+        TimeCall(profiler, "Work", "Thread()", true, 10, 200, 207);
+        TimeCall(profiler, "Work", "Thread()", true, 10, 210, 211);
+    });
+    worker.join();
+    scripted_counter::Queue({5000});
+    profiler.Shutdown();
+
+    profiler::detail::CCapturedRun run;
+    std::string problem;
+    ASSERT_TRUE(profiler::detail::ReadCaptureFile(kCaptureName, run, problem)) << problem;
+    ASSERT_EQ(run.records.size(), 2u);
+    EXPECT_EQ(run.records[0].facts.totalTicks, 10);
+    EXPECT_EQ(run.records[0].facts.sumSquares, 4.0 + 9.0 + 25.0);
+    EXPECT_EQ(run.records[1].facts.sumSquares, 49.0 + 1.0);
+}
+
+// Calls past the memory budget go to the spill file; the capture reads them
+// back from there and holds every one, in call order.
+TEST_F(CaptureShutdown, ACaptureHoldsTheCallsThatWentToTheSpillFile)
+{
+    CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_LOG, 1000, "Capture Test");
+    profiler.SetMemoryBudget(64 * 1024);
+    profiler.WriteCapture(true);
+    const int calls = 100000;
+    for (int i = 0; i < calls; ++i)
+        TimeCall(profiler, "Long", "Run()", false, 1, 10 * i, 10 * i + 1 + i % 101);
+    EXPECT_NE(profiler::detail::SpillFilePath()[0], '\0') << "the calls went to a spill file";
+    scripted_counter::Queue({10 * calls + 5});
+    profiler.Shutdown();
+
+    profiler::detail::CCapturedRun run;
+    std::string problem;
+    ASSERT_TRUE(profiler::detail::ReadCaptureFile(kCaptureName, run, problem)) << problem;
+    ASSERT_EQ(run.records.size(), 1u);
+    const std::vector<std::int64_t>& ticks = run.records[0].ticks;
+    ASSERT_EQ(ticks.size(), static_cast<std::size_t>(calls));
+    int wrong = 0;
+    for (int i = 0; i < calls; ++i)
+        wrong += ticks[static_cast<std::size_t>(i)] != 1 + i % 101;
+    EXPECT_EQ(wrong, 0);
+}
+
+}  // namespace

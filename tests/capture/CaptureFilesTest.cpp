@@ -1,0 +1,121 @@
+// The summary, trace and report page that code-profiler makes from a
+// capture are the files the writers make from the run itself, byte for byte.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "profiler/output/FailureTeller.h"
+#include "profiler/output/ReportPageFile.h"
+#include "profiler/output/SummaryFile.h"
+#include "profiler/output/SummaryRows.h"
+#include "profiler/output/TraceFile.h"
+#include "profiler/output/capture/CaptureFile.h"
+#include "SyntheticRuns.h"
+#include "tools/code-profiler/CodeProfilerCommand.h"
+
+namespace {
+
+class CNoFailure final : public profiler::detail::CFailureTeller {
+public:
+    void Tell(const std::string& failure) override { ADD_FAILURE() << failure; }
+};
+
+std::string Bytes(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Two threads, per-call records with and without starts, one with calls not
+// kept, an averaged one, a label outside ASCII.
+synthetic::CCapturedRun RunOfTwoThreads()
+{
+    std::mt19937_64 random(3);
+    synthetic::CCapturedRun run = synthetic::EmptyRun();
+    synthetic::AddThread(run, "", 284);
+    std::vector<std::int64_t> ticks = synthetic::LogNormalTicks(random, 5000, 30000, 0.3, 0.01, 10);
+    std::vector<std::int64_t> starts;
+    std::int64_t at = run.facts.initTicks;
+    for (std::int64_t t : ticks) {
+        starts.push_back(at + 100);
+        at += 100 + t;
+    }
+    synthetic::AddPerCall(run, "TestFunction", "WinMain()", ticks, starts);
+    synthetic::AddAveraged(run, "TestFunctionWithinAnotherFunction", "TestFunction()",
+                           synthetic::LogNormalTicks(random, 9999, 1, 0.5));
+    synthetic::AddThread(run, "Loader", 4242);
+    synthetic::AddPerCall(run, "Load", "Level\xE9()", {500, 600, 700, 800});
+    auto& gapped = run.records.back();
+    gapped.facts.callCount = 6;
+    gapped.facts.slots = 6;
+    gapped.blocks = {{0, 0, 2, false}, {4, 2, 2, false}};
+    return run;
+}
+
+TEST(CaptureFiles, SummaryTraceAndReportFromACaptureAreTheRunsOwn)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "code-profiler-capture-files";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    auto path = [&folder](const char* name) { return (folder / name).string(); };
+
+    const synthetic::CCapturedRun run = RunOfTwoThreads();
+    CNoFailure teller;
+    profiler::detail::WriteCaptureFile(run, teller, path("run.cpcap").c_str());
+    profiler::detail::WriteTraceFile(run, teller, path("trace.json").c_str());
+    const profiler::detail::SummaryTable table = profiler::detail::CollectSummary(run, true);
+    profiler::detail::WriteSummaryFiles(run.Facts(), table, teller, path("summary.txt").c_str(),
+                                        path("summary.csv").c_str());
+    profiler::detail::WriteReportFile(run.Facts(), table, teller, path("report.html").c_str());
+
+    std::string out, errors;
+    EXPECT_EQ(code_profiler::RunCommand({"summary", path("run.cpcap"), "-o", path("again.txt")}, out, errors), 0)
+        << errors;
+    EXPECT_EQ(code_profiler::RunCommand({"trace", path("run.cpcap"), "-o", path("again.json")}, out, errors), 0)
+        << errors;
+    EXPECT_EQ(code_profiler::RunCommand({"report", path("run.cpcap"), "-o", path("again.html")}, out, errors), 0)
+        << errors;
+    for (const auto& [made, own] : {std::pair{"again.txt", "summary.txt"}, std::pair{"again.csv", "summary.csv"},
+                                    std::pair{"again.json", "trace.json"}, std::pair{"again.html", "report.html"}}) {
+        SCOPED_TRACE(own);
+        const std::string expected = Bytes(folder / own);
+        EXPECT_GT(expected.size(), 100u);
+        EXPECT_TRUE(Bytes(folder / made) == expected);
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST(CaptureFiles, AFileThatCannotBeWrittenIsTold)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "code-profiler-unwritable";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string capture = (folder / "run.cpcap").string();
+    CNoFailure teller;
+    profiler::detail::WriteCaptureFile(RunOfTwoThreads(), teller, capture.c_str());
+    std::string out, errors;
+    const std::string target = (folder / "no-such-folder" / "trace.json").string();
+    EXPECT_EQ(code_profiler::RunCommand({"trace", capture, "-o", target}, out, errors), 2);
+    EXPECT_EQ(errors.rfind("code-profiler: the trace \"" + target + "\" could not be opened: ", 0), 0u) << errors;
+    std::filesystem::remove_all(folder);
+}
+
+TEST(CaptureFiles, ACaptureThatCannotBeOpenedIsTold)
+{
+    class CToldFailures final : public profiler::detail::CFailureTeller {
+    public:
+        void Tell(const std::string& failure) override { told.push_back(failure); }
+        std::vector<std::string> told;
+    } teller;
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "no-such-folder-for-a-capture" / "run.cpcap").string();
+    profiler::detail::WriteCaptureFile(RunOfTwoThreads(), teller, path.c_str());
+    ASSERT_EQ(teller.told.size(), 1u);
+    EXPECT_EQ(teller.told[0].rfind("the capture \"" + path + "\" could not be opened: ", 0), 0u) << teller.told[0];
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+// A run written as a capture and read back holds every fact it held, and the
+// file's bytes are the documented ones.
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <random>
+
+#include "profiler/output/capture/CaptureFormat.h"
+#include "profiler/output/capture/CaptureReader.h"
+#include "RunDump.h"
+#include "SyntheticRuns.h"
+
+using profiler::detail::CallTree;
+using profiler::detail::CCapturedRun;
+using profiler::detail::CallTreeNode;
+using profiler::detail::ReadCapture;
+
+namespace {
+
+CCapturedRun ReadBack(const std::string& bytes)
+{
+    CCapturedRun run;
+    std::string problem;
+    EXPECT_TRUE(ReadCapture(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), run, problem))
+        << problem;
+    return run;
+}
+
+// Two threads, the second named; a record of each kind; calls with gaps
+// (not kept), blocks with and without starts, extreme ticks, more calls than
+// one samples section holds; every extra figure; a call tree.
+CCapturedRun RunOfEveryShape()
+{
+    CCapturedRun run = synthetic::EmptyRun();
+    run.facts.initTicks = -5;
+    synthetic::AddThread(run, "", 284);
+    synthetic::AddPerCall(run, "WinMain", "WinMain", {79400000});
+    synthetic::AddAveraged(run, "Inner", "Test\xE9()", {100, 200, 1, 27500});
+    run.records.back().facts.markStart = 123456;
+    run.records.back().facts.markTicks = 99;
+    run.records.back().facts.notes = "notes, with \"quotes\"";
+    synthetic::AddThread(run, "Loader", 4242);
+    synthetic::AddPerCall(run, "Load", "Level()",
+                          {0, 1, -1, LLONG_MAX, LLONG_MIN, 5, 6, 7, 8, 9, 10, 11},
+                          {0, 1, 2, LLONG_MIN, LLONG_MAX, -7, 100, 200, 300, 400, 500, 600});
+    auto& gapped = run.records.back();
+    gapped.facts.callCount = 20;
+    gapped.facts.slots = 18;
+    gapped.facts.openCalls = 2;
+    gapped.facts.coveredTicks = 1234;
+    gapped.facts.selfTicks = 1000;
+    gapped.facts.accountedCalls = 12;
+    // Calls 0-3 with starts, 8-11 without, 14-17 with.
+    gapped.blocks = {{0, 0, 4, true}, {8, 4, 4, false}, {14, 8, 4, true}};
+    std::mt19937_64 random(7);
+    std::vector<std::int64_t> many = synthetic::LogNormalTicks(random, 140000, 2000, 0.5, 0.01, 20);
+    synthetic::AddPerCall(run, "Many", "", many);
+    CallTree tree;
+    tree.thread = 1;
+    tree.cutAtDepth = 3;
+    tree.nodes = {{2, CallTreeNode::kNoParent, 20, 5000, 4000, 0}, {3, 0, 140000, 1000, 1000, 1}, {3, CallTreeNode::kNoParent, 1, 7, 7, 0}};
+    run.trees.push_back(tree);
+    return run;
+}
+
+TEST(CaptureRoundTrip, EveryFactOfTheRunComesBack)
+{
+    const CCapturedRun run = RunOfEveryShape();
+    const std::string bytes = synthetic::CaptureBytes(run);
+    const CCapturedRun back = ReadBack(bytes);
+    EXPECT_EQ(DumpRun(back), DumpRun(run));
+    // And what was read writes the same bytes again.
+    EXPECT_EQ(synthetic::CaptureBytes(back), bytes);
+}
+
+TEST(CaptureRoundTrip, ARunWithNoThreadAndNoTreeComesBack)
+{
+    const CCapturedRun run = synthetic::EmptyRun();
+    const CCapturedRun back = ReadBack(synthetic::CaptureBytes(run));
+    EXPECT_EQ(DumpRun(back), DumpRun(run));
+}
+
+// The layout docs/capture-format.md gives, byte for byte.
+TEST(CaptureRoundTrip, ASmallCaptureHasTheDocumentedBytes)
+{
+    CCapturedRun run = synthetic::EmptyRun(10);
+    run.facts.buildInfo = "B";
+    run.facts.clock = "c";
+    run.facts.initTicks = 100;
+    run.facts.endTicks = 200;
+    run.facts.processId = 300;
+    run.facts.date = "2026-12-22";
+    synthetic::AddThread(run, "T", 5);
+    synthetic::AddPerCall(run, "f", "l", {40, 38, 200}, {110, 150, 190});
+    const std::string expected = std::string("CPCAP\r\n\x1A\x01\x00", 10) +
+                                 // run: texts, frequency 10, init 100, end 200 (zigzag), process 300, date
+                                 std::string("F\x01" "B\x01" "c\x14\xC8\x01\x90\x03\xAC\x02\x0A" "2026-12-22", 23) +
+                                 // thread 5 "T" "T (5)" init
+                                 std::string("T\x05\x01T\x05T (5)\x01", 11) +
+                                 // record: thread 0, texts, flags, calls 3, limit 1, slots 3, last 0,
+                                 // total 0, samples 0, min 0, max 0, mark 0/-1, squares 0.0,
+                                 // open 0, covered 0, self 0, accounted 0
+                                 std::string("R\x00\x01" "f\x01l\x00\x00\x03\x01\x03\x00\x00\x00\x00\x00\x00\x01", 18) +
+                                 std::string(8, '\0') + std::string(4, '\0') +
+                                 // samples: gap 0, 3 calls, with starts; ticks 40 -2 +162 as deltas,
+                                 // starts 110-100=10, 150-150=0, 190-188=2
+                                 std::string("S\x00\x03\x01" "\x50\x14" "\x03\x00" "\xC4\x02\x04", 11) +
+                                 // end: 1 thread, 1 record
+                                 std::string("E\x01\x01", 3);
+    EXPECT_EQ(synthetic::CaptureBytes(run), expected);
+}
+
+// Durations like the demo's (thousands of ticks, a few per cent apart) take
+// at most three bytes a call, two without their starts.
+TEST(CaptureRoundTrip, DemoLikeDurationsTakeAtMostThreeBytesACall)
+{
+    std::mt19937_64 random(11);
+    const std::size_t calls = 100000;
+    std::vector<std::int64_t> ticks = synthetic::LogNormalTicks(random, calls, 3000, 0.1, 0.01, 5);
+    std::vector<std::int64_t> starts(calls);
+    std::int64_t at = 1000;
+    for (std::size_t i = 0; i < calls; ++i) {
+        starts[i] = at + 40;
+        at = starts[i] + ticks[i];
+    }
+    CCapturedRun withStarts = synthetic::EmptyRun();
+    synthetic::AddThread(withStarts, "", 1);
+    synthetic::AddPerCall(withStarts, "f", "l", ticks, starts);
+    CCapturedRun without = synthetic::EmptyRun();
+    synthetic::AddThread(without, "", 1);
+    synthetic::AddPerCall(without, "f", "l", ticks);
+    const double base = static_cast<double>(synthetic::CaptureBytes(synthetic::EmptyRun()).size());
+    EXPECT_LE((static_cast<double>(synthetic::CaptureBytes(withStarts).size()) - base) / calls, 3.0);
+    EXPECT_LE((static_cast<double>(synthetic::CaptureBytes(without).size()) - base) / calls, 2.0);
+}
+
+}  // namespace

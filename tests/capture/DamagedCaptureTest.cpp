@@ -1,0 +1,129 @@
+// A damaged capture is told, with what is wrong, and never followed: every
+// truncation, random bit flips, counts far beyond the file. These run with
+// AddressSanitizer and UndefinedBehaviorSanitizer in the host's sanitizer
+// build, where any read out of bounds fails them.
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "profiler/output/SummaryRows.h"
+#include "profiler/output/capture/CaptureReader.h"
+#include "profiler/output/compare/RunComparison.h"
+#include "SyntheticRuns.h"
+
+using profiler::detail::CCapturedRun;
+using profiler::detail::ReadCapture;
+
+namespace {
+
+std::string Problem(const std::string& bytes)
+{
+    CCapturedRun run;
+    std::string problem;
+    if (ReadCapture(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), run, problem))
+        return "read";
+    return problem;
+}
+
+std::string SmallCapture()
+{
+    CCapturedRun run = synthetic::EmptyRun();
+    synthetic::AddThread(run, "", 1);
+    synthetic::AddPerCall(run, "f", "l", {40, 38, 200, 7}, {110, 150, 190, 400});
+    synthetic::AddAveraged(run, "g", "m", {3, 4, 5});
+    synthetic::AddThread(run, "Worker", 2);
+    synthetic::AddPerCall(run, "h", "n", {1, 2, 3});
+    profiler::detail::CallTree tree;
+    tree.nodes = {{0, profiler::detail::CallTreeNode::kNoParent, 4, 285, 285, 0}, {1, 0, 3, 12, 12, 1}};
+    run.trees.push_back(tree);
+    return synthetic::CaptureBytes(run);
+}
+
+TEST(DamagedCapture, EveryTruncationIsToldAsOne)
+{
+    const std::string whole = SmallCapture();
+    ASSERT_EQ(Problem(whole), "read");
+    for (std::size_t size = 0; size < whole.size(); ++size) {
+        SCOPED_TRACE(size);
+        EXPECT_EQ(Problem(whole.substr(0, size)), size < 8 ? "is not a capture file" : "is truncated");
+    }
+}
+
+TEST(DamagedCapture, RandomBitFlipsAreReadOrToldNeverFollowedOutOfBounds)
+{
+    const std::string whole = SmallCapture();
+    std::mt19937_64 random(2024);
+    for (int trial = 0; trial < 10000; ++trial) {
+        std::string damaged = whole;
+        const int flips = 1 + static_cast<int>(random() % 4);
+        for (int i = 0; i < flips; ++i)
+            damaged[random() % damaged.size()] ^= static_cast<char>(1u << (random() % 8));
+        const std::string problem = Problem(damaged);
+        EXPECT_FALSE(problem.empty());
+        if (problem == "read") {
+            // What was read is a run that writes and reads again, and
+            // that the command compares and sums up as any other.
+            CCapturedRun run;
+            std::string again;
+            ASSERT_TRUE(ReadCapture(reinterpret_cast<const unsigned char*>(damaged.data()), damaged.size(), run, again));
+            EXPECT_EQ(Problem(synthetic::CaptureBytes(run)), "read");
+            profiler::detail::CompareRuns(run, run, profiler::detail::CompareOptions{});
+            profiler::detail::CollectSummary(run, true);
+        }
+    }
+}
+
+std::string Header(unsigned version = 1)
+{
+    return std::string("CPCAP\r\n\x1A", 8) + static_cast<char>(version & 0xFF) + static_cast<char>(version >> 8);
+}
+
+// The run's facts, a thread and a per-call record of slots calls.
+std::string Start(const std::string& slots = "\x05")
+{
+    return Header() + std::string("F\x00\x00\x14\x00\x00\x00\x00", 8) + std::string("T\x01\x00\x00\x01", 5) +
+           std::string("R\x00\x00\x00\x00\x00", 6) + slots + "\x01" + slots +
+           std::string("\x00\x00\x00\x00\x00\x00\x01", 7) + std::string(8, '\0') + std::string(4, '\0');
+}
+
+TEST(DamagedCapture, CountsBeyondTheFileAreToldBeforeAnythingIsAllocated)
+{
+    const std::string huge = "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x7F";   // 2^56 - 1
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"a text longer than the file", Header() + "F" + huge, "is truncated"},
+        {"a samples section of more calls than bytes", Start() + std::string("S\x00\x05\x00\x01", 5),
+         "is truncated"},
+        {"a samples section of 2^56 calls", Start() + std::string("S\x00", 2) + huge + std::string(1, '\0'), "is damaged: a samples section holds no call or too many"},
+        {"a samples section of no call", Start() + std::string("S\x00\x00\x00", 4), "is damaged: a samples section holds no call or too many"},
+        {"more samples than the record kept", Start("\x02") + std::string("S\x00\x03\x00\x01\x01\x01", 7),
+         "is damaged: a record holds more samples than calls"},
+        {"a gap of 2^56 calls", Start() + "S" + huge + std::string("\x01\x00\x01", 3),
+         "is damaged: a record holds more samples than calls"},
+        {"a call tree of 2^56 nodes", Start() + std::string("C\x00\x00", 3) + huge, "is truncated"},
+        {"a call tree of another thread", Start() + std::string("C\x05\x00\x00", 4),
+         "is damaged: a call tree names no thread of the run"},
+        {"a number of eleven bytes", Header() + "F" + std::string(10, '\x80') + "\x01",
+         "is damaged: a number is too long"},
+        {"an unknown section", Start() + "Q", "is damaged: a section of an unknown kind"},
+        {"counts that do not match", Start() + std::string("E\x02\x01", 3),
+         "is damaged: its counts of threads and records do not match what it holds"},
+        {"bytes after the end", Start() + std::string("E\x01\x01\x00", 4), "is damaged: bytes follow its end"},
+        {"a newer format", Header(2) + "F", "is of a newer capture format (version 2; this program reads up to 1)"},
+        {"version 0", Header(0) + "F", "is damaged: its format version is 0"},
+        {"a text file", "Function: WinMain\r\n", "is not a capture file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Problem(c.bytes), c.problem);
+    }
+    // The start itself is whole but for its end.
+    EXPECT_EQ(Problem(Start() + std::string("E\x01\x01", 3)), "read");
+}
+
+}  // namespace

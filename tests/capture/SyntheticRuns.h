@@ -1,0 +1,37 @@
+#ifndef TESTS_CAPTURE_SYNTHETIC_RUNS_H
+#define TESTS_CAPTURE_SYNTHETIC_RUNS_H
+
+// Runs made in memory for the capture's and the comparison's tests: threads
+// and records as a test lays them out, call durations drawn from known
+// distributions, and a run's capture bytes.
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "profiler/output/capture/CapturedRun.h"
+
+namespace synthetic {
+
+using profiler::detail::CCapturedRun;
+
+CCapturedRun EmptyRun(std::int64_t frequency = 10000000);
+void AddThread(CCapturedRun& run, const std::string& name, std::uint32_t id);
+// To the latest thread; its calls kept in one block, starts where given.
+void AddPerCall(CCapturedRun& run, const std::string& function, const std::string& location,
+                const std::vector<std::int64_t>& ticks, const std::vector<std::int64_t>& starts = {});
+// To the latest thread: samples added into the average, as the timing adds them.
+void AddAveraged(CCapturedRun& run, const std::string& function, const std::string& location,
+                 const std::vector<std::int64_t>& samples);
+
+// Log-normal durations around a median, sigma the spread of their log, and a
+// share of spikes that take factor times as long.
+std::vector<std::int64_t> LogNormalTicks(std::mt19937_64& random, std::size_t calls, double medianTicks, double sigma,
+                                         double spikeShare = 0, double spikeFactor = 1);
+
+std::string CaptureBytes(const profiler::detail::CRun& run);
+
+}  // namespace synthetic
+
+#endif
