@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "profiler/Profiler.h"
 #include "profiler/timing/RecordWalk.h"
@@ -84,4 +87,111 @@ TEST(ThreadTable, TheWalkHoldsNoLockWhileItsVisitorWorks)
     EXPECT_GE(visitor.records, 2);
     EXPECT_EQ(visitor.heldInRecord, 0);
     EXPECT_EQ(visitor.heldInSamples, 0);
+}
+
+namespace {
+
+// A thread's figures as every output takes them: each record's and each node's.
+std::string FiguresText(const CProfiler::THREAD_PROFILES& thread)
+{
+    std::string text;
+    for (const CProfiler::FUNCTION_PROFILE& p : thread.profiles) {
+        text += p.function + " " + std::to_string(p.callCount) + " " + std::to_string(p.openCalls) + " " +
+                std::to_string(p.totalTicks) + " " + std::to_string(p.sampleCount) + " " +
+                std::to_string(p.coveredTicks) + " " + std::to_string(p.selfTicks) + " " +
+                std::to_string(p.accountedCalls) + " ticks";
+        for (std::int64_t ticks : p.ticks)
+            text += " " + std::to_string(ticks);
+        text += "\n";
+    }
+    for (const CProfiler::CALL_NODE& node : thread.callTree)
+        text += std::to_string(node.profile) + "<" + std::to_string(node.parent) + " " + std::to_string(node.calls) +
+                " " + std::to_string(node.totalTicks) + " " + std::to_string(node.selfTicks) + "\n";
+    return text;
+}
+
+// Calls nested depth deep, each record of one label pair per level, deeper
+// than the stack of calls a table makes up front.
+void TimeNested(CProfiler& profiler, int depth)
+{
+    const std::string function = "Level" + std::to_string(depth);
+    profiler.Start(function, "Nest()", "", depth % 2 == 0, 3);
+    if (depth > 0)
+        TimeNested(profiler, depth - 1);
+    profiler.Stop(function, "Nest()");
+}
+
+const CProfiler::THREAD_PROFILES* ThreadOf(const std::vector<CProfiler::THREAD_PROFILES>& threads, DWORD id)
+{
+    for (const CProfiler::THREAD_PROFILES& thread : threads) {
+        if (thread.threadId == id)
+            return &thread;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// What a table gives back when its thread ends (and when it is told so
+// early, as a fiber's end may): every figure stays as it was, and the table
+// times on, deeper than before, should its thread time again.
+TEST(ThreadTable, GivingBackKeepsEveryFigureAndTheTableTimesOn)
+{
+    CProfiler& profiler = CProfiler::GetInstance();
+    std::string before;
+    std::string after;
+    std::string timedOn;
+    std::size_t nodesTimedOn = 0;
+    std::thread([&] {
+        const DWORD id = GetCurrentThreadId();
+        for (int round = 0; round < 4; ++round)
+            TimeNested(profiler, 20);
+        profiler.Start("Open", "Nest()", "", false, 1);   // left open over the give-back
+        before = FiguresText(*ThreadOf(profiler.ThreadProfiles(), id));
+        CRegistry::ThisThread()->GiveBack();
+        after = FiguresText(*ThreadOf(profiler.ThreadProfiles(), id));
+        profiler.Stop("Open", "Nest()");
+        CRegistry::ThisThread()->GiveBack();
+        TimeNested(profiler, 30);
+        const std::vector<CProfiler::THREAD_PROFILES> threads = profiler.ThreadProfiles();
+        const CProfiler::THREAD_PROFILES* thread = ThreadOf(threads, id);
+        timedOn = FiguresText(*thread);
+        nodesTimedOn = thread->callTree.size();
+        EXPECT_EQ(thread->profiles.size(), 32u);
+        ASSERT_EQ(thread->profiles[1].function, "Level19");   // per call
+        EXPECT_EQ(thread->profiles[1].callCount, 5u);
+        EXPECT_EQ(thread->profiles[1].ticks.size(), 5u);
+    }).join();
+    EXPECT_EQ(after, before);
+    EXPECT_NE(timedOn, before);
+    EXPECT_EQ(nodesTimedOn, 21u + 1 + 31);   // the first nest, Open, the deeper nest
+}
+
+// A thread that ended gave back its owner's state at its end; what other
+// threads read of it stays whole, and the profiler times on for the others.
+TEST(ThreadTable, AnEndedThreadsFiguresStayWholeAndOthersTimeOn)
+{
+    CProfiler& profiler = CProfiler::GetInstance();
+    DWORD id = 0;
+    std::string atItsEnd;
+    std::thread([&] {
+        id = GetCurrentThreadId();
+        for (int round = 0; round < 3; ++round)
+            TimeNested(profiler, 12);
+        profiler.Start("Never", "Closed()", "", false, 1);
+        atItsEnd = FiguresText(*ThreadOf(profiler.ThreadProfiles(), id));
+    }).join();
+    const std::vector<CProfiler::THREAD_PROFILES> threads = profiler.ThreadProfiles();
+    const CProfiler::THREAD_PROFILES* ended = ThreadOf(threads, id);
+    ASSERT_NE(ended, nullptr);
+    EXPECT_EQ(FiguresText(*ended), atItsEnd);
+    EXPECT_EQ(ended->profiles.back().openCalls, 1u);
+    std::thread([&] {
+        TimeNested(profiler, 12);
+        const std::vector<CProfiler::THREAD_PROFILES> others = profiler.ThreadProfiles();
+        const CProfiler::THREAD_PROFILES* other = ThreadOf(others, GetCurrentThreadId());
+        ASSERT_NE(other, nullptr);
+        EXPECT_EQ(other->callTree.size(), 13u);
+    }).join();
+    EXPECT_EQ(FiguresText(*ThreadOf(profiler.ThreadProfiles(), id)), atItsEnd);
 }

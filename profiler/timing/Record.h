@@ -180,6 +180,14 @@ public:
                              });
     }
 
+    // Owner, with the table lock held, once its thread has ended: gives
+    // back the room kept for open calls when none is open.
+    void GiveBack()
+    {
+        if (open.empty())
+            std::vector<OpenCall>().swap(open);
+    }
+
 private:
     std::int64_t* OpenGrowing();
 

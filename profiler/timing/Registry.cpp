@@ -7,7 +7,17 @@
 
 namespace profiler::detail {
 
-CRegistry::CRegistry()
+namespace {
+
+void WINAPI GiveBackAtThreadEnd(void* table)
+{
+    if (table != nullptr)
+        static_cast<CThreadTable*>(table)->GiveBack();
+}
+
+}  // namespace
+
+CRegistry::CRegistry() : threadEndSlot(FlsAlloc(&GiveBackAtThreadEnd))
 {
     MakeThreadSlot();
 }
@@ -29,6 +39,12 @@ CThreadTable* CRegistry::MakeThisThreadsTable()
             tables.push_back(std::move(table));
         }
         WriteThreadSlot(made);
+        if (threadEndSlot != FLS_OUT_OF_INDEXES) {
+            // Keeps the thread's last-error value, which the program may be about to read.
+            const DWORD lastError = GetLastError();
+            FlsSetValue(threadEndSlot, made);
+            SetLastError(lastError);
+        }
         return made;
     } catch (const std::bad_alloc&) {
         return nullptr;

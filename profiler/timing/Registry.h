@@ -48,6 +48,10 @@ private:
 
     mutable std::mutex tablesLock;
     std::vector<std::unique_ptr<CThreadTable>> tables;
+    // A fiber-local slot whose callback the system runs on each thread as
+    // it ends, with the thread's table: how a thread's end is seen without
+    // a DLL of the profiler's own.
+    unsigned long threadEndSlot;
 };
 
 }  // namespace profiler::detail

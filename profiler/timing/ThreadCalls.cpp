@@ -48,12 +48,33 @@ CallNode::CallNode(CRecord* record, CallNode* parent, std::uint32_t index)
 {
 }
 
-CThreadCalls::CThreadCalls(std::mutex& tableLock) : tableLock(tableLock), frames(kMaxDepth + 1, Frame{}), extras(kMaxDepth + 1)
+CThreadCalls::CThreadCalls(std::mutex& tableLock) : tableLock(tableLock), frames(kFirstFrames + 1, Frame{}), extras(kFirstFrames + 1)
 {
     frames.front().node = &rootParent;
+    PointIntoFrames(1);
+}
+
+void CThreadCalls::PointIntoFrames(std::size_t open)
+{
     bottom = frames.data() + 1;
-    top = bottom;
+    top = frames.data() + open;
     end = frames.data() + frames.size();
+}
+
+void CThreadCalls::GiveBack()
+{
+    if (top != bottom)
+        return;   // a call left open: its Stop may still come
+    try {
+        // The frame that stands for none, and room for one call.
+        std::vector<Frame> fewer(frames.begin(), frames.begin() + 2);
+        std::vector<FrameExtra> fewerExtras(2);
+        frames.swap(fewer);
+        extras.swap(fewerExtras);
+    } catch (const std::bad_alloc&) {
+        return;   // kept as they were
+    }
+    PointIntoFrames(1);
 }
 
 void CThreadCalls::FindNode(CRecord& record, CallNode* parent)
@@ -118,9 +139,7 @@ std::int64_t* CThreadCalls::OpenGrowing(CRecord& record)
     } catch (const std::bad_alloc&) {
         return &lostStart;   // timed by its record, left out of the accounting
     }
-    bottom = frames.data() + 1;
-    top = frames.data() + open;
-    end = frames.data() + frames.size();
+    PointIntoFrames(open);
     return Open(record);
 }
 

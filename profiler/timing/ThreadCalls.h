@@ -96,6 +96,9 @@ public:
     // Calls at this depth and deeper are timed and accounted to their
     // records, but take no node of the tree.
     static constexpr std::uint32_t kMaxDepth = 64;
+    // Frames made up front: most threads nest few calls, and a deeper one
+    // grows the stack once, off the pair's common path.
+    static constexpr std::size_t kFirstFrames = 8;
 
     explicit CThreadCalls(std::mutex& tableLock);
     CThreadCalls(const CThreadCalls&) = delete;
@@ -148,6 +151,9 @@ public:
     Reading Read(bool byOwner) const;
     // A record's figures: its nodes' in the reading, and its own.
     SelfFigures SelfOf(const CRecord& record, const Reading& reading, bool byOwner) const;
+    // Owner, once its thread has ended: gives back the stack of open calls
+    // when none is open, keeping the tree. The calls stay usable.
+    void GiveBack();
     // The least depth at which a call took no node; 0 when none did.
     std::uint32_t CutAtDepth() const { return cutAtDepth.load(std::memory_order_relaxed); }
 
@@ -188,6 +194,7 @@ private:
     }
     static void Add(COwnedCount& value, std::int64_t ticks) { value.Add(static_cast<std::uint64_t>(ticks)); }
     std::int64_t* OpenGrowing(CRecord& record);
+    void PointIntoFrames(std::size_t open);
     void CloseSlowly(CRecord& record, std::int64_t stopTicks);
 
     std::mutex& tableLock;

@@ -97,6 +97,20 @@ CRecord* CThreadTable::Add(std::string_view function, std::string_view location,
     return record;
 }
 
+void CThreadTable::GiveBack()
+{
+    std::lock_guard<std::mutex> hold(lock);
+    calls.GiveBack();
+    for (const auto& record : records)
+        record->GiveBack();
+    try {
+        records.shrink_to_fit();
+        sites.shrink_to_fit();
+    } catch (const std::bad_alloc&) {
+        // Kept as they were.
+    }
+}
+
 void CThreadTable::RememberSite(std::uint32_t site, CRecord* record)
 {
     try {

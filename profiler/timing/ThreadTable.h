@@ -51,6 +51,11 @@ public:
     CRecord* AtSite(std::uint32_t site) const { return site < sites.size() ? sites[site] : nullptr; }
     void RememberSite(std::uint32_t site, CRecord* record);
 
+    // On the owner's thread as it ends, after its last Stop: gives back
+    // what only the owner uses, under the lock. Every figure stays, and the
+    // table stays usable, should the thread time again.
+    void GiveBack();
+
     // Readers, with the lock held.
     const std::vector<std::unique_ptr<CRecord>>& Records() const { return records; }
     // Order among the tables of the thread's first Start; 0 before it.
