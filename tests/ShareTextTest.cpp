@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "profiler/output/ShareText.h"
+#include "support/TextCases.h"
 
 using profiler::detail::ShareText;
 
@@ -13,20 +12,6 @@ using profiler::detail::ShareText;
 // every share alike. PROFILER_SHARE_TEXTS names it.
 TEST(ShareText, APercentageWithTwoDecimalsAsTheTableOfCasesSays)
 {
-    std::ifstream table(PROFILER_SHARE_TEXTS, std::ios::binary);
-    ASSERT_TRUE(table.is_open()) << "the table of cases " << PROFILER_SHARE_TEXTS << " cannot be read";
-    std::string line;
-    while (std::getline(table, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty() || line[0] == '#')
-            continue;
-        const std::size_t tab = line.find('\t');
-        ASSERT_NE(tab, std::string::npos) << "no tab in the line: " << line;
-        const std::string share = line.substr(0, tab);
-        char* end = nullptr;
-        const double value = std::strtod(share.c_str(), &end);
-        ASSERT_EQ(*end, '\0') << "not a number: " << share;
-        EXPECT_EQ(ShareText(value), line.substr(tab + 1)) << "for a share of " << share;
-    }
+    for (const TextCase& c : ReadTextCases(PROFILER_SHARE_TEXTS))
+        EXPECT_EQ(ShareText(c.value), c.text) << "for a share of " << c.number;
 }
