@@ -4,33 +4,29 @@
 #include <thread>
 
 #include "profiler/timing/FixedText.h"
+#include "profiler/timing/ThreadTable.h"
 
 namespace profiler::detail {
 
-CRecord::CRecord(CThreadTable& table, std::mutex& tableLock, std::string_view function, std::string_view location,
-                 std::string_view notes, bool averaged, std::uint32_t sampleLimit)
+CRecord::CRecord(CThreadTable& table, std::mutex& tableLock, const COwnedSequence& sequence, std::string_view function,
+                 std::string_view location, std::string_view notes, bool averaged, std::uint32_t sampleLimit)
     : function(function),
       location(location),
       notes(notes),
       table(table),
       fixedFunction(IsFixedText(function) && IsFixedText(location) ? function.data() : nullptr),
       fixedLocation(fixedFunction != nullptr ? location.data() : nullptr),
-      tableLock(tableLock)
+      tableLock(tableLock),
+      sequence(sequence)
 {
     figures.own.averaged = averaged;
     figures.own.sampleLimit = averaged ? sampleLimit : 1;
     figures.PublishAll();
 }
 
-std::int64_t* CRecord::OpenGrowing()
+void CRecord::AppendInNewBlock()
 {
-    try {
-        open.push_back(OpenCall{figures.own.callCount, 0});
-    } catch (const std::bad_alloc&) {
-        // Never closed: it stays open in the figures.
-        return nullptr;
-    }
-    return &open.back().startTicks;
+    store.Append(tableLock, table.calls.OldestOpenNumber(*this) - 1);
 }
 
 namespace {
@@ -66,6 +62,7 @@ RecordFigures CRecord::ReadFigures(bool byOwner) const
     for (int attempt = 0;; ++attempt) {
         const std::uint32_t begun = sequence.BeginRead();
         read = figures.Published();
+        read.openedSinceStop = openedSinceStop.load(std::memory_order_relaxed);
         if (!read.averaged)
             read.slots = read.callCount;
         read.lastTicks = store.First();

@@ -3,16 +3,18 @@
 
 // Internal to the profiler: the record of one pair of labels on one thread.
 // The owning thread times it without locks; other threads read it only
-// through ReadFigures, with the table lock held, and ForEachSample.
+// through ReadFigures, with the table lock held, and ForEachSample. Its open
+// calls are frames of the thread's stack (ThreadCalls.h), which hand each
+// call's number and start back to Close, under the thread's sequence count.
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "profiler/timing/Labels.h"
+#include "profiler/timing/OwnedCount.h"
 #include "profiler/timing/Published.h"
 #include "profiler/timing/RecordAccounting.h"
 #include "profiler/timing/SampleStore.h"
@@ -31,9 +33,8 @@ struct alignas(8) RecordFigures {
     std::uint32_t openCalls = 0;
     std::uint64_t callCount = 0;
     std::uint32_t sampleLimit = 1;
-    // Owner: calls opened since the latest Stop, published at each Start
-    // without the sequence count (the word holds no other figure that
-    // changes), so that other threads see a call open before any Stop.
+    // Read: calls opened since the latest Stop (CRecord::openedSinceStop),
+    // counted in openCalls by then; never published as a figure.
     std::uint32_t openedSinceStop = 0;
     std::uint64_t slots = 0;          // per-call slots, or the averaged record's one (the store's)
     std::int64_t lastTicks = 0;       // slot 0: an averaged record's last sample added (the store's)
@@ -50,20 +51,10 @@ struct alignas(8) RecordFigures {
     double sumSquares = 0;
 };
 
-// What a per-call slot holds while its call is open: a reading no call can
-// take (2^63 ticks).
-constexpr std::int64_t kOpenCallTicks = INT64_MIN;
-
-// A call opened by Start and not yet closed by Stop.
-struct OpenCall {
-    std::uint64_t number;     // the record's call count that the Start gave it
-    std::int64_t startTicks;
-};
-
 class CRecord {
 public:
-    CRecord(CThreadTable& table, std::mutex& tableLock, std::string_view function, std::string_view location,
-            std::string_view notes, bool averaged, std::uint32_t sampleLimit);
+    CRecord(CThreadTable& table, std::mutex& tableLock, const COwnedSequence& sequence, std::string_view function,
+            std::string_view location, std::string_view notes, bool averaged, std::uint32_t sampleLimit);
     CRecord(const CRecord&) = delete;
     CRecord& operator=(const CRecord&) = delete;
 
@@ -87,81 +78,75 @@ public:
         return SameLabel(function, givenFunction) && SameLabel(location, givenLocation);
     }
 
-    // Owner: counts the call and opens it; returns where the Start's counter
-    // reading goes (null when the call could not be opened). Other threads
-    // see the call as open from here on.
-    std::int64_t* Open(bool averagedStart)
+    // Owner: counts a call and opens it; returns its number, which the
+    // thread's frame keeps for Close. Other threads see the call as open
+    // from here on.
+    std::uint64_t Open(bool averagedStart)
     {
         RecordFigures& own = figures.own;
         if (averagedStart) {
             if (store.Size() == 0)
-                store.Append(tableLock, 0);
+                store.AppendHolding(tableLock, 0, 0);
             // Counting stops one past the window, so the report fires only
             // once; in 64 bits, so that no limit wraps.
             if (own.callCount < static_cast<std::uint64_t>(own.sampleLimit) + 1)
                 ++own.callCount;
             own.averaged = true;
+        } else if (own.averaged) {
+            // An averaged record keeps slot 0; the slot counts as written.
+            store.AppendHolding(tableLock, 0, 0);
+            ++own.callCount;
         } else {
-            // Slots from the oldest open call on stay in memory: its Stop
-            // writes there; an averaged record keeps slot 0.
-            if (own.averaged)
-                store.Append(tableLock, 0);
+            // The new slot holds kOpenCallTicks until its Stop writes it.
+            if (store.Full())
+                AppendInNewBlock();
             else
-                store.AppendHolding(tableLock, open.empty() ? ~std::uint64_t(0) : open.front().number - 1,
-                                    kOpenCallTicks);
+                store.Append(tableLock, 0);
             ++own.callCount;
         }
         if (Counted(own.callCount)) {
             ++own.openCalls;
-            ++own.openedSinceStop;
-            figures.Publish(own.openedSinceStop);
+            // Published at once, so that other threads see a call open
+            // before any Stop; a word of its own, outside the sequence count.
+            openedSinceStop.store(openedSinceStop.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         }
-        if (open.size() == open.capacity())
-            return OpenGrowing();
-        open.push_back(OpenCall{own.callCount, 0});
-        return &open.back().startTicks;
+        return own.callCount;
     }
 
-    // Owner: closes the innermost open call at the given reading. False when
-    // none is open; closed says what to report, if anything.
+    // Owner, under the thread's sequence count: closes the call of the given
+    // number and start at the given reading; closed says what to report, if
+    // anything.
     struct Closed {
         bool report = false;
         std::uint64_t callNumber = 0;
         std::int64_t ticks = 0;
     };
-    bool Close(std::int64_t stopTicks, Closed& closed)
+    void Close(std::uint64_t number, std::int64_t startTicks, std::int64_t stopTicks, Closed& closed)
     {
-        if (open.empty())
-            return false;
         RecordFigures& own = figures.own;
-        const OpenCall call = open.back();
-        open.pop_back();
-        if (Counted(call.number) && own.openCalls > 0)
+        if (Counted(number) && own.openCalls > 0)
             --own.openCalls;
-        own.openedSinceStop = 0;
+        openedSinceStop.store(0, std::memory_order_relaxed);
         // Wrapping arithmetic: defined whatever two readings it is given.
-        const std::int64_t elapsed = static_cast<std::int64_t>(static_cast<std::uint64_t>(stopTicks) -
-                                                               static_cast<std::uint64_t>(call.startTicks));
-        sequence.BeginWrite();
+        const std::int64_t elapsed =
+            static_cast<std::int64_t>(static_cast<std::uint64_t>(stopTicks) - static_cast<std::uint64_t>(startTicks));
         if (own.averaged) {
-            if (call.number < own.sampleLimit) {
+            if (number < own.sampleLimit) {
                 AddAveragedSample(elapsed);
-                Mark(call.startTicks, elapsed);
-            } else if (call.number == own.sampleLimit) {
+                Mark(startTicks, elapsed);
+            } else if (number == own.sampleLimit) {
                 closed.report = true;
                 closed.callNumber = own.callCount;
                 closed.ticks = store.First();
-                Mark(call.startTicks, elapsed);
+                Mark(startTicks, elapsed);
             }
         } else {
-            store.Write(call.number - 1, elapsed, call.startTicks);
+            store.Write(number - 1, elapsed, startTicks);
             closed.report = true;
-            closed.callNumber = call.number;
+            closed.callNumber = number;
             closed.ticks = elapsed;
         }
         PublishCounts();
-        sequence.EndWrite();
-        return true;
     }
 
     // The owner reads its own figures; any other thread, with the table lock
@@ -180,16 +165,10 @@ public:
                              });
     }
 
-    // Owner, with the table lock held, once its thread has ended: gives
-    // back the room kept for open calls when none is open.
-    void GiveBack()
-    {
-        if (open.empty())
-            std::vector<OpenCall>().swap(open);
-    }
-
 private:
-    std::int64_t* OpenGrowing();
+    // A per-call slot in a new block: the blocks from the record's oldest
+    // open call on stay in memory.
+    void AppendInNewBlock();
 
     // Whether a call of this number is in the record's count.
     bool Counted(std::uint64_t number) const
@@ -225,8 +204,8 @@ private:
     void PublishCounts()
     {
         RecordFigures& own = figures.own;
-        // averaged and openCalls share a word, as do sampleLimit and openedSinceStop.
-        figures.Publish(own.openCalls, own.callCount, own.openedSinceStop);
+        // averaged and openCalls share a word.
+        figures.Publish(own.openCalls, own.callCount);
         if (own.averaged) {
             own.slots = store.Size();
             figures.Publish(own.slots);
@@ -235,12 +214,15 @@ private:
 
     std::mutex& tableLock;
     CSampleStore store;
-    std::vector<OpenCall> open;   // innermost last
 
     // The owner's figures (slot 0 is the store's), and what other threads
-    // read of them: published under the sequence count at every Stop.
-    CSequence sequence;
+    // read of them: published at every Stop under the thread's sequence
+    // count, which the same Stop's call tree figures share.
+    const COwnedSequence& sequence;
     CPublishedFigures<RecordFigures> figures;
+    // Calls opened since the latest Stop, written by each Start outside the
+    // sequence count; the Stop sets it to 0 under the count.
+    std::atomic<std::uint32_t> openedSinceStop{0};
 };
 
 }  // namespace profiler::detail

@@ -38,9 +38,13 @@ SampleBlock* MakeBlock(std::uint64_t first, std::uint64_t capacity, bool withSta
     SampleBlock* block = static_cast<SampleBlock*>(memory);
     block->first = first;
     block->capacity = static_cast<std::uint32_t>(capacity);
-    // calloc's zero bytes are zero values of the lock-free atomics placed on them.
+    // calloc's zero bytes are zero values of the lock-free atomics placed on
+    // them; every slot holds kOpenCallTicks until its call is written, so
+    // that a Start need not mark its slot.
     block->ticks = reinterpret_cast<CPublished64*>(block + 1);
     block->starts = withStarts ? block->ticks + capacity : nullptr;
+    for (std::uint64_t i = 0; i < capacity; ++i)
+        block->ticks[i].Set(static_cast<std::uint64_t>(kOpenCallTicks));
     return block;
 }
 

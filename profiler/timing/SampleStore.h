@@ -7,7 +7,7 @@
 // samples of a block dropped (still counted).
 //
 // One thread owns a store and is the only one that adds or writes slots; it
-// writes them under its record's sequence count. Other threads read its
+// writes them under its thread's sequence count. Other threads read its
 // blocks while they hold the lock of the owner's table, which the owner also
 // holds whenever it changes the store's list of blocks.
 
@@ -30,6 +30,10 @@ std::size_t SampleMemoryHeld();
 // While on, new blocks keep each call's start reading beside its ticks.
 void KeepStartTicks(bool keep);
 
+// What a slot holds until its call is written: a reading no call can take
+// (2^63 ticks). Readers skip such slots, those of calls still open.
+constexpr std::int64_t kOpenCallTicks = INT64_MIN;
+
 struct SampleBlock {
     std::uint64_t first;
     std::uint32_t capacity;
@@ -48,12 +52,16 @@ public:
     // Owner: slots added so far (kept or not).
     std::uint64_t Size() const { return size; }
 
-    // Owner: adds a slot holding 0. oldestOpen is the first slot that a call
-    // still open may write (blocks from it on stay in memory). The table lock
-    // is taken only when a new block is needed.
+    // Owner: whether the next slot needs a new block.
+    bool Full() const { return size - currentFirst >= currentCapacity; }
+
+    // Owner: adds a slot holding kOpenCallTicks. oldestOpen is the first slot
+    // that a call still open may write (blocks from it on stay in memory); it
+    // matters only when the store is Full. The table lock is taken only when
+    // a new block is needed.
     void Append(std::mutex& tableLock, std::uint64_t oldestOpen)
     {
-        if (size - currentFirst >= currentCapacity)
+        if (Full())
             NewBlock(tableLock, size, oldestOpen);
         ++size;
     }
@@ -67,7 +75,7 @@ public:
             current->ticks[static_cast<std::size_t>(size - 1 - currentFirst)].Set(static_cast<std::uint64_t>(ticks));
     }
 
-    // Owner, under the record's sequence count: the ticks of a call, and its
+    // Owner, under the thread's sequence count: the ticks of a call, and its
     // start reading where starts are kept. A slot that was dropped takes nothing.
     void Write(std::uint64_t index, std::int64_t ticks, std::int64_t start)
     {
@@ -77,7 +85,7 @@ public:
     }
 
     // Slot 0, where an averaged record keeps its last sample; 0 when not held.
-    // Read under the record's sequence count.
+    // Read under the thread's sequence count.
     std::int64_t First() const
     {
         return !segments.empty() && segments.front().where == Where::memory
@@ -86,11 +94,11 @@ public:
     }
 
     // Reader: every slot below count in order, as visit(index, ticks, start,
-    // hasStart), each read whole under the record's sequence count; takes
+    // hasStart), each read whole under the thread's sequence count; takes
     // the table lock for a piece at a time and visits with it let go.
     // Returns how many were not kept.
-    template <typename Visit>
-    std::uint64_t ForEach(std::uint64_t count, const CSequence& sequence, std::mutex& tableLock, Visit visit) const;
+    template <typename Sequence, typename Visit>
+    std::uint64_t ForEach(std::uint64_t count, const Sequence& sequence, std::mutex& tableLock, Visit visit) const;
 
 
 private:
@@ -131,8 +139,8 @@ inline void CSampleStore::WriteIn(SampleBlock* block, std::uint64_t index, std::
         block->starts[at].Set(static_cast<std::uint64_t>(start));
 }
 
-template <typename Visit>
-std::uint64_t CSampleStore::ForEach(std::uint64_t count, const CSequence& sequence, std::mutex& tableLock,
+template <typename Sequence, typename Visit>
+std::uint64_t CSampleStore::ForEach(std::uint64_t count, const Sequence& sequence, std::mutex& tableLock,
                                     Visit visit) const
 {
     // The table lock is held for one piece at a time, so that the owner
@@ -142,6 +150,7 @@ std::uint64_t CSampleStore::ForEach(std::uint64_t count, const CSequence& sequen
     // slot is seen half written.
     constexpr std::uint64_t kPiece = 1024;
     constexpr std::uint64_t kRun = 64;
+    constexpr int kRunAttempts = 16;
     std::int64_t ticks[kPiece];
     std::int64_t starts[kPiece];
     std::uint64_t dropped = 0;
@@ -174,16 +183,30 @@ std::uint64_t CSampleStore::ForEach(std::uint64_t count, const CSequence& sequen
                     for (std::size_t run = 0; run < piece; run += kRun) {
                         const std::size_t end = piece - run < kRun ? piece : run + kRun;
                         const std::size_t from = static_cast<std::size_t>(done);
-                        for (int attempt = 0;; ++attempt) {
-                            const std::uint32_t begun = sequence.BeginRead();
-                            for (std::size_t i = run; i < end; ++i) {
+                        auto readSlots = [&](std::size_t first, std::size_t last) {
+                            for (std::size_t i = first; i < last; ++i) {
                                 ticks[i] = static_cast<std::int64_t>(block.ticks[from + i].Get());
                                 starts[i] = hasStarts ? static_cast<std::int64_t>(block.starts[from + i].Get()) : 0;
                             }
-                            if (sequence.ReadWasGood(begun))
-                                break;
-                            if (attempt > 64)
-                                std::this_thread::yield();
+                        };
+                        bool whole = false;
+                        for (int attempt = 0; !whole && attempt < kRunAttempts; ++attempt) {
+                            const std::uint32_t begun = sequence.BeginRead();
+                            readSlots(run, end);
+                            whole = sequence.ReadWasGood(begun);
+                        }
+                        // The count is the thread's, moved by every Stop on
+                        // it: a run that no gap between two Stops holds is
+                        // read a slot at a time, each slot whole.
+                        for (std::size_t i = run; !whole && i < end; ++i) {
+                            for (int attempt = 0;; ++attempt) {
+                                const std::uint32_t begun = sequence.BeginRead();
+                                readSlots(i, i + 1);
+                                if (sequence.ReadWasGood(begun))
+                                    break;
+                                if (attempt > 64)
+                                    std::this_thread::yield();
+                            }
                         }
                     }
                 }

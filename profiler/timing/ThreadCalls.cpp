@@ -130,17 +130,28 @@ void CThreadCalls::Cut(std::uint32_t depth)
         cutAtDepth.store(depth, std::memory_order_relaxed);
 }
 
-std::int64_t* CThreadCalls::OpenGrowing(CRecord& record)
+std::int64_t* CThreadCalls::OpenGrowing(CRecord& record, bool averaged)
 {
     const std::size_t open = static_cast<std::size_t>(top - frames.data());
     try {
         extras.resize(frames.size() * 2);
         frames.resize(frames.size() * 2);
     } catch (const std::bad_alloc&) {
-        return &lostStart;   // timed by its record, left out of the accounting
+        return nullptr;   // never counted: the frame is where its record's call would be kept
     }
     PointIntoFrames(open);
-    return Open(record);
+    return Open(record, averaged);
+}
+
+std::uint64_t CThreadCalls::OldestOpenNumber(const CRecord& record) const
+{
+    // Frames lie in the order of their Starts, and a record numbers its
+    // calls in that order.
+    for (const Frame* frame = bottom; frame != top; ++frame) {
+        if (frame->record == &record)
+            return frame->number;
+    }
+    return 0;
 }
 
 void CThreadCalls::Charge(const Frame& frame, std::int64_t ticks)
@@ -151,12 +162,12 @@ void CThreadCalls::Charge(const Frame& frame, std::int64_t ticks)
         ExtraOf(frame).nested += ticks;
 }
 
-void CThreadCalls::CloseSlowly(CRecord& record, std::int64_t stopTicks)
+bool CThreadCalls::CloseSlowly(CRecord& record, std::int64_t stopTicks, CRecord::Closed& closed)
 {
     Frame* frame = top - 1;
     while (frame->record != &record) {
         if (frame == frames.data())
-            return;   // no open call, or its Start found no room for a frame
+            return false;   // no open call
         --frame;
     }
 
@@ -209,12 +220,14 @@ void CThreadCalls::CloseSlowly(CRecord& record, std::int64_t stopTicks)
         if (covers)
             Add(accounting.coveredTicks, elapsed);
     }
+    record.Close(frame->number, frame->start, stopTicks, closed);
     FrameExtra* const extraAt = &ExtraOf(*frame);
     std::move(extraAt + 1, extraAt + (top - frame), extraAt);
     std::move(frame + 1, top, frame);
     --top;
     ExtraOf(*top) = FrameExtra{};
     sequence.EndWrite();
+    return true;
 }
 
 namespace {

@@ -4,8 +4,11 @@
 // Internal to the profiler: the calls open on one thread, innermost last,
 // and the thread's call tree. The owning thread keeps them at each Start and
 // Stop, without locks; it takes the table lock only to add a tree node.
+// The stack of open calls is the only one: each frame keeps its record's
+// call number and start, and a Stop closes the record's call from there.
 // Other threads read the figures with the table lock held, under the
-// accounting sequence count.
+// thread's sequence count, which covers the records' figures too: a Stop
+// writes the node's and the record's figures between one pair of its steps.
 //
 // Where an instant goes: at every instant the open call that started last
 // owns it as self time. A call's self time is its time minus the time of
@@ -104,16 +107,19 @@ public:
     CThreadCalls(const CThreadCalls&) = delete;
     CThreadCalls& operator=(const CThreadCalls&) = delete;
 
-    // Owner: a call of record opens; returns where its start reading goes.
-    std::int64_t* Open(CRecord& record)
+    // Owner: a call of record opens, counted by the record; returns where
+    // its start reading goes, or null when there was no room for its frame
+    // (then nothing changed).
+    std::int64_t* Open(CRecord& record, bool averaged)
     {
         Frame* frame = top;
         if (frame == end)
-            return OpenGrowing(record);
+            return OpenGrowing(record, averaged);
         CallNode* parent = frame[-1].node;
         RecordAccounting& accounting = record.accounting;
         if (accounting.hintParent != parent)
             FindNode(record, parent);
+        frame->number = record.Open(averaged);
         frame->record = &record;
         frame->node = accounting.hintNode;
         frame->flags = accounting.hintFlags;
@@ -121,23 +127,30 @@ public:
         return &frame->start;
     }
 
-    // Owner: the innermost open call of record closes at stopTicks. Nothing
-    // changes when record has no open call.
-    void Close(CRecord& record, std::int64_t stopTicks)
+    // Owner: the innermost open call of record closes at stopTicks, in the
+    // tree and in the record; closed says what to report. False, with
+    // nothing changed, when record has no open call.
+    bool Close(CRecord& record, std::int64_t stopTicks, CRecord::Closed& closed)
     {
         Frame* frame = top - 1;
-        if (frame->record != &record || frame->flags != 0) {
-            CloseSlowly(record, stopTicks);
-            return;
-        }
+        if (frame->record != &record || frame->flags != 0)
+            return CloseSlowly(record, stopTicks, closed);
         top = frame;
-        const std::uint64_t elapsed = static_cast<std::uint64_t>(stopTicks) - static_cast<std::uint64_t>(frame->start);
+        const std::int64_t start = frame->start;
+        const std::uint64_t elapsed = static_cast<std::uint64_t>(stopTicks) - static_cast<std::uint64_t>(start);
         CallNode& node = *frame->node;
         sequence.BeginWrite();
         node.calls.Add(1);
         node.totalTicks.Add(elapsed);
+        record.Close(frame->number, start, stopTicks, closed);
         sequence.EndWrite();
+        return true;
     }
+
+    // Owner: the number of record's oldest open call; 0 when none is open.
+    std::uint64_t OldestOpenNumber(const CRecord& record) const;
+    // The count that the thread's figures are read under, its records' too.
+    const COwnedSequence& Sequence() const { return sequence; }
 
     // Readers, taking the table lock only to list the nodes, a piece at a
     // time (byOwner: the caller is the owner): every node in preorder,
@@ -161,12 +174,13 @@ private:
     static constexpr std::uint32_t kSlow = 1;       // no node, or a recursive one
     static constexpr std::uint32_t kOutlived = 2;   // outlived the call it started in
 
-    // What every call keeps, in 24 bytes on a 32-bit target, and beside
+    // What every call keeps, in 32 bytes on a 32-bit target, and beside
     // it, at the same index, what only a call closed the long way uses.
     struct Frame {
         CRecord* record;
         CallNode* node;          // null: the call took no node
         std::int64_t start;
+        std::uint64_t number;    // the record's call number (CRecord::Open)
         std::uint32_t flags;
     };
     struct FrameExtra {
@@ -193,9 +207,9 @@ private:
         value.Set(value.Get() + static_cast<std::uint64_t>(ticks));
     }
     static void Add(COwnedCount& value, std::int64_t ticks) { value.Add(static_cast<std::uint64_t>(ticks)); }
-    std::int64_t* OpenGrowing(CRecord& record);
+    std::int64_t* OpenGrowing(CRecord& record, bool averaged);
     void PointIntoFrames(std::size_t open);
-    void CloseSlowly(CRecord& record, std::int64_t stopTicks);
+    bool CloseSlowly(CRecord& record, std::int64_t stopTicks, CRecord::Closed& closed);
 
     std::mutex& tableLock;
     // The open calls from bottom to top, above a frame that stands for none,
@@ -205,7 +219,6 @@ private:
     Frame* bottom = nullptr;
     Frame* top = nullptr;
     Frame* end = nullptr;
-    std::int64_t lostStart = 0;  // the start of a call that found no room for a frame
     CallNode rootParent{nullptr, nullptr, 0};
     std::deque<CallNode> nodes;  // grows under the table lock; never moves a node
     CallNode* firstRoot = nullptr;

@@ -80,7 +80,8 @@ CRecord* CThreadTable::Add(std::string_view function, std::string_view location,
     // leaves the table as it was.
     std::unique_ptr<CRecord> made;
     try {
-        made = std::make_unique<CRecord>(*this, lock, function, location, notes, averaged, sampleLimit);
+        made = std::make_unique<CRecord>(*this, lock, calls.Sequence(), function, location, notes, averaged,
+                                         sampleLimit);
         MakeRoomForOneMore();
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -101,8 +102,6 @@ void CThreadTable::GiveBack()
 {
     std::lock_guard<std::mutex> hold(lock);
     calls.GiveBack();
-    for (const auto& record : records)
-        record->GiveBack();
     try {
         records.shrink_to_fit();
         sites.shrink_to_fit();

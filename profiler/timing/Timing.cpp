@@ -96,15 +96,12 @@ void CProfiler::Start(std::string_view function, std::string_view location, std:
         if (record == nullptr)
             return;
     }
-    std::int64_t* startTicks = record->Open(averaged);
-    if (startTicks == nullptr)
-        return;
     // The record's table is this thread's, made by the slow path where the
     // thread had none.
-    std::int64_t* frameStart = record->table.calls.Open(*record);
-    const std::int64_t now = ReadCounter();
-    *startTicks = now;
-    *frameStart = now;
+    std::int64_t* startTicks = record->table.calls.Open(*record, averaged);
+    if (startTicks == nullptr)
+        return;
+    *startTicks = ReadCounter();
 }
 
 void CProfiler::Stop(std::string_view function, std::string_view location)
@@ -116,7 +113,6 @@ void CProfiler::Stop(std::string_view function, std::string_view location)
     CRecord* record = table->Find(function, location);
     if (record == nullptr)
         return;
-    table->calls.Close(*record, stopTicks);
     FinishStop(*record, stopTicks);
 }
 
@@ -133,15 +129,12 @@ CProfiler::OpenRegion CProfiler::StartAt(profiler::detail::CallSite& site, std::
         if (record == nullptr)
             return {};
     }
-    std::int64_t* startTicks = record->Open(averaged);
-    if (startTicks == nullptr)
-        return {};
     // The record's table is this thread's, made by the slow path where the
     // thread had none.
-    std::int64_t* frameStart = record->table.calls.Open(*record);
-    const std::int64_t now = ReadCounter();
-    *startTicks = now;
-    *frameStart = now;
+    std::int64_t* startTicks = record->table.calls.Open(*record, averaged);
+    if (startTicks == nullptr)
+        return {};
+    *startTicks = ReadCounter();
     return OpenRegion{record};
 }
 
@@ -155,14 +148,13 @@ void CProfiler::StopAt(OpenRegion region)
         TellStoppedElsewhere(*region.record);
         return;
     }
-    table.calls.Close(*region.record, stopTicks);
     FinishStop(*region.record, stopTicks);
 }
 
 void CProfiler::FinishStop(CRecord& record, std::int64_t stopTicks)
 {
     CRecord::Closed closed;
-    if (!record.Close(stopTicks, closed) || !closed.report)
+    if (!record.table.calls.Close(record, stopTicks, closed) || !closed.report)
         return;
     if (initialised.load(std::memory_order_relaxed) &&
         profiler::detail::ReportsLive(outputMode.load(std::memory_order_relaxed)))
