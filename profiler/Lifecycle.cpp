@@ -55,11 +55,14 @@ CProfiler::FUNCTION_PROFILE CopyOf(const CRecord& record, const profiler::detail
     copy.minTicks = figures.minTicks;
     copy.maxTicks = figures.maxTicks;
     copy.ticks.reserve(static_cast<std::size_t>(figures.slots));
-    record.ForEachSample(figures.slots, [&copy](std::uint64_t, std::int64_t ticks, std::int64_t, bool) {
-        copy.ticks.push_back(ticks);
-    });
+    // The store counts the slots it could not keep, as the log tells them:
+    // the slots less the open calls and those kept would count the calls
+    // opened since the owner's latest Stop, which have no slot in a copy.
+    copy.droppedSamples =
+        record.ForEachSample(figures.slots, [&copy](std::uint64_t, std::int64_t ticks, std::int64_t, bool) {
+            copy.ticks.push_back(ticks);
+        });
     copy.openCalls = figures.openCalls;
-    copy.droppedSamples = figures.slots - figures.openCalls - copy.ticks.size();
     copy.coveredTicks = self.coveredTicks;
     copy.selfTicks = self.selfTicks;
     copy.accountedCalls = self.accountedCalls;
