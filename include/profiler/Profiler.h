@@ -21,6 +21,7 @@ constexpr std::int32_t PROFILE_OUTPUT_CONSOLE_AND_LOG = 3;   // both of the last
 
 namespace profiler::detail {
 class CRecord;
+class CThreadTable;
 struct CallSite;
 }  // namespace profiler::detail
 
@@ -143,7 +144,8 @@ private:
     CProfiler();
     ~CProfiler();
 
-    void FinishStop(profiler::detail::CRecord& record, std::int64_t stopTicks);
+    // table is the record's own, which the caller has at hand.
+    void FinishStop(profiler::detail::CThreadTable& table, profiler::detail::CRecord& record, std::int64_t stopTicks);
     void OpenConsole();
     void CloseConsole();
     void WriteConsoleHeader();

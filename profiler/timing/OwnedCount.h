@@ -12,19 +12,14 @@
 namespace profiler::detail {
 
 // A count that its owner adds to and other threads read under a sequence
-// count. The owner keeps its own copy, so that it never reads the published
-// halves back: a 32-bit build would put them together through the stack.
+// count. The owner adds to what it published, half by half on a 32-bit
+// target (CPublished64::Add), so that no copy of its own is stored beside it.
 class COwnedCount {
 public:
-    void Add(std::uint64_t delta)
-    {
-        own += delta;
-        published.Set(own);
-    }
+    void Add(std::uint64_t delta) { published.Add(delta); }
     std::uint64_t Get() const { return published.Get(); }
 
 private:
-    std::uint64_t own = 0;
     CPublished64 published{};
 };
 

@@ -22,6 +22,8 @@ class CPublished64 {
 public:
     std::uint64_t Get() const { return value.load(std::memory_order_relaxed); }
     void Set(std::uint64_t to) { value.store(to, std::memory_order_relaxed); }
+    // Only by the one thread that writes it.
+    void Add(std::uint64_t delta) { Set(Get() + delta); }
 
 private:
     std::atomic<std::uint64_t> value;
@@ -42,6 +44,17 @@ public:
     {
         low.store(static_cast<std::uint32_t>(to), std::memory_order_relaxed);
         high.store(static_cast<std::uint32_t>(to >> 32), std::memory_order_relaxed);
+    }
+    // Only by the one thread that writes it: the halves it stored are read
+    // back as they were stored, each forwarded from its own store.
+    void Add(std::uint64_t delta)
+    {
+        const std::uint32_t lowBefore = low.load(std::memory_order_relaxed);
+        const std::uint32_t lowAfter = lowBefore + static_cast<std::uint32_t>(delta);
+        const std::uint32_t carry = lowAfter < lowBefore ? 1u : 0u;
+        low.store(lowAfter, std::memory_order_relaxed);
+        high.store(high.load(std::memory_order_relaxed) + static_cast<std::uint32_t>(delta >> 32) + carry,
+                   std::memory_order_relaxed);
     }
 
 private:

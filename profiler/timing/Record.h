@@ -114,14 +114,13 @@ public:
     }
 
     // Owner, under the thread's sequence count: closes the call of the given
-    // number and start at the given reading; closed says what to report, if
-    // anything.
+    // number and start at the given reading. True when the Stop reports,
+    // with what it reports in closed (left as it was otherwise).
     struct Closed {
-        bool report = false;
-        std::uint64_t callNumber = 0;
-        std::int64_t ticks = 0;
+        std::uint64_t callNumber;
+        std::int64_t ticks;
     };
-    void Close(std::uint64_t number, std::int64_t startTicks, std::int64_t stopTicks, Closed& closed)
+    bool Close(std::uint64_t number, std::int64_t startTicks, std::int64_t stopTicks, Closed& closed)
     {
         RecordFigures& own = figures.own;
         if (Counted(number) && own.openCalls > 0)
@@ -130,23 +129,25 @@ public:
         // Wrapping arithmetic: defined whatever two readings it is given.
         const std::int64_t elapsed =
             static_cast<std::int64_t>(static_cast<std::uint64_t>(stopTicks) - static_cast<std::uint64_t>(startTicks));
+        bool report = false;
         if (own.averaged) {
             if (number < own.sampleLimit) {
                 AddAveragedSample(elapsed);
                 Mark(startTicks, elapsed);
             } else if (number == own.sampleLimit) {
-                closed.report = true;
+                report = true;
                 closed.callNumber = own.callCount;
                 closed.ticks = store.First();
                 Mark(startTicks, elapsed);
             }
         } else {
             store.Write(number - 1, elapsed, startTicks);
-            closed.report = true;
+            report = true;
             closed.callNumber = number;
             closed.ticks = elapsed;
         }
         PublishCounts();
+        return report;
     }
 
     // The owner reads its own figures; any other thread, with the table lock

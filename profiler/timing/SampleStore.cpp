@@ -176,6 +176,7 @@ void CSampleStore::NewBlock(std::mutex& tableLock, std::uint64_t first, std::uin
     current = block;
     currentFirst = first;
     currentCapacity = capacity;
+    room = static_cast<std::uint32_t>(capacity);
     if (block != nullptr) {
         heldBytes += bytes;
         held.fetch_add(bytes, std::memory_order_relaxed);

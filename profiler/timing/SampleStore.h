@@ -53,7 +53,7 @@ public:
     std::uint64_t Size() const { return size; }
 
     // Owner: whether the next slot needs a new block.
-    bool Full() const { return size - currentFirst >= currentCapacity; }
+    bool Full() const { return room == 0; }
 
     // Owner: adds a slot holding kOpenCallTicks. oldestOpen is the first slot
     // that a call still open may write (blocks from it on stay in memory); it
@@ -63,6 +63,7 @@ public:
     {
         if (Full())
             NewBlock(tableLock, size, oldestOpen);
+        --room;
         ++size;
     }
 
@@ -126,6 +127,7 @@ private:
     SampleBlock* current = nullptr;
     std::uint64_t currentFirst = 0;
     std::uint64_t currentCapacity = 0;
+    std::uint32_t room = 0;   // slots left in the block slots go to now
     std::size_t blocksMade = 0;
     std::size_t heldBytes = 0;
     std::vector<Segment> segments;   // in slot order; changed under the table lock

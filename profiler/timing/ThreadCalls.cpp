@@ -220,14 +220,14 @@ bool CThreadCalls::CloseSlowly(CRecord& record, std::int64_t stopTicks, CRecord:
         if (covers)
             Add(accounting.coveredTicks, elapsed);
     }
-    record.Close(frame->number, frame->start, stopTicks, closed);
+    const bool report = record.Close(frame->number, frame->start, stopTicks, closed);
     FrameExtra* const extraAt = &ExtraOf(*frame);
     std::move(extraAt + 1, extraAt + (top - frame), extraAt);
     std::move(frame + 1, top, frame);
     --top;
     ExtraOf(*top) = FrameExtra{};
     sequence.EndWrite();
-    return true;
+    return report;
 }
 
 namespace {

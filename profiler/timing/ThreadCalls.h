@@ -128,8 +128,8 @@ public:
     }
 
     // Owner: the innermost open call of record closes at stopTicks, in the
-    // tree and in the record; closed says what to report. False, with
-    // nothing changed, when record has no open call.
+    // tree and in the record. True when the Stop reports, with what it
+    // reports in closed; nothing changes when record has no open call.
     bool Close(CRecord& record, std::int64_t stopTicks, CRecord::Closed& closed)
     {
         Frame* frame = top - 1;
@@ -142,9 +142,9 @@ public:
         sequence.BeginWrite();
         node.calls.Add(1);
         node.totalTicks.Add(elapsed);
-        record.Close(frame->number, start, stopTicks, closed);
+        const bool report = record.Close(frame->number, start, stopTicks, closed);
         sequence.EndWrite();
-        return true;
+        return report;
     }
 
     // Owner: the number of record's oldest open call; 0 when none is open.

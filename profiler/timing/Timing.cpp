@@ -95,10 +95,11 @@ void CProfiler::Start(std::string_view function, std::string_view location, std:
         record = FindOrAddSlowly(function, location, notes, averaged, sampleLimit);
         if (record == nullptr)
             return;
+        // The record's table is this thread's, made by the slow path where
+        // the thread had none.
+        table = &record->table;
     }
-    // The record's table is this thread's, made by the slow path where the
-    // thread had none.
-    std::int64_t* startTicks = record->table.calls.Open(*record, averaged);
+    std::int64_t* startTicks = table->calls.Open(*record, averaged);
     if (startTicks == nullptr)
         return;
     *startTicks = ReadCounter();
@@ -113,7 +114,7 @@ void CProfiler::Stop(std::string_view function, std::string_view location)
     CRecord* record = table->Find(function, location);
     if (record == nullptr)
         return;
-    FinishStop(*record, stopTicks);
+    FinishStop(*table, *record, stopTicks);
 }
 
 CProfiler::OpenRegion CProfiler::StartAt(profiler::detail::CallSite& site, std::string_view function,
@@ -128,10 +129,11 @@ CProfiler::OpenRegion CProfiler::StartAt(profiler::detail::CallSite& site, std::
         record = FindForSiteSlowly(site, function, location, notes, averaged, sampleLimit);
         if (record == nullptr)
             return {};
+        // The record's table is this thread's, made by the slow path where
+        // the thread had none.
+        table = &record->table;
     }
-    // The record's table is this thread's, made by the slow path where the
-    // thread had none.
-    std::int64_t* startTicks = record->table.calls.Open(*record, averaged);
+    std::int64_t* startTicks = table->calls.Open(*record, averaged);
     if (startTicks == nullptr)
         return {};
     *startTicks = ReadCounter();
@@ -148,13 +150,13 @@ void CProfiler::StopAt(OpenRegion region)
         TellStoppedElsewhere(*region.record);
         return;
     }
-    FinishStop(*region.record, stopTicks);
+    FinishStop(table, *region.record, stopTicks);
 }
 
-void CProfiler::FinishStop(CRecord& record, std::int64_t stopTicks)
+void CProfiler::FinishStop(CThreadTable& table, CRecord& record, std::int64_t stopTicks)
 {
     CRecord::Closed closed;
-    if (!record.table.calls.Close(record, stopTicks, closed) || !closed.report)
+    if (!table.calls.Close(record, stopTicks, closed))
         return;
     if (initialised.load(std::memory_order_relaxed) &&
         profiler::detail::ReportsLive(outputMode.load(std::memory_order_relaxed)))
