@@ -109,6 +109,22 @@ public:
     {
         (PublishFigure(figure), ...);
     }
+    // The same for the figure at Offset in the set (offsetof), for a hot
+    // path: the word is known when the code is compiled.
+    template <std::size_t Offset, typename Figure>
+    void PublishAt(const Figure& figure)
+    {
+        static_assert(sizeof(Figure) <= 8 && Offset % alignof(Figure) == 0 &&
+                          Offset / 8 == (Offset + sizeof(Figure) - 1) / 8,
+                      "a figure fits one word");
+        if constexpr (sizeof(Figure) == 8) {
+            std::uint64_t value;
+            std::memcpy(&value, &figure, 8);
+            words[Offset / 8].Set(value);
+        } else {
+            PublishWord(Offset / 8);
+        }
+    }
     void PublishAll()
     {
         for (std::size_t word = 0; word < kWords; ++word)

@@ -37,7 +37,6 @@ RecordFigures ClosedCallsCounted(RecordFigures read, std::uint32_t openedSinceSt
     // The count holds the calls open at the latest Stop, not those since.
     const std::uint32_t openAtStop = read.openCalls;
     read.openCalls += openedSinceStop;
-    read.openedSinceStop = 0;
     if (openAtStop == 0)
         return read;
     if (read.averaged)
@@ -62,12 +61,12 @@ RecordFigures CRecord::ReadFigures(bool byOwner) const
     for (int attempt = 0;; ++attempt) {
         const std::uint32_t begun = sequence.BeginRead();
         read = figures.Published();
-        read.openedSinceStop = openedSinceStop.load(std::memory_order_relaxed);
+        const std::uint32_t openedSince = openedSinceStop.load(std::memory_order_relaxed);
         if (!read.averaged)
             read.slots = read.callCount;
         read.lastTicks = store.First();
         if (sequence.ReadWasGood(begun))
-            return ClosedCallsCounted(read, read.openedSinceStop);
+            return ClosedCallsCounted(read, openedSince);
         if (attempt > 64)
             std::this_thread::yield();
     }

@@ -8,6 +8,7 @@
 // call's number and start back to Close, under the thread's sequence count.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -33,9 +34,6 @@ struct alignas(8) RecordFigures {
     std::uint32_t openCalls = 0;
     std::uint64_t callCount = 0;
     std::uint32_t sampleLimit = 1;
-    // Read: calls opened since the latest Stop (CRecord::openedSinceStop),
-    // counted in openCalls by then; never published as a figure.
-    std::uint32_t openedSinceStop = 0;
     std::uint64_t slots = 0;          // per-call slots, or the averaged record's one (the store's)
     std::int64_t lastTicks = 0;       // slot 0: an averaged record's last sample added (the store's)
     std::int64_t totalTicks = 0;
@@ -123,31 +121,22 @@ public:
     bool Close(std::uint64_t number, std::int64_t startTicks, std::int64_t stopTicks, Closed& closed)
     {
         RecordFigures& own = figures.own;
-        if (Counted(number) && own.openCalls > 0)
-            --own.openCalls;
         openedSinceStop.store(0, std::memory_order_relaxed);
         // Wrapping arithmetic: defined whatever two readings it is given.
         const std::int64_t elapsed =
             static_cast<std::int64_t>(static_cast<std::uint64_t>(stopTicks) - static_cast<std::uint64_t>(startTicks));
-        bool report = false;
-        if (own.averaged) {
-            if (number < own.sampleLimit) {
-                AddAveragedSample(elapsed);
-                Mark(startTicks, elapsed);
-            } else if (number == own.sampleLimit) {
-                report = true;
-                closed.callNumber = own.callCount;
-                closed.ticks = store.First();
-                Mark(startTicks, elapsed);
-            }
-        } else {
-            store.Write(number - 1, elapsed, startTicks);
-            report = true;
-            closed.callNumber = number;
-            closed.ticks = elapsed;
-        }
-        PublishCounts();
-        return report;
+        if (own.averaged)
+            return CloseAveraged(number, startTicks, elapsed, closed);
+        // A per-call record counts every call, and a record never turns
+        // per-call again: this call is one of its open calls.
+        --own.openCalls;
+        store.Write(number - 1, elapsed, startTicks);
+        closed.callNumber = number;
+        closed.ticks = elapsed;
+        // Its count says how many slots it has too (ReadFigures).
+        figures.PublishAt<offsetof(RecordFigures, openCalls)>(own.openCalls);
+        figures.PublishAt<offsetof(RecordFigures, callCount)>(own.callCount);
+        return true;
     }
 
     // The owner reads its own figures; any other thread, with the table lock
@@ -177,6 +166,28 @@ private:
         return !figures.own.averaged || number <= figures.own.sampleLimit;
     }
 
+    bool CloseAveraged(std::uint64_t number, std::int64_t startTicks, std::int64_t elapsed, Closed& closed)
+    {
+        RecordFigures& own = figures.own;
+        if (number <= own.sampleLimit && own.openCalls > 0)
+            --own.openCalls;
+        bool report = false;
+        if (number < own.sampleLimit) {
+            AddAveragedSample(elapsed);
+            Mark(startTicks, elapsed);
+        } else if (number == own.sampleLimit) {
+            report = true;
+            closed.callNumber = own.callCount;
+            closed.ticks = store.First();
+            Mark(startTicks, elapsed);
+        }
+        own.slots = store.Size();
+        figures.PublishAt<offsetof(RecordFigures, openCalls)>(own.openCalls);
+        figures.PublishAt<offsetof(RecordFigures, callCount)>(own.callCount);
+        figures.PublishAt<offsetof(RecordFigures, slots)>(own.slots);
+        return report;
+    }
+
     void AddAveragedSample(std::int64_t elapsed)
     {
         RecordFigures& own = figures.own;
@@ -188,7 +199,11 @@ private:
         ++own.sampleCount;
         own.sumSquares += static_cast<double>(elapsed) * static_cast<double>(elapsed);
         store.Write(0, elapsed, 0);
-        figures.Publish(own.totalTicks, own.sampleCount, own.minTicks, own.maxTicks, own.sumSquares);
+        figures.PublishAt<offsetof(RecordFigures, totalTicks)>(own.totalTicks);
+        figures.PublishAt<offsetof(RecordFigures, sampleCount)>(own.sampleCount);
+        figures.PublishAt<offsetof(RecordFigures, minTicks)>(own.minTicks);
+        figures.PublishAt<offsetof(RecordFigures, maxTicks)>(own.maxTicks);
+        figures.PublishAt<offsetof(RecordFigures, sumSquares)>(own.sumSquares);
     }
 
     void Mark(std::int64_t start, std::int64_t elapsed)
@@ -196,21 +211,8 @@ private:
         RecordFigures& own = figures.own;
         own.markStart = start;
         own.markTicks = elapsed;
-        figures.Publish(own.markStart, own.markTicks);
-    }
-
-    // A per-call record has a slot for each call counted, so its count says
-    // how many slots it has (ReadFigures); only an averaged record's slots
-    // are published.
-    void PublishCounts()
-    {
-        RecordFigures& own = figures.own;
-        // averaged and openCalls share a word.
-        figures.Publish(own.openCalls, own.callCount);
-        if (own.averaged) {
-            own.slots = store.Size();
-            figures.Publish(own.slots);
-        }
+        figures.PublishAt<offsetof(RecordFigures, markStart)>(own.markStart);
+        figures.PublishAt<offsetof(RecordFigures, markTicks)>(own.markTicks);
     }
 
     std::mutex& tableLock;
