@@ -1,6 +1,7 @@
 #include "profiler/timing/SampleStore.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace profiler::detail {
@@ -32,19 +33,23 @@ std::size_t BlockBytes(std::uint64_t capacity, bool withStarts)
 
 SampleBlock* MakeBlock(std::uint64_t first, std::uint64_t capacity, bool withStarts)
 {
-    void* memory = std::calloc(1, BlockBytes(capacity, withStarts));
+    void* memory = std::malloc(BlockBytes(capacity, withStarts));
     if (memory == nullptr)
         return nullptr;
     SampleBlock* block = static_cast<SampleBlock*>(memory);
     block->first = first;
     block->capacity = static_cast<std::uint32_t>(capacity);
-    // calloc's zero bytes are zero values of the lock-free atomics placed on
-    // them; every slot holds kOpenCallTicks until its call is written, so
-    // that a Start need not mark its slot.
+    // The bytes set here are the values of the lock-free atomics placed on
+    // them: every slot holds kOpenCallTicks until its call is written, so
+    // that a Start need not mark its slot, and every start 0.
+    const std::size_t slotBytes = static_cast<std::size_t>(capacity) * sizeof(std::int64_t);
+    std::memset(block + 1, kOpenCallByte, slotBytes);
     block->ticks = reinterpret_cast<CPublished64*>(block + 1);
-    block->starts = withStarts ? block->ticks + capacity : nullptr;
-    for (std::uint64_t i = 0; i < capacity; ++i)
-        block->ticks[i].Set(static_cast<std::uint64_t>(kOpenCallTicks));
+    block->starts = nullptr;
+    if (withStarts) {
+        std::memset(reinterpret_cast<unsigned char*>(block + 1) + slotBytes, 0, slotBytes);
+        block->starts = block->ticks + capacity;
+    }
     return block;
 }
 

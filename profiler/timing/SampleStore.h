@@ -31,8 +31,10 @@ std::size_t SampleMemoryHeld();
 void KeepStartTicks(bool keep);
 
 // What a slot holds until its call is written: a reading no call can take
-// (2^63 ticks). Readers skip such slots, those of calls still open.
-constexpr std::int64_t kOpenCallTicks = INT64_MIN;
+// (close to -2^63 ticks), every byte 0x80, so that a new block is marked by
+// one memset. Readers skip such slots, those of calls still open.
+constexpr unsigned char kOpenCallByte = 0x80;
+constexpr std::int64_t kOpenCallTicks = static_cast<std::int64_t>(0x8080808080808080u);
 
 struct SampleBlock {
     std::uint64_t first;
