@@ -123,7 +123,7 @@ TEST_CASE("trace writing", "[trace]")
     PrintFigure("trace writing", MedianRatio("trace", Rounds()), "<= 2", detail);
 }
 
-// Sample blocks come from malloc and only grow while nothing spills, so the
+// Sample blocks come from calloc and only grow while nothing spills, so the
 // peak is what operator new held at its most plus the blocks held at the end;
 // the process's peak pagefile usage is beside it as a check.
 TEST_CASE("memory", "[memory]")
@@ -147,7 +147,7 @@ TEST_CASE("memory", "[memory]")
     const double perSample = kept > 0 ? static_cast<double>(newPeak + blocks) / static_cast<double>(kept) : 0;
     char detail[320];
     std::snprintf(detail, sizeof detail,
-                  "bytes per kept sample at the peak: %zu bytes of sample blocks (malloc) + %zu at the peak of "
+                  "bytes per kept sample at the peak: %zu bytes of sample blocks (calloc) + %zu at the peak of "
                   "operator new, %llu of %d samples kept; peak pagefile usage grew %zu bytes",
                   blocks, newPeak, static_cast<unsigned long long>(kept), kCalls, pagefileGrowth);
     PrintFigure("memory", perSample, "<= 8.5 bytes per kept sample", detail);

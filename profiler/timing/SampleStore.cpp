@@ -1,7 +1,6 @@
 #include "profiler/timing/SampleStore.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <new>
 
 namespace profiler::detail {
@@ -33,23 +32,17 @@ std::size_t BlockBytes(std::uint64_t capacity, bool withStarts)
 
 SampleBlock* MakeBlock(std::uint64_t first, std::uint64_t capacity, bool withStarts)
 {
-    void* memory = std::malloc(BlockBytes(capacity, withStarts));
+    void* memory = std::calloc(1, BlockBytes(capacity, withStarts));
     if (memory == nullptr)
         return nullptr;
     SampleBlock* block = static_cast<SampleBlock*>(memory);
     block->first = first;
     block->capacity = static_cast<std::uint32_t>(capacity);
-    // The bytes set here are the values of the lock-free atomics placed on
-    // them: every slot holds kOpenCallTicks until its call is written, so
-    // that a Start need not mark its slot, and every start 0.
-    const std::size_t slotBytes = static_cast<std::size_t>(capacity) * sizeof(std::int64_t);
-    std::memset(block + 1, kOpenCallByte, slotBytes);
+    // calloc's zero bytes are zero values of the lock-free atomics placed on
+    // them: every slot reads as kOpenCallTicks until its call is written
+    // (StoredTicks), every start as 0.
     block->ticks = reinterpret_cast<CPublished64*>(block + 1);
-    block->starts = nullptr;
-    if (withStarts) {
-        std::memset(reinterpret_cast<unsigned char*>(block + 1) + slotBytes, 0, slotBytes);
-        block->starts = block->ticks + capacity;
-    }
+    block->starts = withStarts ? block->ticks + capacity : nullptr;
     return block;
 }
 
@@ -90,7 +83,12 @@ bool CSampleStore::ReadSpilled(const Segment& segment, std::uint64_t from, std::
     const std::size_t bytes = count * sizeof(std::int64_t);
     const std::int64_t ticksAt = segment.offset + static_cast<std::int64_t>(from * sizeof(std::int64_t));
     const std::int64_t startsAt = segment.offset + static_cast<std::int64_t>((segment.count + from) * sizeof(std::int64_t));
-    return ReadSpilledBytes(ticksAt, ticks, bytes) && (!segment.hasStarts || ReadSpilledBytes(startsAt, starts, bytes));
+    if (!ReadSpilledBytes(ticksAt, ticks, bytes) || (segment.hasStarts && !ReadSpilledBytes(startsAt, starts, bytes)))
+        return false;
+    // The file holds the slots as they were stored.
+    for (std::size_t i = 0; i < count; ++i)
+        ticks[i] = LoadedTicks(static_cast<std::uint64_t>(ticks[i]));
+    return true;
 }
 
 SampleBlock* CSampleStore::Find(std::uint64_t index) const

@@ -30,11 +30,21 @@ std::size_t SampleMemoryHeld();
 // While on, new blocks keep each call's start reading beside its ticks.
 void KeepStartTicks(bool keep);
 
-// What a slot holds until its call is written: a reading no call can take
-// (close to -2^63 ticks), every byte 0x80, so that a new block is marked by
-// one memset. Readers skip such slots, those of calls still open.
-constexpr unsigned char kOpenCallByte = 0x80;
-constexpr std::int64_t kOpenCallTicks = static_cast<std::int64_t>(0x8080808080808080u);
+// What a slot reads as until its call is written: a reading no call can take
+// (-2^63 ticks). Readers skip such slots, those of calls still open.
+constexpr std::int64_t kOpenCallTicks = INT64_MIN;
+
+// A slot holds its ticks with the top bit flipped, so that the zero bytes of
+// a new block read as kOpenCallTicks: a Start writes nothing to its slot, and
+// a block's pages are touched only as its calls are written.
+inline std::uint64_t StoredTicks(std::int64_t ticks)
+{
+    return static_cast<std::uint64_t>(ticks) ^ (std::uint64_t(1) << 63);
+}
+inline std::int64_t LoadedTicks(std::uint64_t stored)
+{
+    return static_cast<std::int64_t>(stored ^ (std::uint64_t(1) << 63));
+}
 
 struct SampleBlock {
     std::uint64_t first;
@@ -75,7 +85,7 @@ public:
     {
         Append(tableLock, oldestOpen);
         if (current != nullptr)
-            current->ticks[static_cast<std::size_t>(size - 1 - currentFirst)].Set(static_cast<std::uint64_t>(ticks));
+            current->ticks[static_cast<std::size_t>(size - 1 - currentFirst)].Set(StoredTicks(ticks));
     }
 
     // Owner, under the thread's sequence count: the ticks of a call, and its
@@ -92,7 +102,7 @@ public:
     std::int64_t First() const
     {
         return !segments.empty() && segments.front().where == Where::memory
-                   ? static_cast<std::int64_t>(segments.front().block->ticks[0].Get())
+                   ? LoadedTicks(segments.front().block->ticks[0].Get())
                    : 0;
     }
 
@@ -138,7 +148,7 @@ private:
 inline void CSampleStore::WriteIn(SampleBlock* block, std::uint64_t index, std::int64_t ticks, std::int64_t start)
 {
     const std::size_t at = static_cast<std::size_t>(index - block->first);
-    block->ticks[at].Set(static_cast<std::uint64_t>(ticks));
+    block->ticks[at].Set(StoredTicks(ticks));
     if (block->starts != nullptr)
         block->starts[at].Set(static_cast<std::uint64_t>(start));
 }
@@ -189,7 +199,7 @@ std::uint64_t CSampleStore::ForEach(std::uint64_t count, const Sequence& sequenc
                         const std::size_t from = static_cast<std::size_t>(done);
                         auto readSlots = [&](std::size_t first, std::size_t last) {
                             for (std::size_t i = first; i < last; ++i) {
-                                ticks[i] = static_cast<std::int64_t>(block.ticks[from + i].Get());
+                                ticks[i] = LoadedTicks(block.ticks[from + i].Get());
                                 starts[i] = hasStarts ? static_cast<std::int64_t>(block.starts[from + i].Get()) : 0;
                             }
                         };
