@@ -2,7 +2,7 @@
 
 #include <unordered_map>
 
-#include "profiler/timing/Record.h"
+#include "profiler/timing/RecordRef.h"
 #include "profiler/timing/RecordWalk.h"
 
 namespace profiler::detail {
@@ -13,7 +13,7 @@ namespace {
 // that share whether their starts were kept.
 class CRecordSamples final : public CSampleSource {
 public:
-    CRecordSamples(const CRecord& record, std::uint64_t slots) : record(record), slots(slots) {}
+    CRecordSamples(CRecordRef record, std::uint64_t slots) : record(record), slots(slots) {}
 
     std::uint64_t ForEachSpan(void (*visit)(void* context, const SampleSpan& span), void* context) const override
     {
@@ -49,18 +49,17 @@ public:
     }
 
 private:
-    const CRecord& record;
+    CRecordRef record;
     std::uint64_t slots;
 };
 
-RecordFacts FactsOf(std::size_t thread, const CRecord& record, const RecordFigures& figures,
-                    const SelfFigures& self)
+RecordFacts FactsOf(std::size_t thread, CRecordRef record, const RecordFigures& figures, const SelfFigures& self)
 {
     RecordFacts facts;
     facts.thread = thread;
-    facts.function = record.function;
-    facts.location = record.location;
-    facts.notes = record.notes;
+    facts.function = record.Function();
+    facts.location = record.Location();
+    facts.notes = record.Notes();
     facts.averaged = figures.averaged;
     facts.callCount = figures.callCount;
     facts.sampleLimit = figures.sampleLimit;
@@ -103,9 +102,9 @@ public:
         if (visitor != nullptr)
             visitor->Thread(thread);
     }
-    void Record(const ThreadInWalk& walked, const CRecord& record, const RecordFigures& figures)
+    void Record(const ThreadInWalk& walked, CRecordRef record, const RecordFigures& figures)
     {
-        indexOf.emplace(&record, recordsSoFar++);
+        indexOf.emplace(record.Key(), recordsSoFar++);
         if (visitor == nullptr)
             return;
         const CRecordSamples samples(record, figures.slots);
@@ -143,7 +142,7 @@ private:
     std::size_t threadIndex = 0;
     std::uint32_t cutAtDepth = 0;
     CThreadCalls::Reading reading;
-    std::unordered_map<const CRecord*, std::size_t> indexOf;
+    std::unordered_map<const void*, std::size_t> indexOf;
 };
 
 }  // namespace

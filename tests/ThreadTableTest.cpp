@@ -56,7 +56,7 @@ struct CLockCheckingVisitor {
     int heldInSamples = 0;
     bool Done() const { return false; }
     void Thread(const profiler::detail::ThreadInWalk&) {}
-    void Record(const profiler::detail::ThreadInWalk& thread, const profiler::detail::CRecord& record,
+    void Record(const profiler::detail::ThreadInWalk& thread, profiler::detail::CRecordRef record,
                 const profiler::detail::RecordFigures& figures)
     {
         ++records;

@@ -19,6 +19,7 @@
 
 namespace profiler::detail {
 
+class CEndedRecord;
 class CThreadTable;
 
 // What an averaged or per-call record shows apart from its per-call ticks,
@@ -189,6 +190,9 @@ public:
     }
 
 private:
+    // Folds a record whose thread ended, and makes it live again.
+    friend class CEndedRecord;
+
     std::int64_t* OpenGrowing();
 
     // Whether a call of this number is in the record's count.

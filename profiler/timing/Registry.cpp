@@ -11,7 +11,9 @@ namespace {
 
 void WINAPI GiveBackAtThreadEnd(void* table)
 {
-    if (table != nullptr)
+    // Only the owner may give back what it uses: a fiber deleted on
+    // another thread than the one that timed on it leaves the table be.
+    if (table != nullptr && table == ReadThreadSlot())
         static_cast<CThreadTable*>(table)->GiveBack();
 }
 
