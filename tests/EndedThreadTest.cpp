@@ -157,6 +157,17 @@ void TimeEveryShape(CProfiler& profiler)
     Nest(profiler, 70);
 }
 
+// More calls of one record than a record folds with, each under an outer call.
+void TimeMany(CProfiler& profiler)
+{
+    profiler.Start("Outer", "Many()", "", false, 1);
+    for (int i = 0; i < 4100; ++i) {
+        profiler.Start("Many", "Many()", "", false, 1);
+        profiler.Stop("Many", "Many()");
+    }
+    profiler.Stop("Outer", "Many()");
+}
+
 }  // namespace
 
 class EndedThread : public ::testing::Test {
@@ -165,8 +176,7 @@ protected:
 };
 
 // The oracle: every output and figure read while the threads were live,
-// against the same read from the folded tables once they ended. A thread
-// with a record of more samples than fold stays live, its figures whole.
+// against the same read from the folded tables once they ended.
 TEST_F(EndedThread, EveryOutputIsTheOneWrittenBeforeTheThreadsEnded)
 {
     CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_LOG, 1000, "Ended Test");
@@ -186,8 +196,8 @@ TEST_F(EndedThread, EveryOutputIsTheOneWrittenBeforeTheThreadsEnded)
     const auto worker = [&](int which) {
         profiler.NameThread("Worker " + std::to_string(which));
         ids[which] = GetCurrentThreadId();
-        // The second keeps no starts; the third keeps them for some of its calls only.
-        profiler::detail::KeepStartTicks(which == 0);
+        // The second keeps the starts of its later calls only.
+        profiler::detail::KeepStartTicks(which != 1);
         TimeEveryShape(profiler);
         profiler::detail::KeepStartTicks(true);
         TimeEveryShape(profiler);
@@ -219,9 +229,12 @@ TEST_F(EndedThread, EveryOutputIsTheOneWrittenBeforeTheThreadsEnded)
         thread.join();
 
     EXPECT_EQ(FoldedOf(*TableOf(ids[0])), std::make_pair(kShapeRecords, kShapeRecords));
-    // Some blocks with starts and some without: left live, as is a record of many samples.
-    EXPECT_EQ(FoldedOf(*TableOf(ids[1])).first, 0u);
-    EXPECT_EQ(FoldedOf(*TableOf(ids[2])).first, 0u);
+    // A record of blocks with starts and blocks without stays live among
+    // the folded, as does a record of more samples than fold.
+    const std::pair<std::size_t, std::size_t> mixed = FoldedOf(*TableOf(ids[1]));
+    EXPECT_GT(mixed.first, 0u);
+    EXPECT_LT(mixed.first, mixed.second);
+    EXPECT_EQ(FoldedOf(*TableOf(ids[2])), std::make_pair(kShapeRecords, kShapeRecords + 1));
     std::string after;
     for (DWORD id : ids)
         after += FiguresText(id);
@@ -248,11 +261,13 @@ TEST_F(EndedThread, ATableFoldedAndTimedAgainTimesOnAsIfNeverFolded)
         std::thread([&] {
             scripted_counter::Reset(100, 7);
             TimeEveryShape(profiler);
+            TimeMany(profiler);   // stays live among the folded
             if (giveBack == 1)
                 CRegistry::ThisThread()->GiveBack();
             folded[giveBack] = FoldedOf(*CRegistry::ThisThread()).first;
             TimeEveryShape(profiler);
             Nest(profiler, 80);
+            TimeMany(profiler);
             profiler.Start("Later", "Pool()", "", false, 1);
             profiler.Stop("Later", "Pool()");
             figures[giveBack] = FiguresText(GetCurrentThreadId());
@@ -260,7 +275,7 @@ TEST_F(EndedThread, ATableFoldedAndTimedAgainTimesOnAsIfNeverFolded)
         }).join();
     }
     EXPECT_EQ(folded[0], 0u);
-    EXPECT_EQ(folded[1], kShapeRecords);
+    EXPECT_EQ(folded[1], kShapeRecords + 1);   // all but Many
     EXPECT_EQ(foldedAtTheEnd[1], 0u);   // live again, all of them
     EXPECT_GT(figures[0].size(), 1000u);
     EXPECT_EQ(figures[1], figures[0]);

@@ -439,6 +439,16 @@ std::vector<CThreadCalls::FoldedNode> CThreadCalls::FoldedTree(
 
 void CThreadCalls::Fold(std::vector<FoldedNode>& tree)
 {
+    // A record that stays live forgets the nodes that go: its next call
+    // finds its node again, once the tree is live again.
+    CChunkedStore<CallNode>::Cursor cursor(nodes);
+    for (std::size_t i = 0; i < nodes.Size(); ++i) {
+        RecordAccounting& accounting = cursor.Next()->record->accounting;
+        accounting.hintParent = nullptr;
+        accounting.hintNode = nullptr;
+        accounting.hintFlags = kSlow;
+        accounting.firstNode = nullptr;
+    }
     folded.swap(tree);
     nodes.Clear();
     firstRoot = nullptr;

@@ -174,7 +174,7 @@ public:
     // node's record by its folded form in foldedOf; throws bad_alloc.
     std::vector<FoldedNode> FoldedTree(const std::unordered_map<const CRecord*, const void*>& foldedOf) const;
     // Owner, with the lock held: the folded tree in place of the nodes,
-    // which it gives back.
+    // which it gives back, before any record folds.
     void Fold(std::vector<FoldedNode>& tree);
     // Owner, with the lock held: the nodes again from the folded tree, each
     // node's record by liveOf, whose lists of nodes are made anew; throws

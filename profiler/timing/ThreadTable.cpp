@@ -141,36 +141,31 @@ void CThreadTable::Fold()
 {
     if (folded || calls.AnyOpen())
         return;   // a call left open: its Stop may still come
+    // A record that does not fold (CEndedRecord::Fold) stays live among
+    // the folded, its nodes folded with the others.
     std::vector<CEndedRecord*> ended;
     std::vector<CThreadCalls::FoldedNode> tree;
-    bool whole = true;
     try {
         ended.reserve(records.size());
         std::unordered_map<const CRecord*, const void*> foldedOf;
         for (CRecordRef record : records) {
             CEndedRecord* made = CEndedRecord::Fold(*record.Live());
-            if (made == nullptr) {
-                whole = false;
-                break;
-            }
             ended.push_back(made);
-            foldedOf.emplace(record.Live(), CRecordRef(made).Key());
+            foldedOf.emplace(record.Live(), made != nullptr ? CRecordRef(made).Key() : record.Key());
         }
-        if (whole)
-            tree = calls.FoldedTree(foldedOf);
+        tree = calls.FoldedTree(foldedOf);
     } catch (const std::bad_alloc&) {
-        whole = false;
-    }
-    if (!whole) {
         for (CEndedRecord* made : ended)
             CEndedRecord::Free(made);
         return;   // kept live
     }
+    calls.Fold(tree);
     for (std::size_t at = 0; at < records.size(); ++at) {
+        if (ended[at] == nullptr)
+            continue;
         delete records[at].Live();
         records[at] = CRecordRef(ended[at]);
     }
-    calls.Fold(tree);
     std::vector<CRecord*>().swap(buckets);
     std::vector<std::uint32_t>().swap(hashes);
     std::vector<CRecord*>().swap(sites);
@@ -195,8 +190,11 @@ bool CThreadTable::Unfold()
         live.reserve(records.size());
         std::unordered_map<const void*, CRecord*> liveOf;
         for (CRecordRef record : records) {
-            live.push_back(record.Ended()->Unfold(*this, lock));
-            liveOf.emplace(record.Key(), live.back().get());
+            if (record.Ended() != nullptr)
+                live.push_back(record.Ended()->Unfold(*this, lock));
+            else
+                live.emplace_back();   // live still
+            liveOf.emplace(record.Key(), live.back() != nullptr ? live.back().get() : record.Live());
         }
         std::size_t size = 8;
         while (live.size() * 2 > size)
@@ -211,9 +209,11 @@ bool CThreadTable::Unfold()
     hashes.swap(grownHashes);
     indexed = 0;
     for (std::size_t at = 0; at < records.size(); ++at) {
-        CEndedRecord::Free(records[at].Ended());
-        CRecord* record = live[at].release();
-        records[at] = CRecordRef(record);
+        if (live[at] != nullptr) {
+            CEndedRecord::Free(records[at].Ended());
+            records[at] = CRecordRef(live[at].release());
+        }
+        CRecord* record = records[at].Live();
         Index(record, HashLabels(record->function, record->location));
     }
     folded = false;
