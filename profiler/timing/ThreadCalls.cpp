@@ -460,21 +460,28 @@ void CThreadCalls::Unfold(const std::unordered_map<const void*, CRecord*>& liveO
     // of children and of a record's nodes is as it was.
     CChunkedStore<CallNode> made;
     std::vector<CallNode*> madeAt;
-    madeAt.reserve(folded.size());
     CallNode* roots = nullptr;
-    for (const FoldedNode& was : folded) {
-        CRecord* record = liveOf.at(was.record);
-        CallNode* parent = was.parent == kNone ? nullptr : madeAt[was.parent];
-        CallNode& node = made.Emplace(record, parent, static_cast<std::uint32_t>(made.Size()));
-        madeAt.push_back(&node);
-        node.calls.Add(was.calls);
-        node.totalTicks.Add(static_cast<std::uint64_t>(was.totalTicks));
-        node.adjustTicks.Add(static_cast<std::uint64_t>(was.adjustTicks));
-        CallNode** first = parent == nullptr ? &roots : &parent->firstChild;
-        node.nextSibling = *first;
-        *first = &node;
-        node.nextOfRecord = record->accounting.firstNode;
-        record->accounting.firstNode = &node;
+    try {
+        madeAt.reserve(folded.size());
+        for (const FoldedNode& was : folded) {
+            CRecord* record = liveOf.at(was.record);
+            CallNode* parent = was.parent == kNone ? nullptr : madeAt[was.parent];
+            CallNode& node = made.Emplace(record, parent, static_cast<std::uint32_t>(made.Size()));
+            madeAt.push_back(&node);
+            node.calls.Add(was.calls);
+            node.totalTicks.Add(static_cast<std::uint64_t>(was.totalTicks));
+            node.adjustTicks.Add(static_cast<std::uint64_t>(was.adjustTicks));
+            CallNode** first = parent == nullptr ? &roots : &parent->firstChild;
+            node.nextSibling = *first;
+            *first = &node;
+            node.nextOfRecord = record->accounting.firstNode;
+            record->accounting.firstNode = &node;
+        }
+    } catch (const std::bad_alloc&) {
+        // The records that stayed live forget the nodes that go with made.
+        for (const auto& live : liveOf)
+            live.second->accounting.firstNode = nullptr;
+        throw;
     }
     nodes.Swap(made);
     firstRoot = roots;
