@@ -56,11 +56,13 @@ CProfiler::FUNCTION_PROFILE CopyOf(CRecordRef record, const profiler::detail::Re
     copy.minTicks = figures.minTicks;
     copy.maxTicks = figures.maxTicks;
     copy.ticks.reserve(static_cast<std::size_t>(figures.slots));
-    record.ForEachSample(figures.slots, [&copy](std::uint64_t, std::int64_t ticks, std::int64_t, bool) {
-        copy.ticks.push_back(ticks);
-    });
+    // What the store could not keep, as it counts them: the slots of open
+    // calls are neither kept nor dropped, whoever reads.
+    copy.droppedSamples =
+        record.ForEachSample(figures.slots, [&copy](std::uint64_t, std::int64_t ticks, std::int64_t, bool) {
+            copy.ticks.push_back(ticks);
+        });
     copy.openCalls = figures.openCalls;
-    copy.droppedSamples = figures.slots - figures.openCalls - copy.ticks.size();
     copy.coveredTicks = self.coveredTicks;
     copy.selfTicks = self.selfTicks;
     copy.accountedCalls = self.accountedCalls;

@@ -26,17 +26,13 @@
 #include "profiler/timing/SampleStore.h"
 #include "support/ProfilerSession.h"
 #include "support/TestFiles.h"
+#include "support/ThreadFigures.h"
+#include "support/ToldFailures.h"
 
 using profiler::detail::CRegistry;
 using profiler::detail::CThreadTable;
 
 namespace {
-
-class CQuietTeller final : public profiler::detail::CFailureTeller {
-public:
-    void Tell(const std::string& failure) override { told += failure + "\n"; }
-    std::string told;
-};
 
 // Every file Shutdown writes, written now from the live tables, as name and bytes.
 std::vector<std::pair<std::string, std::string>> EveryOutput()
@@ -50,14 +46,14 @@ std::vector<std::pair<std::string, std::string>> EveryOutput()
     facts.processId = 7;
     facts.date = "2026-01-02 03:04:05";
     const profiler::detail::CLiveRun run(facts);
-    CQuietTeller teller;
+    CToldFailures teller;
     EXPECT_TRUE(profiler::detail::WriteLogFile(run, teller));
     const profiler::detail::SummaryTable table = profiler::detail::CollectSummary(run, true);
     profiler::detail::WriteSummaryFiles(run.Facts(), table, teller);
     profiler::detail::WriteReportFile(run.Facts(), table, teller);
     profiler::detail::WriteTraceFile(run, teller);
     profiler::detail::WriteCaptureFile(run, teller);
-    EXPECT_EQ(teller.told, "");
+    EXPECT_TRUE(teller.told.empty());
     std::vector<std::pair<std::string, std::string>> files;
     for (const char* name :
          {profiler::detail::kLogFileName, profiler::detail::kSummaryFileName, profiler::detail::kSummaryCsvFileName,
@@ -66,32 +62,12 @@ std::vector<std::pair<std::string, std::string>> EveryOutput()
     return files;
 }
 
-// A thread's figures as the program reads them: each record's and each node's.
+// A thread's figures as read now; empty for a thread with no records.
 std::string FiguresText(DWORD id)
 {
-    std::string text;
-    for (const CProfiler::THREAD_PROFILES& thread : CProfiler::GetInstance().ThreadProfiles()) {
-        if (thread.threadId != id)
-            continue;
-        text += "cut at " + std::to_string(thread.cutAtDepth) + "\n";
-        for (const CProfiler::FUNCTION_PROFILE& p : thread.profiles) {
-            text += p.function + "|" + p.location + "|" + p.notes + " " + std::to_string(p.averaged) + " " +
-                    std::to_string(p.callCount) + " " + std::to_string(p.sampleLimit) + " " +
-                    std::to_string(p.openCalls) + " " + std::to_string(p.totalTicks) + " " +
-                    std::to_string(p.sampleCount) + " " + std::to_string(p.minTicks) + " " +
-                    std::to_string(p.maxTicks) + " " + std::to_string(p.droppedSamples) + " " +
-                    std::to_string(p.coveredTicks) + " " + std::to_string(p.selfTicks) + " " +
-                    std::to_string(p.accountedCalls) + " ticks";
-            for (std::int64_t ticks : p.ticks)
-                text += " " + std::to_string(ticks);
-            text += "\n";
-        }
-        for (const CProfiler::CALL_NODE& node : thread.callTree)
-            text += std::to_string(node.profile) + "<" + std::to_string(node.parent) + " " +
-                    std::to_string(node.depth) + " " + std::to_string(node.calls) + " " +
-                    std::to_string(node.totalTicks) + " " + std::to_string(node.selfTicks) + "\n";
-    }
-    return text;
+    const std::vector<CProfiler::THREAD_PROFILES> threads = CProfiler::GetInstance().ThreadProfiles();
+    const CProfiler::THREAD_PROFILES* thread = ThreadOf(threads, id);
+    return thread != nullptr ? FiguresText(*thread) : std::string();
 }
 
 CThreadTable* TableOf(DWORD id)
