@@ -22,13 +22,17 @@ class CChunkedStore {
     };
     // Items begin at the first bound of their alignment past the chunk's header.
     static constexpr std::size_t kItemsAt = (sizeof(Chunk) + alignof(Item) - 1) / alignof(Item) * alignof(Item);
-    static Item* ItemsOf(Chunk* chunk)
+    // Where a chunk's item lies, made or not.
+    static void* PlaceOf(Chunk* chunk, std::size_t at)
     {
-        return std::launder(reinterpret_cast<Item*>(reinterpret_cast<unsigned char*>(chunk) + kItemsAt));
+        return reinterpret_cast<unsigned char*>(chunk) + kItemsAt + at * sizeof(Item);
     }
-    static const Item* ItemsOf(const Chunk* chunk)
+    // A chunk's item, made.
+    static Item* ItemOf(Chunk* chunk, std::size_t at) { return std::launder(static_cast<Item*>(PlaceOf(chunk, at))); }
+    static const Item* ItemOf(const Chunk* chunk, std::size_t at)
     {
-        return std::launder(reinterpret_cast<const Item*>(reinterpret_cast<const unsigned char*>(chunk) + kItemsAt));
+        return std::launder(reinterpret_cast<const Item*>(reinterpret_cast<const unsigned char*>(chunk) + kItemsAt +
+                                                          at * sizeof(Item)));
     }
     static_assert(alignof(Item) <= alignof(std::max_align_t), "operator new aligns the chunk for its items");
 
@@ -54,7 +58,7 @@ public:
             (last == nullptr ? first : last->next) = chunk;
             last = chunk;
         }
-        Item* item = new (ItemsOf(last) + last->used) Item(std::forward<Arguments>(arguments)...);
+        Item* item = new (PlaceOf(last, last->used)) Item(std::forward<Arguments>(arguments)...);
         ++last->used;
         ++count;
         return *item;
@@ -65,9 +69,8 @@ public:
     {
         for (Chunk* chunk = first; chunk != nullptr;) {
             Chunk* next = chunk->next;
-            Item* items = ItemsOf(chunk);
             for (std::size_t i = 0; i < chunk->used; ++i)
-                items[i].~Item();
+                ItemOf(chunk, i)->~Item();
             ::operator delete(chunk);
             chunk = next;
         }
@@ -95,7 +98,7 @@ public:
                 chunk = chunk->next;
                 at = 0;
             }
-            return ItemsOf(chunk) + at++;
+            return ItemOf(chunk, at++);
         }
 
     private:
