@@ -333,3 +333,60 @@ TEST_F(EndedThread, AReadersPinKeepsTheFormItReadsIn)
     EXPECT_EQ(FoldedOf(*ownerTable).first, kShapeRecords);   // folded again at its end
     EXPECT_NE(timedOn.find("Load|Pool()|disk 0 80 "), std::string::npos) << timedOn;
 }
+
+// Readers racing threads as they end: every reading of a thread that has
+// timed its last is the one it read of itself, whether the reading finds
+// its records live, folding or folded.
+TEST_F(EndedThread, ReadingsRacingTheEndsOfThreadsAreWhole)
+{
+    CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_LOG);
+    scripted_counter::Reset(100, 7);
+    constexpr int kThreads = 24;
+    std::mutex timing;
+    std::mutex lock;
+    std::vector<std::pair<DWORD, std::string>> last;   // each thread's own last reading
+    std::atomic<int> ended{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            {
+                // One at a time, for the scripted counter's sake; they end at once.
+                std::lock_guard<std::mutex> one(timing);
+                TimeEveryShape(profiler);
+            }
+            std::string own = FiguresText(GetCurrentThreadId());
+            std::lock_guard<std::mutex> hold(lock);
+            last.emplace_back(GetCurrentThreadId(), std::move(own));
+        });
+    }
+    std::thread ender([&] {
+        for (std::thread& thread : threads) {
+            thread.join();
+            ++ended;
+        }
+    });
+    int readings = 0;
+    int mismatches = 0;
+    while (ended < kThreads || readings < 20) {
+        std::vector<std::pair<DWORD, std::string>> timedTheirLast;
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            timedTheirLast = last;
+        }
+        const std::vector<CProfiler::THREAD_PROFILES> read = profiler.ThreadProfiles();
+        for (const auto& [id, own] : timedTheirLast) {
+            const CProfiler::THREAD_PROFILES* thread = ThreadOf(read, id);
+            mismatches += thread == nullptr || FiguresText(*thread) != own;
+        }
+        ++readings;
+    }
+    ender.join();
+    EXPECT_EQ(mismatches, 0);
+    std::size_t folded = 0;
+    for (const auto& [id, own] : last) {
+        EXPECT_EQ(FiguresText(id), own);
+        folded += FoldedOf(*TableOf(id)).first;
+    }
+    // A thread whose end came while a reading held its table stays live.
+    EXPECT_GT(folded, 0u);
+}
