@@ -99,6 +99,6 @@ TEST(ManyRecords, TheReportWrittenInPiecesIsThePageMadeWhole)
     EXPECT_TRUE(teller.told.empty());
     const std::string whole = std::string(profiler::detail::kReportPageHead) +
                               profiler::detail::ReportPageData(run, table) + profiler::detail::kReportPageTail;
-    EXPECT_GT(whole.size(), 3u * 65536);
+    EXPECT_GT(whole.size(), 3u * 65536);   // many pieces
     EXPECT_TRUE(written == whole) << written.size() << " bytes written, " << whole.size() << " made whole";
 }

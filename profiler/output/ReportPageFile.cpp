@@ -21,6 +21,9 @@ namespace profiler::detail {
 namespace {
 
 constexpr const char* kReportName = kReportFileName;
+// The data goes to the file's buffer in pieces of about this many bytes: a
+// few rows' worth, held once.
+constexpr std::size_t kPieceBytes = 16 * 1024;
 
 // The record's fields in the order of its array of values (the page's
 // report-data.js reads them by this list): a name ending in "Ticks" is a
@@ -237,7 +240,7 @@ void WriteReportFile(const CRun& run, const SummaryTable& table, CFailureTeller&
         file->Text(kReportPageHead);
         std::string data;
         AppendReportPageData(run, table, data, [&file](std::string& piece) {
-            if (piece.size() < 65536)
+            if (piece.size() < kPieceBytes)
                 return;
             file->Text(piece);
             piece.clear();
