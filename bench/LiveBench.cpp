@@ -153,6 +153,31 @@ double WriterRate(CProfiler& profiler, int reports)
 const std::string kReportCharacters =
     "Function: Function0\nLocation: Loop()\nCall Number: 4321\nTicks: 3 Secs: 0.00000030\n\n";
 
+struct WriterRates {
+    double writer;   // reports a second through the writer
+    double plain;    // plain writes a second of the same characters
+};
+
+// Round by round, a burst through the writer against 500 plain writes of a
+// report's characters; the medians of the rounds, recorded as "writer
+// <target>" and "plain <target>".
+template <typename PlainWrite>
+WriterRates WriterAgainstPlain(CProfiler& profiler, const std::string& target, PlainWrite plainWrite)
+{
+    std::vector<double> rates;
+    std::vector<double> plain;
+    for (int round = 0; round < Rounds(); ++round) {
+        rates.push_back(WriterRate(profiler, 500));
+        const std::int64_t start = Now();
+        for (int write = 0; write < 500; ++write)
+            plainWrite();
+        plain.push_back(500 / (TicksToNanoseconds(Now() - start) / 1e9));
+    }
+    RecordSamples("writer " + target, rates);
+    RecordSamples("plain " + target, plain);
+    return {MedianNanoseconds("writer " + target), MedianNanoseconds("plain " + target)};
+}
+
 }  // namespace
 
 TEST_CASE("live report cost, mode 0", "[live-debugger]")
@@ -204,22 +229,13 @@ TEST_CASE("writer to the console", "[live-writer-console]")
     const HANDLE console = static_cast<HANDLE>(profiler.Console().OutputHandle());
     REQUIRE(console != nullptr);
     MakeTable(profiler, 1, false);
-    std::vector<double> rates;
-    std::vector<double> plain;
-    for (int round = 0; round < Rounds(); ++round) {
-        rates.push_back(WriterRate(profiler, 500));
-        const std::int64_t start = Now();
-        for (int write = 0; write < 500; ++write) {
-            DWORD written = 0;
-            WriteConsoleA(console, kReportCharacters.data(), static_cast<DWORD>(kReportCharacters.size()), &written,
-                          nullptr);
-        }
-        plain.push_back(500 / (TicksToNanoseconds(Now() - start) / 1e9));
-    }
-    RecordSamples("writer console", rates);
-    RecordSamples("plain console", plain);
-    const double rate = MedianNanoseconds("writer console");
-    const double plainRate = MedianNanoseconds("plain console");
+    const WriterRates rates = WriterAgainstPlain(profiler, "console", [console] {
+        DWORD written = 0;
+        WriteConsoleA(console, kReportCharacters.data(), static_cast<DWORD>(kReportCharacters.size()), &written,
+                      nullptr);
+    });
+    const double rate = rates.writer;
+    const double plainRate = rates.plain;
     char detail[256];
     std::snprintf(detail, sizeof detail,
                   "reports a second; %.0f µs a report against %.0f µs for one WriteConsoleA of its %u characters "
@@ -233,19 +249,10 @@ TEST_CASE("writer to the debugger output", "[live-writer-debugger]")
     CProfiler& profiler = CProfiler::GetInstance();
     profiler.Init("Benchmark", PROFILE_OUTPUT_DEBUGGER);
     MakeTable(profiler, 1, false);
-    std::vector<double> rates;
-    std::vector<double> plain;
-    for (int round = 0; round < Rounds(); ++round) {
-        rates.push_back(WriterRate(profiler, 500));
-        const std::int64_t start = Now();
-        for (int write = 0; write < 500; ++write)
-            OutputDebugStringA(kReportCharacters.c_str());
-        plain.push_back(500 / (TicksToNanoseconds(Now() - start) / 1e9));
-    }
-    RecordSamples("writer debugger", rates);
-    RecordSamples("plain debugger", plain);
-    const double rate = MedianNanoseconds("writer debugger");
-    const double plainRate = MedianNanoseconds("plain debugger");
+    const WriterRates rates =
+        WriterAgainstPlain(profiler, "debugger", [] { OutputDebugStringA(kReportCharacters.c_str()); });
+    const double rate = rates.writer;
+    const double plainRate = rates.plain;
     char detail[256];
     std::snprintf(detail, sizeof detail,
                   "reports a second, no debugger attached; %.1f µs a report (12 calls) against %.1f µs for one "

@@ -22,32 +22,17 @@
 #include "support/InFolderOfItsOwn.h"
 #include "support/MemoryRun.h"
 #include "support/PageData.h"
+#include "support/ToldFailures.h"
 
 namespace {
 
 using profiler::detail::SummaryLabelText;
-
-class CToldFailures final : public profiler::detail::CFailureTeller {
-public:
-    void Tell(const std::string& failure) override { told.push_back(failure); }
-    std::vector<std::string> told;
-};
 
 const std::string kLong(100000, 'L');
 
 // One per-call record a label, each with one call of 1 tick.
 memory_run::CMemoryRun RunWithLabels(const std::vector<std::string>& functions)
 {
-    profiler::detail::RunFacts facts;
-    facts.buildInfo = "Build Info: Labels";
-    facts.clock = "scripted counter";
-    facts.frequency = 1000;
-    facts.initTicks = 0;
-    facts.endTicks = 1000;
-    std::vector<profiler::detail::ThreadFacts> threads(1);
-    threads[0].id = 11;
-    threads[0].title = "11";
-    threads[0].initThread = true;
     std::vector<memory_run::Record> records;
     for (const std::string& function : functions) {
         memory_run::Record record;
@@ -58,7 +43,7 @@ memory_run::CMemoryRun RunWithLabels(const std::vector<std::string>& functions)
         record.calls = {{0, 1, 10}};
         records.push_back(record);
     }
-    return memory_run::CMemoryRun(facts, threads, records);
+    return memory_run::OneThreadRun("Build Info: Labels", 1000, records);
 }
 
 class HostileLabels : public CInFolderOfItsOwn {};

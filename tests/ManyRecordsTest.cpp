@@ -18,28 +18,13 @@
 #include "profiler/output/SummaryRows.h"
 #include "support/MemoryRun.h"
 #include "support/PageData.h"
+#include "support/ToldFailures.h"
 
 namespace {
-
-class CToldFailures final : public profiler::detail::CFailureTeller {
-public:
-    void Tell(const std::string& failure) override { told.push_back(failure); }
-    std::vector<std::string> told;
-};
 
 // records per-call records of two calls each, over a run of 2,000 ticks.
 memory_run::CMemoryRun ManyRecords(int records)
 {
-    profiler::detail::RunFacts facts;
-    facts.buildInfo = "Build Info: Many";
-    facts.clock = "scripted counter";
-    facts.frequency = 1000;
-    facts.initTicks = 0;
-    facts.endTicks = 2000;
-    std::vector<profiler::detail::ThreadFacts> threads(1);
-    threads[0].id = 11;
-    threads[0].title = "11";
-    threads[0].initThread = true;
     std::vector<memory_run::Record> made;
     for (int i = 0; i < records; ++i) {
         memory_run::Record record;
@@ -50,7 +35,7 @@ memory_run::CMemoryRun ManyRecords(int records)
         record.calls = {{0, 1 + i % 7, 15}, {1, 2, 1500}};
         made.push_back(record);
     }
-    return memory_run::CMemoryRun(facts, threads, made);
+    return memory_run::OneThreadRun("Build Info: Many", 2000, made);
 }
 
 }  // namespace

@@ -18,18 +18,13 @@
 #include "support/InFolderOfItsOwn.h"
 #include "support/MemoryRun.h"
 #include "support/PageData.h"
+#include "support/ToldFailures.h"
 
 namespace {
 
 using profiler::detail::RecordFacts;
 using profiler::detail::RunFacts;
 using profiler::detail::ThreadFacts;
-
-class CToldFailures final : public profiler::detail::CFailureTeller {
-public:
-    void Tell(const std::string& failure) override { told.push_back(failure); }
-    std::vector<std::string> told;
-};
 
 RecordFacts PerCall(std::size_t thread, const char* function, const char* location, const char* notes,
                     std::uint64_t calls)

@@ -16,6 +16,7 @@
 #include "profiler/output/capture/CaptureFile.h"
 #include "SyntheticRuns.h"
 #include "tools/code-profiler/CodeProfilerCommand.h"
+#include "support/ToldFailures.h"
 
 namespace {
 
@@ -106,11 +107,7 @@ TEST(CaptureFiles, AFileThatCannotBeWrittenIsTold)
 
 TEST(CaptureFiles, ACaptureThatCannotBeOpenedIsTold)
 {
-    class CToldFailures final : public profiler::detail::CFailureTeller {
-    public:
-        void Tell(const std::string& failure) override { told.push_back(failure); }
-        std::vector<std::string> told;
-    } teller;
+    CToldFailures teller;
     const std::string path =
         (std::filesystem::temp_directory_path() / "no-such-folder-for-a-capture" / "run.cpcap").string();
     profiler::detail::WriteCaptureFile(RunOfTwoThreads(), teller, path.c_str());

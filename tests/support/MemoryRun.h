@@ -6,6 +6,7 @@
 // hand them over. Consecutive kept calls go out as one span.
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -87,6 +88,23 @@ private:
     std::vector<Record> records;
     std::vector<profiler::detail::CallTree> trees;
 };
+
+// A run of one thread, the Init thread with id 11, at 1000 ticks a second
+// from tick 0 to endTicks, on the scripted counter.
+inline CMemoryRun OneThreadRun(const std::string& buildInfo, std::int64_t endTicks, std::vector<Record> records)
+{
+    profiler::detail::RunFacts facts;
+    facts.buildInfo = buildInfo;
+    facts.clock = "scripted counter";
+    facts.frequency = 1000;
+    facts.initTicks = 0;
+    facts.endTicks = endTicks;
+    std::vector<profiler::detail::ThreadFacts> threads(1);
+    threads[0].id = 11;
+    threads[0].title = "11";
+    threads[0].initThread = true;
+    return CMemoryRun(std::move(facts), std::move(threads), std::move(records));
+}
 
 }  // namespace memory_run
 
