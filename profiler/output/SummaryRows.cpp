@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
-#include "profiler/output/DurationHistogram.h"
-#include "profiler/output/TimeStrip.h"
-
-#include "profiler/output/SampleStatistics.h"
 #include "profiler/output/Average.h"
+#include "profiler/output/DurationHistogram.h"
+#include "profiler/output/SampleStatistics.h"
+#include "profiler/output/TimeStrip.h"
 
 namespace profiler::detail {
 
