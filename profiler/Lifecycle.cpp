@@ -170,7 +170,7 @@ void WriteSummaryAndReport(const profiler::detail::CRun& run, bool summary, bool
     if (summary)
         profiler::detail::WriteSummaryFiles(run.Facts(), table, teller);
     if (report)
-        profiler::detail::WriteReportFile(run.Facts(), table, teller);
+        profiler::detail::WriteReportFile(run, table, teller);
 }
 
 std::vector<CProfiler::FUNCTION_PROFILE> CopyOf(CThreadTable& table)

@@ -50,7 +50,7 @@ std::vector<std::pair<std::string, std::string>> EveryOutput()
     EXPECT_TRUE(profiler::detail::WriteLogFile(run, teller));
     const profiler::detail::SummaryTable table = profiler::detail::CollectSummary(run, true);
     profiler::detail::WriteSummaryFiles(run.Facts(), table, teller);
-    profiler::detail::WriteReportFile(run.Facts(), table, teller);
+    profiler::detail::WriteReportFile(run, table, teller);
     profiler::detail::WriteTraceFile(run, teller);
     profiler::detail::WriteCaptureFile(run, teller);
     EXPECT_TRUE(teller.told.empty());
