@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "profiler/LiveRun.h"
+#include "profiler/Profiler.h"
 #include "profiler/output/LogFile.h"
 #include "profiler/output/OutputNames.h"
 #include "profiler/output/ReportPageFile.h"
@@ -145,6 +146,18 @@ void TimeMany(CProfiler& profiler)
 }
 
 }  // namespace
+
+struct FiberWork {
+    CProfiler* profiler;
+    void* thread;   // the fiber to go back to
+};
+
+void WINAPI TimeOnAFiber(void* given)
+{
+    FiberWork& work = *static_cast<FiberWork*>(given);
+    TimeEveryShape(*work.profiler);
+    SwitchToFiber(work.thread);
+}
 
 class EndedThread : public ::testing::Test {
 protected:
@@ -389,4 +402,32 @@ TEST_F(EndedThread, ReadingsRacingTheEndsOfThreadsAreWhole)
     }
     // A thread whose end came while a reading held its table stays live.
     EXPECT_GT(folded, 0u);
+}
+
+// A fiber deleted while its thread runs on other fibers is no end of the
+// thread: a scope open there may still hold one of the records (its call
+// closed early by a Stop of the same labels), so nothing folds, and the
+// scope's end changes no figure.
+TEST_F(EndedThread, AFibersEndWhileItsThreadRunsOnFoldsNothing)
+{
+    CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_LOG);
+    std::thread([&] {
+        scripted_counter::Reset(100, 7);
+        FiberWork work{&profiler, ConvertThreadToFiber(nullptr)};
+        ASSERT_NE(work.thread, nullptr);
+        // The table is made on the fiber, so its deletion tells the table.
+        void* fiber = CreateFiber(0, &TimeOnAFiber, &work);
+        ASSERT_NE(fiber, nullptr);
+        SwitchToFiber(fiber);
+        std::string beforeItsEnd;
+        {
+            PROFILE_SCOPE("Scoped", "Fiber()", "");
+            profiler.Stop("Scoped", "Fiber()");
+            beforeItsEnd = FiguresText(GetCurrentThreadId());
+            DeleteFiber(fiber);
+            EXPECT_EQ(FoldedOf(*CRegistry::ThisThread()).first, 0u);
+        }
+        EXPECT_EQ(FiguresText(GetCurrentThreadId()), beforeItsEnd);
+        ConvertFiberToThread();
+    }).join();
 }

@@ -122,6 +122,19 @@ CRecord* CThreadTable::Add(std::string_view function, std::string_view location,
 void CThreadTable::GiveBack()
 {
     std::lock_guard<std::mutex> hold(lock);
+    GiveBackRoomHeld();
+    if (pins == 0)
+        Fold();
+}
+
+void CThreadTable::GiveBackRoom()
+{
+    std::lock_guard<std::mutex> hold(lock);
+    GiveBackRoomHeld();
+}
+
+void CThreadTable::GiveBackRoomHeld()
+{
     calls.GiveBack();
     for (CRecordRef record : records) {
         if (CRecord* live = record.Live())
@@ -133,8 +146,6 @@ void CThreadTable::GiveBack()
     } catch (const std::bad_alloc&) {
         // Kept as they were.
     }
-    if (pins == 0)
-        Fold();
 }
 
 void CThreadTable::Fold()

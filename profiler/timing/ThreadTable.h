@@ -64,6 +64,10 @@ public:
     // the tree when no call is open and no reader holds a pin. Every figure
     // stays, and the table stays usable, should the thread time again.
     void GiveBack();
+    // The same without the fold: the records stay where they are, for a
+    // thread that runs on (a fiber of it ended), where a scope open on
+    // another fiber may still hold one of them.
+    void GiveBackRoom();
 
     // A reader's hold on the form of the records and the tree, live or
     // folded, for as long as it reads them: while a pin is held the owner
@@ -96,6 +100,8 @@ private:
     CRecord* FindIndexed(std::string_view function, std::string_view location);
     // With the lock held: folds every record and the tree, or changes nothing.
     void Fold();
+    // With the lock held: what GiveBackRoom gives back.
+    void GiveBackRoomHeld();
     // Owner: the records and the tree live again; false when memory ran out.
     bool Unfold();
     // May run out of memory; then Index and one push to records cannot.
