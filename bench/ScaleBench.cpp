@@ -104,11 +104,17 @@ TEST_CASE("outputs at scale", "[outputs-at-scale]")
     const int records = asked != nullptr && std::atoi(asked) > 0 ? std::atoi(asked) : 10000;
     const std::size_t newBefore = BytesHeld();
     const std::size_t blocksBefore = profiler::detail::SampleMemoryHeld();
+    // PROFILER_BENCH_OUTPUTS: the outputs on beside the log, by name
+    // ("summary trace report capture"); all but the capture unless set.
+    const char* outputs = std::getenv("PROFILER_BENCH_OUTPUTS");
+    const std::string on = outputs != nullptr ? outputs : "summary trace report";
+    const auto named = [&on](const char* name) { return on.find(name) != std::string::npos; };
     CProfiler& profiler = CProfiler::GetInstance();
     profiler.Init("Benchmark", PROFILE_OUTPUT_LOG);
-    profiler.WriteSummary(true);
-    profiler.WriteTrace(true);
-    profiler.WriteReport(true);
+    profiler.WriteSummary(named("summary"));
+    profiler.WriteTrace(named("trace"));
+    profiler.WriteReport(named("report"));
+    profiler.WriteCapture(named("capture"));
     for (int i = 0; i < records; ++i) {
         const std::string function = "Region" + std::to_string(i);
         for (int call = 0; call < 2; ++call) {
@@ -124,13 +130,14 @@ TEST_CASE("outputs at scale", "[outputs-at-scale]")
     const double seconds = (Now() - begun) / 1e9;
     const std::size_t peak = PeakBytesHeld() - newAtShutdown;
     std::error_code unknown;
-    const std::uintmax_t page = std::filesystem::file_size(profiler::detail::kReportFileName, unknown);
+    const std::uintmax_t page =
+        named("report") ? std::filesystem::file_size(profiler::detail::kReportFileName, unknown) : 0;
     char detail[320];
     std::snprintf(detail, sizeof detail,
-                  "%d records: Shutdown %.2f s; records held %zu bytes, Shutdown's peak %zu bytes more (%.2f x); "
-                  "report page %.2f MB",
-                  records, seconds, held, peak, static_cast<double>(peak) / static_cast<double>(held),
-                  unknown ? -1.0 : static_cast<double>(page) / 1e6);
+                  "%d records (log %s): Shutdown %.2f s; records held %zu bytes, Shutdown's peak %zu bytes more "
+                  "(%.2f x); report page %.2f MB",
+                  records, on.c_str(), seconds, held, peak, static_cast<double>(peak) / static_cast<double>(held),
+                  unknown || !named("report") ? -1.0 : static_cast<double>(page) / 1e6);
     PrintFigure("outputs at " + std::to_string(records) + " records", seconds, "<= 10 s at 100,000", detail);
 }
 

@@ -30,6 +30,7 @@
 #include "profiler/timing/ThreadName.h"
 
 using profiler::detail::CRecord;
+using profiler::detail::CRecordRef;
 using profiler::detail::CRegistry;
 using profiler::detail::CThreadTable;
 
@@ -40,13 +41,13 @@ constexpr const char* kConsoleTitle = "Code Pofiler Debug Console";
 constexpr const char* kConsoleRule =
     "-------------------------------------------------------------------------------";
 
-CProfiler::FUNCTION_PROFILE CopyOf(const CRecord& record, const profiler::detail::RecordFigures& figures,
+CProfiler::FUNCTION_PROFILE CopyOf(CRecordRef record, const profiler::detail::RecordFigures& figures,
                                    const profiler::detail::SelfFigures& self)
 {
     CProfiler::FUNCTION_PROFILE copy;
-    copy.function = record.function;
-    copy.location = record.location;
-    copy.notes = record.notes;
+    copy.function = record.Function();
+    copy.location = record.Location();
+    copy.notes = record.Notes();
     copy.callCount = figures.callCount;
     copy.sampleLimit = figures.sampleLimit;
     copy.averaged = figures.averaged;
@@ -55,9 +56,8 @@ CProfiler::FUNCTION_PROFILE CopyOf(const CRecord& record, const profiler::detail
     copy.minTicks = figures.minTicks;
     copy.maxTicks = figures.maxTicks;
     copy.ticks.reserve(static_cast<std::size_t>(figures.slots));
-    // The store counts the slots it could not keep, as the log tells them:
-    // the slots less the open calls and those kept would count the calls
-    // opened since the owner's latest Stop, which have no slot in a copy.
+    // What the store could not keep, as it counts them: the slots of open
+    // calls are neither kept nor dropped, whoever reads.
     copy.droppedSamples =
         record.ForEachSample(figures.slots, [&copy](std::uint64_t, std::int64_t ticks, std::int64_t, bool) {
             copy.ticks.push_back(ticks);
@@ -71,10 +71,10 @@ CProfiler::FUNCTION_PROFILE CopyOf(const CRecord& record, const profiler::detail
 
 // A thread's tree, naming records by their place among the copied profiles.
 std::vector<CProfiler::CALL_NODE> CallTreeOf(const std::vector<profiler::detail::CallNodeFigures>& nodes,
-                                             const std::vector<const CRecord*>& copied)
+                                             const std::vector<const void*>& copied)
 {
-    std::unordered_map<const CRecord*, std::size_t> profileOf;
-    for (const CRecord* record : copied)
+    std::unordered_map<const void*, std::size_t> profileOf;
+    for (const void* record : copied)
         profileOf.emplace(record, profileOf.size());
     std::vector<CProfiler::CALL_NODE> tree;
     for (const profiler::detail::IndexedNode& node : profiler::detail::IndexedTree(nodes, profileOf)) {
@@ -170,7 +170,7 @@ void WriteSummaryAndReport(const profiler::detail::CRun& run, bool summary, bool
     if (summary)
         profiler::detail::WriteSummaryFiles(run.Facts(), table, teller);
     if (report)
-        profiler::detail::WriteReportFile(run.Facts(), table, teller);
+        profiler::detail::WriteReportFile(run, table, teller);
 }
 
 std::vector<CProfiler::FUNCTION_PROFILE> CopyOf(CThreadTable& table)
@@ -178,18 +178,19 @@ std::vector<CProfiler::FUNCTION_PROFILE> CopyOf(CThreadTable& table)
     // As the walk does: the lock for one record's figures at a time.
     const bool byOwner = &table == CRegistry::ThisThreadIfAny();
     std::vector<CProfiler::FUNCTION_PROFILE> copies;
+    const CThreadTable::CPin pin(table);
     const profiler::detail::CThreadCalls::Reading reading = table.calls.Read(byOwner);
     for (std::size_t at = 0;; ++at) {
-        const CRecord* record = nullptr;
+        CRecordRef record;
         profiler::detail::RecordFigures figures;
         {
             std::lock_guard<std::mutex> hold(table.lock);
             if (at >= table.Records().size())
                 break;
-            record = table.Records()[at].get();
-            figures = record->ReadFigures(byOwner);
+            record = table.Records()[at];
+            figures = record.ReadFigures(byOwner);
         }
-        copies.push_back(CopyOf(*record, figures, table.calls.SelfOf(*record, reading, byOwner)));
+        copies.push_back(CopyOf(record, figures, table.calls.SelfOf(record, reading, byOwner)));
     }
     return copies;
 }
@@ -393,7 +394,7 @@ std::vector<CProfiler::THREAD_PROFILES> CProfiler::ThreadProfiles() const
     struct CCopyVisitor {
         std::vector<THREAD_PROFILES> threads;
         profiler::detail::CThreadCalls::Reading reading;
-        std::vector<const CRecord*> copied;   // the thread's records, as copied
+        std::vector<const void*> copied;   // the thread's records, as copied
         bool Done() const { return false; }
         void Thread(const profiler::detail::ThreadInWalk& walked)
         {
@@ -407,10 +408,10 @@ std::vector<CProfiler::THREAD_PROFILES> CProfiler::ThreadProfiles() const
             copied.clear();
             threads.push_back(std::move(thread));
         }
-        void Record(const profiler::detail::ThreadInWalk& walked, const CRecord& record,
+        void Record(const profiler::detail::ThreadInWalk& walked, CRecordRef record,
                     const profiler::detail::RecordFigures& figures)
         {
-            copied.push_back(&record);
+            copied.push_back(record.Key());
             threads.back().profiles.push_back(
                 CopyOf(record, figures, walked.table.calls.SelfOf(record, reading, walked.byOwner)));
         }

@@ -1,8 +1,12 @@
 #include "profiler/LiveRun.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
-#include "profiler/timing/Record.h"
+#include "profiler/timing/RecordRef.h"
 #include "profiler/timing/RecordWalk.h"
 
 namespace profiler::detail {
@@ -13,7 +17,7 @@ namespace {
 // that share whether their starts were kept.
 class CRecordSamples final : public CSampleSource {
 public:
-    CRecordSamples(const CRecord& record, std::uint64_t slots) : record(record), slots(slots) {}
+    CRecordSamples(CRecordRef record, std::uint64_t slots) : record(record), slots(slots) {}
 
     std::uint64_t ForEachSpan(void (*visit)(void* context, const SampleSpan& span), void* context) const override
     {
@@ -49,18 +53,17 @@ public:
     }
 
 private:
-    const CRecord& record;
+    CRecordRef record;
     std::uint64_t slots;
 };
 
-RecordFacts FactsOf(std::size_t thread, const CRecord& record, const RecordFigures& figures,
-                    const SelfFigures& self)
+RecordFacts FactsOf(std::size_t thread, CRecordRef record, const RecordFigures& figures, const SelfFigures& self)
 {
     RecordFacts facts;
     facts.thread = thread;
-    facts.function = record.function;
-    facts.location = record.location;
-    facts.notes = record.notes;
+    facts.function = record.Function();
+    facts.location = record.Location();
+    facts.notes = record.Notes();
     facts.averaged = figures.averaged;
     facts.callCount = figures.callCount;
     facts.sampleLimit = figures.sampleLimit;
@@ -83,7 +86,9 @@ RecordFacts FactsOf(std::size_t thread, const CRecord& record, const RecordFigur
 // Hands the walk over the tables on as the run's walk (to no visitor: the
 // trees alone), keeping each thread's tree as read with its records. A
 // tree names records by their place in the walk, known once the thread's
-// records have been walked.
+// records have been walked. At many records the trees are as large as the
+// rows a writer keeps: each is copied once, into its final place, with what
+// the thread's reading held let go first.
 class CWalkAdapter {
 public:
     CWalkAdapter(CRunVisitor* visitor, std::vector<CallTree>& trees) : visitor(visitor), trees(trees) {}
@@ -99,31 +104,49 @@ public:
         threadIndex = walked.index;
         cutAtDepth = walked.table.calls.CutAtDepth();
         reading = walked.table.calls.Read(walked.byOwner);
-        indexOf.clear();
         if (visitor != nullptr)
             visitor->Thread(thread);
     }
-    void Record(const ThreadInWalk& walked, const CRecord& record, const RecordFigures& figures)
+    void Record(const ThreadInWalk& walked, CRecordRef record, const RecordFigures& figures)
     {
-        indexOf.emplace(&record, recordsSoFar++);
+        indexOf.emplace_back(record.Key(), recordsSoFar++);
         if (visitor == nullptr)
             return;
         const CRecordSamples samples(record, figures.slots);
         const SelfFigures self = walked.table.calls.SelfOf(record, reading, walked.byOwner);
         visitor->Record(thread, FactsOf(walked.index, record, figures, self), samples);
     }
-    // The last thread's tree, once the walk is over.
+    // The last thread's tree, once the walk is over. A node of a record the
+    // walk did not come to (made after it counted the table's records) is
+    // left out, with the nodes under it.
     void KeepTree()
     {
-        if (reading.tree.empty())
+        std::unordered_map<const void*, SelfFigures>().swap(reading.nodeSums);
+        std::vector<CallNodeFigures> read;
+        read.swap(reading.tree);
+        std::sort(indexOf.begin(), indexOf.end());
+        std::vector<std::pair<const void*, std::size_t>> byRecord;
+        byRecord.swap(indexOf);
+        if (read.empty())
             return;
+        constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+        std::vector<std::uint32_t> kept(read.size(), kNone);   // where each node went
         CallTree tree;
         tree.thread = threadIndex;
         tree.cutAtDepth = cutAtDepth;
-        for (const IndexedNode& node : IndexedTree(reading.tree, indexOf)) {
+        tree.nodes.reserve(read.size());
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            const CallNodeFigures& node = read[i];
+            const auto found = std::lower_bound(byRecord.begin(), byRecord.end(),
+                                                std::make_pair(node.record, std::size_t{0}));
+            // Preorder: a parent comes first, so a child of a node left out finds it left out.
+            if (found == byRecord.end() || found->first != node.record ||
+                (node.parent != kNone && kept[node.parent] == kNone))
+                continue;
+            kept[i] = static_cast<std::uint32_t>(tree.nodes.size());
             CallTreeNode copy;
-            copy.record = node.record;
-            copy.parent = node.parent == 0xFFFFFFFFu ? CallTreeNode::kNoParent : node.parent;
+            copy.record = found->second;
+            copy.parent = node.parent == kNone ? CallTreeNode::kNoParent : kept[node.parent];
             copy.calls = node.calls;
             copy.totalTicks = node.totalTicks;
             copy.selfTicks = node.selfTicks;
@@ -132,7 +155,6 @@ public:
         }
         if (!tree.nodes.empty())
             trees.push_back(std::move(tree));
-        reading.tree.clear();
     }
 
 private:
@@ -143,13 +165,18 @@ private:
     std::size_t threadIndex = 0;
     std::uint32_t cutAtDepth = 0;
     CThreadCalls::Reading reading;
-    std::unordered_map<const CRecord*, std::size_t> indexOf;
+    // The thread's records by CRecordRef::Key, sorted once walked.
+    std::vector<std::pair<const void*, std::size_t>> indexOf;
 };
 
 }  // namespace
 
 void CLiveRun::Walk(CRunVisitor& visitor) const
 {
+    // The trees of an earlier walk go first: they name that walk's records,
+    // and two sets of them at once would double what the trees cost.
+    std::vector<CallTree>().swap(trees);
+    treesRead = false;
     std::vector<CallTree> read;
     CWalkAdapter adapter(&visitor, read);
     WalkRecords(adapter);

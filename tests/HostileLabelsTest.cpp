@@ -128,7 +128,7 @@ TEST_F(HostileLabels, TheCsvIsSafeTheTextStaysOnItsLinesAndTheOtherFilesKeepLabe
     }
     EXPECT_EQ(traced, labels);
     std::vector<std::string> paged;
-    const nlohmann::json page = nlohmann::json::parse(profiler::detail::ReportPageData(run.Facts(), table));
+    const nlohmann::json page = nlohmann::json::parse(profiler::detail::ReportPageData(run, table));
     for (const nlohmann::json& record : page_data::Records(page))
         paged.push_back(record.at("function"));
     std::sort(paged.begin(), paged.end());

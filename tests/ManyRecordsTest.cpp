@@ -47,13 +47,14 @@ TEST(ManyRecords, ARowAndThePageKeepOnlyTheStripBinsThatHoldCalls)
     const memory_run::CMemoryRun run = ManyRecords(3);
     const profiler::detail::SummaryTable table = profiler::detail::CollectSummary(run, true);
     ASSERT_EQ(table.rows.size(), 3u);
+    EXPECT_EQ(table.stripSlices, 200u);
     for (const profiler::detail::SummaryRow& row : table.rows) {
-        EXPECT_EQ(row.stripBinCount, 200u);
-        ASSERT_EQ(row.strip.size(), 2u);   // bins 1 and 150 of 200, 10 ticks each
-        EXPECT_EQ(row.strip[0].first, 1u);
-        EXPECT_EQ(row.strip[1].first, 150u);
+        const profiler::detail::RowCharts charts = table.Charts(row);
+        ASSERT_EQ(charts.strip.size(), 2u);   // bins 1 and 150 of 200, 10 ticks each
+        EXPECT_EQ(charts.strip[0].slice, 1u);
+        EXPECT_EQ(charts.strip[1].slice, 150u);
     }
-    const nlohmann::json page = nlohmann::json::parse(profiler::detail::ReportPageData(run.Facts(), table));
+    const nlohmann::json page = nlohmann::json::parse(profiler::detail::ReportPageData(run, table));
     EXPECT_EQ(page.at("compact").at("strip"), nlohmann::json({{"startSeconds", 0}, {"binSeconds", 0.01}, {"binCount", 200}}));
     const nlohmann::json records = page_data::Records(page);
     for (std::size_t i = 0; i < records.size(); ++i) {
@@ -73,7 +74,7 @@ TEST(ManyRecords, TheReportWrittenInPiecesIsThePageMadeWhole)
     const memory_run::CMemoryRun run = ManyRecords(3000);   // a page of several pieces
     const profiler::detail::SummaryTable table = profiler::detail::CollectSummary(run, true);
     CToldFailures teller;
-    profiler::detail::WriteReportFile(run.Facts(), table, teller);
+    profiler::detail::WriteReportFile(run, table, teller);
     std::ifstream file("Code Profiler Report.html", std::ios::binary);
     const std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     file.close();
@@ -82,7 +83,7 @@ TEST(ManyRecords, TheReportWrittenInPiecesIsThePageMadeWhole)
 
     EXPECT_TRUE(teller.told.empty());
     const std::string whole = std::string(profiler::detail::kReportPageHead) +
-                              profiler::detail::ReportPageData(run.Facts(), table) + profiler::detail::kReportPageTail;
-    EXPECT_GT(whole.size(), 3u * 65536);
+                              profiler::detail::ReportPageData(run, table) + profiler::detail::kReportPageTail;
+    EXPECT_GT(whole.size(), 3u * 65536);   // many pieces
     EXPECT_TRUE(written == whole) << written.size() << " bytes written, " << whole.size() << " made whole";
 }

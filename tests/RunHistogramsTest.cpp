@@ -2,13 +2,17 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <vector>
 
 #include "profiler/output/DurationHistogram.h"
+#include "profiler/output/SummaryCharts.h"
 #include "profiler/output/TimeStrip.h"
 
+using profiler::detail::CChartStore;
 using profiler::detail::CDurationHistogram;
+using profiler::detail::RowCharts;
 using profiler::detail::CTimeStrip;
 using profiler::detail::SDurationBin;
 using profiler::detail::SStripBin;
@@ -116,4 +120,76 @@ TEST(TimeStrip, RunsOfNoLengthOrOfTheWholeTickRangeStillPlaceEveryCall)
     EXPECT_EQ(whole.BinOf(0), 100u);
     EXPECT_EQ(whole.BinOf(highest - 1), 199u);
     EXPECT_EQ(whole.BinOf(highest), 199u);
+}
+
+// Rows' charts packed one after another in one store read back as the
+// histogram and the strip made them (the oracle), whichever row is read: bins
+// of either sign of k, counts and ticks of one byte and of many, durations of
+// no time, negative and longest ones, calls before and after the run.
+TEST(ChartStore, EachRowReadsBackTheBinsItsHistogramAndStripHeld)
+{
+    constexpr std::int64_t kHighest = std::numeric_limits<std::int64_t>::max();
+    struct Call {
+        std::int64_t start;
+        std::int64_t ticks;
+    };
+    const struct {
+        const char* name;
+        std::vector<Call> calls;
+        bool withStrip;
+    } rows[] = {
+        {"no calls", {}, true},
+        {"durations of no time", {{10, 0}, {20, -4}}, true},
+        {"no starts kept", {{10, 3}, {20, 300000}}, false},
+        {"one call", {{1500, 2}}, true},
+        {"longest and before the run", {{-50, kHighest}, {0, 1}}, true},
+        {"after the run, negative", {{kHighest, -7}, {5000, 8}}, true},
+        {"many in a bin", std::vector<Call>(300, Call{1234, 5}), true},
+        {"seconds long", {{100, 3000000}, {1900, 123456789}}, true},
+    };
+    // A tick a microsecond over a run of 2,000 ticks: a call of 2 ticks is
+    // in a bin of negative k, one of 3,000,000 ticks (3 s) of positive k.
+    constexpr std::int64_t kFrequency = 1000000;
+    CChartStore store;
+    std::vector<std::size_t> at;
+    std::vector<std::vector<SDurationBin>> bins;
+    std::vector<std::vector<SStripBin>> slices;
+    for (const auto& row : rows) {
+        CDurationHistogram histogram(kFrequency);
+        CTimeStrip strip(0, 2000);
+        for (const Call& call : row.calls) {
+            histogram.Add(call.ticks);
+            strip.Add(call.start, call.ticks);
+        }
+        at.push_back(store.Add(histogram.Bins(), row.withStrip ? &strip : nullptr));
+        bins.push_back(histogram.Bins());
+        slices.push_back(strip.Bins());
+    }
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        const RowCharts charts = store.Read(at[i]);
+        ASSERT_EQ(charts.hasHistogram, !bins[i].empty());
+        if (charts.hasHistogram) {
+            EXPECT_EQ(charts.firstBin, bins[i].front().index);
+        }
+        std::vector<std::uint64_t> counts;
+        for (const SDurationBin& bin : bins[i])
+            counts.push_back(bin.count);
+        EXPECT_EQ(charts.counts, counts);
+        ASSERT_EQ(charts.hasStrip, rows[i].withStrip);
+        std::size_t next = 0;
+        for (std::size_t slice = 0; rows[i].withStrip && slice < slices[i].size(); ++slice) {
+            if (slices[i][slice].calls == 0)
+                continue;
+            ASSERT_LT(next, charts.strip.size());
+            EXPECT_EQ(charts.strip[next].slice, slice);
+            EXPECT_EQ(charts.strip[next].calls, slices[i][slice].calls);
+            EXPECT_EQ(charts.strip[next].maxTicks, slices[i][slice].maxTicks);
+            ++next;
+        }
+        EXPECT_EQ(next, charts.strip.size());
+    }
+    const RowCharts none = store.Read(CChartStore::kNone);
+    EXPECT_FALSE(none.hasHistogram);
+    EXPECT_FALSE(none.hasStrip);
 }

@@ -13,6 +13,7 @@
 #include "profiler/Profiler.h"
 #include "profiler/timing/RecordWalk.h"
 #include "profiler/timing/Registry.h"
+#include "support/ThreadFigures.h"
 
 using profiler::detail::CRegistry;
 
@@ -56,7 +57,7 @@ struct CLockCheckingVisitor {
     int heldInSamples = 0;
     bool Done() const { return false; }
     void Thread(const profiler::detail::ThreadInWalk&) {}
-    void Record(const profiler::detail::ThreadInWalk& thread, const profiler::detail::CRecord& record,
+    void Record(const profiler::detail::ThreadInWalk& thread, profiler::detail::CRecordRef record,
                 const profiler::detail::RecordFigures& figures)
     {
         ++records;
@@ -91,25 +92,6 @@ TEST(ThreadTable, TheWalkHoldsNoLockWhileItsVisitorWorks)
 
 namespace {
 
-// A thread's figures as every output takes them: each record's and each node's.
-std::string FiguresText(const CProfiler::THREAD_PROFILES& thread)
-{
-    std::string text;
-    for (const CProfiler::FUNCTION_PROFILE& p : thread.profiles) {
-        text += p.function + " " + std::to_string(p.callCount) + " " + std::to_string(p.openCalls) + " " +
-                std::to_string(p.totalTicks) + " " + std::to_string(p.sampleCount) + " " +
-                std::to_string(p.coveredTicks) + " " + std::to_string(p.selfTicks) + " " +
-                std::to_string(p.accountedCalls) + " ticks";
-        for (std::int64_t ticks : p.ticks)
-            text += " " + std::to_string(ticks);
-        text += "\n";
-    }
-    for (const CProfiler::CALL_NODE& node : thread.callTree)
-        text += std::to_string(node.profile) + "<" + std::to_string(node.parent) + " " + std::to_string(node.calls) +
-                " " + std::to_string(node.totalTicks) + " " + std::to_string(node.selfTicks) + "\n";
-    return text;
-}
-
 // Calls nested depth deep, each record of one label pair per level, deeper
 // than the stack of calls a table makes up front.
 void TimeNested(CProfiler& profiler, int depth)
@@ -119,15 +101,6 @@ void TimeNested(CProfiler& profiler, int depth)
     if (depth > 0)
         TimeNested(profiler, depth - 1);
     profiler.Stop(function, "Nest()");
-}
-
-const CProfiler::THREAD_PROFILES* ThreadOf(const std::vector<CProfiler::THREAD_PROFILES>& threads, DWORD id)
-{
-    for (const CProfiler::THREAD_PROFILES& thread : threads) {
-        if (thread.threadId == id)
-            return &thread;
-    }
-    return nullptr;
 }
 
 }  // namespace

@@ -186,7 +186,7 @@ TEST_F(Writers, ThePageDataCarriesTheSummarysColumnsAndItsRowsInTheSummarysOrder
 {
     const memory_run::CMemoryRun run = KnownRun();
     const nlohmann::json data =
-        nlohmann::json::parse(profiler::detail::ReportPageData(run.Facts(), profiler::detail::CollectSummary(run, true)));
+        nlohmann::json::parse(profiler::detail::ReportPageData(run, profiler::detail::CollectSummary(run, true)));
     const struct {
         const char* key;
         const char* heading;

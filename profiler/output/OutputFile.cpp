@@ -4,7 +4,9 @@
 
 namespace profiler::detail {
 
-COutputFile::COutputFile(const char* path, LineEnds lineEnds) : lineEnds(lineEnds)
+COutputFile::COutputFile(const char* path, LineEnds lineEnds)
+    : lineEnds(lineEnds),
+      translated(lineEnds == LineEnds::text ? new char[2 * (kBufferSize + kNumberTextCapacity)] : nullptr)
 {
     file = CreateOutputFile(path, error);
     opened = file != nullptr;
@@ -45,7 +47,7 @@ void COutputFile::WriteTranslated(const char* bytes, std::size_t size)
     // In pieces that fit the translation buffer, each "\n" written as CR LF.
     while (size > 0 && Good()) {
         const std::size_t piece = size < kBufferSize ? size : kBufferSize;
-        char* out = translated;
+        char* out = translated.get();
         const char* from = bytes;
         const char* end = bytes + piece;
         while (from < end) {
@@ -59,7 +61,7 @@ void COutputFile::WriteTranslated(const char* bytes, std::size_t size)
             *out++ = '\n';
             from = lineEnd + 1;
         }
-        WriteOut(translated, static_cast<std::size_t>(out - translated));
+        WriteOut(translated.get(), static_cast<std::size_t>(out - translated.get()));
         bytes += piece;
         size -= piece;
     }

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -90,7 +91,8 @@ private:
     std::uint32_t error = 0;
     std::size_t used = 0;
     char buffer[kBufferSize + kNumberTextCapacity];
-    char translated[2 * (kBufferSize + kNumberTextCapacity)];
+    // Text files only: each "\n" of the buffer may become two bytes.
+    std::unique_ptr<char[]> translated;
 };
 
 // Writes every byte, in as many writes as the system takes; false, with the

@@ -21,6 +21,9 @@ namespace profiler::detail {
 namespace {
 
 constexpr const char* kReportName = kReportFileName;
+// The data goes to the file's buffer in pieces of about this many bytes: a
+// few rows' worth, held once.
+constexpr std::size_t kPieceBytes = 16 * 1024;
 
 // The record's fields in the order of its array of values (the page's
 // report-data.js reads them by this list): a name ending in "Ticks" is a
@@ -60,13 +63,13 @@ private:
 // A row as its array of values. Times stay in ticks and the shares and the
 // mean are written to the last bit, so that the page turns them into the
 // summary's very texts.
-void AppendRecord(std::string& out, const SummaryRow& row)
+void AppendRecord(std::string& out, const SummaryTable& table, const SummaryRow& row)
 {
     CJsonValues values(out);
     values.Unsigned(row.thread);
-    values.String(row.function);
-    values.String(row.location);
-    values.String(row.notes);
+    values.String(table.Function(row));
+    values.String(table.Location(row));
+    values.String(table.Notes(row));
     values.String(row.averaged ? "averaged" : "per-call");
     values.Unsigned(row.calls);
     values.Unsigned(row.samples);
@@ -85,24 +88,26 @@ void AppendRecord(std::string& out, const SummaryRow& row)
         values.Null();
     }
     values.Signed(row.maxTicks);
+    // The row's charts, unpacked for its values alone.
+    const RowCharts charts = table.Charts(row);
     // The histogram as its first bin and the counts from there on.
-    if (row.averaged || row.histogram.empty()) {
+    if (!charts.hasHistogram) {
         values.Null();
     } else {
         CJsonValues histogram(values.Next());
-        histogram.Signed(row.histogram.front().index);
-        for (const SDurationBin& bin : row.histogram)
-            histogram.Unsigned(bin.count);
+        histogram.Signed(charts.firstBin);
+        for (const std::uint64_t count : charts.counts)
+            histogram.Unsigned(count);
     }
     // The strip as (slice, calls, longest ticks) of the slices with calls.
-    if (row.averaged || !row.hasStrip) {
+    if (!charts.hasStrip) {
         values.Null();
     } else {
         CJsonValues strip(values.Next());
-        for (const auto& [slice, bin] : row.strip) {
-            strip.Unsigned(slice);
-            strip.Unsigned(bin.calls);
-            strip.Signed(bin.maxTicks);
+        for (const StripSlice& slice : charts.strip) {
+            strip.Unsigned(slice.slice);
+            strip.Unsigned(slice.calls);
+            strip.Signed(slice.maxTicks);
         }
     }
 }
@@ -149,7 +154,7 @@ void AppendColumns(std::string& out)
 // total ticks, self ticks, depth) and naming records by their place in the
 // page's list.
 template <typename Flush>
-void AppendTrees(std::string& data, const SummaryTable& table, Flush flush)
+void AppendTrees(std::string& data, const std::vector<CallTree>& callTrees, const SummaryTable& table, Flush flush)
 {
     std::vector<std::size_t> rowOf;
     for (std::size_t i = 0; i < table.rows.size(); ++i) {
@@ -159,7 +164,7 @@ void AppendTrees(std::string& data, const SummaryTable& table, Flush flush)
         rowOf[record] = i;
     }
     CJsonValues trees(data);
-    for (const CallTree& tree : table.trees) {
+    for (const CallTree& tree : callTrees) {
         CJsonObject object(trees.Next());
         object.Unsigned("thread", tree.thread);
         object.Unsigned("cutAtDepth", tree.cutAtDepth);
@@ -183,16 +188,17 @@ void AppendTrees(std::string& data, const SummaryTable& table, Flush flush)
 // pieces of a row or so, so that a run of many records never holds the
 // whole text at once.
 template <typename Flush>
-void AppendReportPageData(const RunFacts& facts, const SummaryTable& table, std::string& data, Flush flush)
+void AppendReportPageData(const CRun& run, const SummaryTable& table, std::string& data, Flush flush)
 {
-    CJsonObject run(data);
-    run.String("build", facts.buildInfo);
-    run.String("clock", facts.clock);
-    run.Unsigned("frequency", static_cast<std::uint64_t>(facts.frequency));
-    run.String("date", facts.date);
-    run.Number("runSeconds", static_cast<double>(table.runTicks) / static_cast<double>(facts.frequency));
-    AppendColumns(run.Key("columns"));
-    std::string& threads = run.Key("threads");
+    const RunFacts& facts = run.Facts();
+    CJsonObject page(data);
+    page.String("build", facts.buildInfo);
+    page.String("clock", facts.clock);
+    page.Unsigned("frequency", static_cast<std::uint64_t>(facts.frequency));
+    page.String("date", facts.date);
+    page.Number("runSeconds", static_cast<double>(table.runTicks) / static_cast<double>(facts.frequency));
+    AppendColumns(page.Key("columns"));
+    std::string& threads = page.Key("threads");
     threads += '[';
     for (std::size_t i = 0; i < table.threads.size(); ++i) {
         if (i != 0)
@@ -203,28 +209,28 @@ void AppendReportPageData(const RunFacts& facts, const SummaryTable& table, std:
         thread.String("name", table.threads[i].title);
     }
     threads += ']';
-    AppendCompact(run.Key("compact"), facts);
+    AppendCompact(page.Key("compact"), facts);
     {
-        CJsonValues records(run.Key("records"));
+        CJsonValues records(page.Key("records"));
         for (const SummaryRow& row : table.rows) {
-            AppendRecord(records.Next(), row);
+            AppendRecord(records.Next(), table, row);
             data += '\n';
             flush(data);
         }
     }
-    AppendTrees(run.Key("trees"), table, flush);
+    AppendTrees(page.Key("trees"), run.CallTrees(), table, flush);
 }
 
 }  // namespace
 
-std::string ReportPageData(const RunFacts& facts, const SummaryTable& table)
+std::string ReportPageData(const CRun& run, const SummaryTable& table)
 {
     std::string data;
-    AppendReportPageData(facts, table, data, [](std::string&) {});
+    AppendReportPageData(run, table, data, [](std::string&) {});
     return data;
 }
 
-void WriteReportFile(const RunFacts& facts, const SummaryTable& table, CFailureTeller& teller, const char* path)
+void WriteReportFile(const CRun& run, const SummaryTable& table, CFailureTeller& teller, const char* path)
 {
     const char* name = path != nullptr ? path : kReportName;
     const std::string subject = std::string("the report \"") + name + "\"";
@@ -233,8 +239,8 @@ void WriteReportFile(const RunFacts& facts, const SummaryTable& table, CFailureT
         file = std::make_unique<COutputFile>(name, COutputFile::LineEnds::asWritten);
         file->Text(kReportPageHead);
         std::string data;
-        AppendReportPageData(facts, table, data, [&file](std::string& piece) {
-            if (piece.size() < 65536)
+        AppendReportPageData(run, table, data, [&file](std::string& piece) {
+            if (piece.size() < kPieceBytes)
                 return;
             file->Text(piece);
             piece.clear();

@@ -14,10 +14,12 @@
 namespace profiler::detail {
 
 // The page's data, the JSON that goes between its head and its tail.
-std::string ReportPageData(const RunFacts& facts, const SummaryTable& table);
+// The table is the run's, gathered with charts; the call trees come from the
+// run itself.
+std::string ReportPageData(const CRun& run, const SummaryTable& table);
 // Tells why where the page was not written whole. A path other than the
 // usual name is for the code-profiler command.
-void WriteReportFile(const RunFacts& facts, const SummaryTable& table, CFailureTeller& teller,
+void WriteReportFile(const CRun& run, const SummaryTable& table, CFailureTeller& teller,
                      const char* path = nullptr);
 
 }  // namespace profiler::detail

@@ -141,20 +141,27 @@ void WriteSummaryFiles(const RunFacts& facts, const SummaryTable& table, CFailur
 {
     const char* textName = textPath != nullptr ? textPath : kSummaryName;
     const char* csvName = csvPath != nullptr ? csvPath : kCsvName;
-    std::unique_ptr<COutputFile> text;
-    std::unique_ptr<COutputFile> csv;
-    try {
-        text = std::make_unique<COutputFile>(textName);
-        csv = std::make_unique<COutputFile>(csvName, COutputFile::LineEnds::asWritten);
-    } catch (const std::bad_alloc&) {
-        TellOutOfMemory(teller, "the summary");
+    // One file after the other: the text's buffers are gone before the
+    // CSV's are made.
+    const auto open = [&teller](const char* name, COutputFile::LineEnds lineEnds) {
+        try {
+            return std::make_unique<COutputFile>(name, lineEnds);
+        } catch (const std::bad_alloc&) {
+            TellOutOfMemory(teller, "the summary");
+            return std::unique_ptr<COutputFile>();
+        }
+    };
+    std::unique_ptr<COutputFile> text = open(textName, COutputFile::LineEnds::text);
+    if (text == nullptr)
         return;
-    }
-
     if (text->Good())
         WriteText(*text, facts, table);
     CloseAndTell(*text, std::string("the summary \"") + textName + "\"", teller);
+    text.reset();
 
+    std::unique_ptr<COutputFile> csv = open(csvName, COutputFile::LineEnds::asWritten);
+    if (csv == nullptr)
+        return;
     if (csv->Good())
         WriteCsv(*csv, facts, table);
     CloseAndTell(*csv, std::string("the summary \"") + csvName + "\"", teller);

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
-#include "profiler/output/SampleStatistics.h"
 #include "profiler/output/Average.h"
+#include "profiler/output/DurationHistogram.h"
+#include "profiler/output/SampleStatistics.h"
+#include "profiler/output/TimeStrip.h"
 
 namespace profiler::detail {
 
@@ -27,9 +29,14 @@ public:
         SummaryRow row{};
         row.record = recordsSoFar++;
         row.thread = record.thread;
-        row.function = record.function;
-        row.location = record.location;
-        row.notes = record.notes;
+        row.labels = table.labels.size();
+        row.functionSize = record.function.size();
+        row.locationSize = record.location.size();
+        row.notesSize = record.notes.size();
+        table.labels += record.function;
+        table.labels += record.location;
+        table.labels += record.notes;
+        row.charts = CChartStore::kNone;
         row.averaged = record.averaged;
         row.openCalls = record.openCalls;
         if (record.averaged)
@@ -38,7 +45,7 @@ public:
             AddPerCall(row, record, samples);
         row.totalTicks = record.coveredTicks;
         row.selfTicks = record.selfTicks;
-        table.rows.push_back(std::move(row));
+        table.rows.push_back(row);
     }
 
 private:
@@ -87,19 +94,8 @@ private:
         row.approximate = summary.approximate;
         row.medianTicks = summary.median;
         row.percentile95Ticks = summary.percentile95;
-        if (withCharts) {
-            row.histogram = histogram.Bins();
-            row.hasStrip = anyStart;
-            if (anyStart) {
-                const std::vector<SStripBin>& bins = strip.Bins();
-                row.stripBinCount = bins.size();
-                for (std::size_t bin = 0; bin < bins.size(); ++bin) {
-                    if (bins[bin].calls != 0)
-                        row.strip.emplace_back(static_cast<std::uint32_t>(bin), bins[bin]);
-                }
-                row.stripBinTicks = strip.BinTicks();
-            }
-        }
+        if (withCharts)
+            row.charts = table.charts.Add(histogram.Bins(), anyStart ? &strip : nullptr);
     }
 
     SummaryTable& table;
@@ -117,6 +113,8 @@ SummaryTable CollectSummary(const CRun& run, bool withCharts)
     const RunFacts& facts = run.Facts();
     SummaryTable table;
     table.runTicks = facts.endTicks - facts.initTicks;
+    if (withCharts)
+        table.stripSlices = CTimeStrip(facts.initTicks, facts.endTicks).Bins().size();
     CSummaryVisitor visitor(table, facts, withCharts);
     run.Walk(visitor);
     const auto shareOf = [&table](std::int64_t ticks) {
@@ -126,7 +124,6 @@ SummaryTable CollectSummary(const CRun& run, bool withCharts)
         row.share = shareOf(row.totalTicks);
         row.selfShare = shareOf(row.selfTicks);
     }
-    table.trees = run.CallTrees();
     // The costliest first; records of equal cost stay in log order. Sorted
     // as indexes and then moved in place along the permutation's cycles, so
     // that sorting many rows needs no second copy of them.

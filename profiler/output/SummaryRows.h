@@ -7,16 +7,20 @@
 // A record's total is the time its calls covered, each instant once (an
 // averaged record's over every call, past its window too); the mean, the
 // percentiles and the extremes are of each call's own time.
+//
+// A row holds its figures alone: its labels are kept in one text for all
+// rows and its charts in one packed store, so that a run of many records of
+// a few calls each costs about a hundred bytes a row.
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
-#include <utility>
+#include <string_view>
 #include <vector>
 
-#include "profiler/output/DurationHistogram.h"
 #include "profiler/output/RunModel.h"
-#include "profiler/output/TimeStrip.h"
+#include "profiler/output/SummaryCharts.h"
 
 namespace profiler::detail {
 
@@ -28,10 +32,11 @@ struct SummaryThread {
 struct SummaryRow {
     std::size_t record;             // index among the run's records, in walk order
     std::size_t thread;             // index into SummaryTable::threads
-    std::string function;           // labels in the system's code page
-    std::string location;
-    std::string notes;
-    bool averaged;
+    std::size_t labels;             // where its labels start in SummaryTable::labels
+    std::size_t functionSize;       // function, location and notes, one after another
+    std::size_t locationSize;
+    std::size_t notesSize;
+    std::size_t charts;             // in SummaryTable::charts; CChartStore::kNone without
     std::uint64_t calls;            // counted: per call, or in the window
     std::uint64_t samples;          // kept, or added into the average
     std::uint64_t openCalls;        // still open, in no figure of the row
@@ -42,30 +47,36 @@ struct SummaryRow {
     double meanTicks;
     std::int64_t minTicks;
     std::int64_t maxTicks;
-    bool hasPercentiles;            // per-call records with samples
-    bool approximate;               // percentiles from a histogram
     std::int64_t medianTicks;
     std::int64_t percentile95Ticks;
-    // With charts, per-call records only.
-    std::vector<SDurationBin> histogram;
-    bool hasStrip;                  // the calls' starts were kept
-    // The strip's bins that hold calls, each after its index: a record of a
-    // few calls keeps a few bins, not the strip's every one.
-    std::size_t stripBinCount;
-    std::vector<std::pair<std::uint32_t, SStripBin>> strip;
-    double stripBinTicks;
+    bool averaged;
+    bool hasPercentiles;            // per-call records with samples
+    bool approximate;               // percentiles from a histogram
 };
 
 struct SummaryTable {
     std::int64_t runTicks = 0;      // from Init to Shutdown
     std::vector<SummaryThread> threads;
-    std::vector<SummaryRow> rows;
-    std::vector<CallTree> trees;    // each thread's; records named by SummaryRow::record
+    std::deque<SummaryRow> rows;    // in blocks: many rows grow with no copy of them all
+    std::string labels;             // every row's, in the system's code page
+    CChartStore charts;             // with charts, the per-call rows' histograms and strips
+    std::size_t stripSlices = 0;    // the run's strip slices, with charts
+
+    std::string_view Function(const SummaryRow& row) const { return {labels.data() + row.labels, row.functionSize}; }
+    std::string_view Location(const SummaryRow& row) const
+    {
+        return {labels.data() + row.labels + row.functionSize, row.locationSize};
+    }
+    std::string_view Notes(const SummaryRow& row) const
+    {
+        return {labels.data() + row.labels + row.functionSize + row.locationSize, row.notesSize};
+    }
+    RowCharts Charts(const SummaryRow& row) const { return charts.Read(row.charts); }
 };
 
 // The run lasts from its Init to its Shutdown (the shares are of it, the
 // strips span it); charts cost a histogram and a strip for each per-call
-// record.
+// record, packed.
 SummaryTable CollectSummary(const CRun& run, bool withCharts);
 
 }  // namespace profiler::detail

@@ -22,6 +22,7 @@
 
 namespace profiler::detail {
 
+class CEndedRecord;
 class CThreadTable;
 
 // What an averaged or per-call record shows apart from its per-call ticks,
@@ -156,6 +157,9 @@ public:
     }
 
 private:
+    // Folds a record whose thread ended, and makes it live again.
+    friend class CEndedRecord;
+
     // A per-call slot in a new block: the blocks from the record's oldest
     // open call on stay in memory.
     void AppendInNewBlock();

@@ -8,12 +8,14 @@
 // is held only to read one record's figures (and, by the samples' reader, one
 // piece of its samples), never while a visitor writes: so a thread that
 // adds a record or a block meanwhile waits microseconds, not for the writer.
+// A pin on each table (ThreadTable.h) keeps its records in the form the
+// walk found them in, live or folded, until the walk leaves the table.
 
 #include <cstdint>
 #include <mutex>
 #include <string>
 
-#include "profiler/timing/Record.h"
+#include "profiler/timing/RecordRef.h"
 #include "profiler/timing/Registry.h"
 
 namespace profiler::detail {
@@ -27,7 +29,7 @@ struct ThreadInWalk {
 };
 
 // visitor.Thread(const ThreadInWalk&) before a thread's records, then
-// visitor.Record(const ThreadInWalk&, const CRecord&, const RecordFigures&)
+// visitor.Record(const ThreadInWalk&, CRecordRef, const RecordFigures&)
 // for each; a visitor's Done() returning true ends the walk early.
 template <typename Visitor>
 void WalkRecords(Visitor& visitor)
@@ -40,6 +42,7 @@ void WalkRecords(Visitor& visitor)
         if (visitor.Done())
             return;
         const ThreadInWalk thread{*table, index++, table->Title(), table == initTable, table == walking};
+        const CThreadTable::CPin pin(*table);
         visitor.Thread(thread);
         // The records the table held when the walk came to it.
         std::size_t records = 0;
@@ -51,14 +54,14 @@ void WalkRecords(Visitor& visitor)
             if (visitor.Done())
                 return;
             RecordFigures figures;
-            const CRecord* record = nullptr;
+            CRecordRef record;
             {
                 std::lock_guard<std::mutex> hold(table->lock);
-                record = table->Records()[at].get();
-                figures = record->ReadFigures(thread.byOwner);
+                record = table->Records()[at];
+                figures = record.ReadFigures(thread.byOwner);
             }
-            // Records are never freed: the record outlives the lock.
-            visitor.Record(thread, *record, figures);
+            // The pin keeps the record whole past the lock.
+            visitor.Record(thread, record, figures);
         }
     }
 }

@@ -11,8 +11,18 @@ namespace {
 
 void WINAPI GiveBackAtThreadEnd(void* table)
 {
-    if (table != nullptr)
-        static_cast<CThreadTable*>(table)->GiveBack();
+    // Only the owner may give back what it uses: a fiber deleted on
+    // another thread than the one that timed on it leaves the table be.
+    if (table == nullptr || table != ReadThreadSlot())
+        return;
+    // On a thread of fibers this may be one fiber's deletion while others
+    // run on, where a scope may still hold one of the table's records
+    // (its call closed early by a Stop of the same labels): they stay.
+    CThreadTable& owner = *static_cast<CThreadTable*>(table);
+    if (IsThreadAFiber())
+        owner.GiveBackRoom();
+    else
+        owner.GiveBack();
 }
 
 }  // namespace

@@ -46,6 +46,11 @@ SampleBlock* MakeBlock(std::uint64_t first, std::uint64_t capacity, bool withSta
     return block;
 }
 
+std::uint64_t CapacityOfBlock(std::size_t made)
+{
+    return made < kGrowingBlocks ? kFirstBlockSlots << made : kLargestBlockSlots;
+}
+
 }  // namespace
 
 void SetSampleMemoryBudget(std::size_t bytes)
@@ -138,8 +143,7 @@ void CSampleStore::SpillBlocksBefore(std::uint64_t oldestOpen, bool& spillFailed
 
 void CSampleStore::NewBlock(std::mutex& tableLock, std::uint64_t first, std::uint64_t oldestOpen)
 {
-    const std::uint64_t capacity =
-        blocksMade < kGrowingBlocks ? kFirstBlockSlots << blocksMade : kLargestBlockSlots;
+    const std::uint64_t capacity = CapacityOfBlock(blocksMade);
     const bool withStarts = keepStarts.load(std::memory_order_relaxed);
     const std::size_t bytes = BlockBytes(capacity, withStarts);
     ++blocksMade;
@@ -184,6 +188,70 @@ void CSampleStore::NewBlock(std::mutex& tableLock, std::uint64_t first, std::uin
         heldBytes += bytes;
         held.fetch_add(bytes, std::memory_order_relaxed);
     }
+}
+
+bool CSampleStore::CopyWhole(std::vector<std::int64_t>& ticks, std::vector<std::int64_t>& starts,
+                             bool& withStarts) const
+{
+    if (segments.size() != blocksMade)
+        return false;   // a block's segment was lost
+    withStarts = !segments.empty() && segments.front().where == Where::memory &&
+                 segments.front().block->starts != nullptr;
+    std::uint64_t first = 0;
+    for (std::size_t made = 0; made < segments.size(); ++made) {
+        const Segment& segment = segments[made];
+        if (segment.where != Where::memory || segment.first != first || segment.count != CapacityOfBlock(made) ||
+            (segment.block->starts != nullptr) != withStarts)
+            return false;
+        first += segment.count;
+    }
+    if (first < size)
+        return false;
+    ticks.resize(static_cast<std::size_t>(size));
+    starts.resize(withStarts ? static_cast<std::size_t>(size) : 0);
+    for (const Segment& segment : segments) {
+        const SampleBlock& block = *segment.block;
+        for (std::uint64_t at = 0; at < segment.count && segment.first + at < size; ++at) {
+            const std::size_t slot = static_cast<std::size_t>(segment.first + at);
+            ticks[slot] = LoadedTicks(block.ticks[at].Get());
+            if (withStarts)
+                starts[slot] = static_cast<std::int64_t>(block.starts[at].Get());
+        }
+    }
+    return true;
+}
+
+void CSampleStore::Restore(std::uint64_t slots, const std::int64_t* ticks, const std::int64_t* starts)
+{
+    for (std::uint64_t first = 0; first < slots;) {
+        const std::uint64_t capacity = CapacityOfBlock(blocksMade);
+        const bool withStarts = starts != nullptr;
+        SampleBlock* block = MakeBlock(first, capacity, withStarts);
+        if (block == nullptr)
+            throw std::bad_alloc();
+        try {
+            segments.push_back(Segment{first, capacity, Where::memory, block, 0, false});
+        } catch (const std::bad_alloc&) {
+            std::free(block);
+            throw;
+        }
+        const std::size_t bytes = BlockBytes(capacity, withStarts);
+        heldBytes += bytes;
+        held.fetch_add(bytes, std::memory_order_relaxed);
+        ++blocksMade;
+        for (std::uint64_t at = 0; at < capacity && first + at < slots; ++at) {
+            block->ticks[at].Set(StoredTicks(ticks[first + at]));
+            if (withStarts)
+                block->starts[at].Set(static_cast<std::uint64_t>(starts[first + at]));
+        }
+        current = block;
+        currentFirst = first;
+        currentCapacity = capacity;
+        const std::uint64_t used = slots - first < capacity ? slots - first : capacity;
+        room = static_cast<std::uint32_t>(capacity - used);
+        first += capacity;
+    }
+    size = slots;
 }
 
 }  // namespace profiler::detail

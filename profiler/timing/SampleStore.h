@@ -113,6 +113,14 @@ public:
     template <typename Sequence, typename Visit>
     std::uint64_t ForEach(std::uint64_t count, const Sequence& sequence, std::mutex& tableLock, Visit visit) const;
 
+    // Owner, with no call open: whether every slot lies in memory, in the
+    // blocks Append made, all with starts or all without, and if so copies
+    // them (starts, where kept) in slot order. An ended thread's record
+    // keeps its slots so (EndedRecord.h).
+    bool CopyWhole(std::vector<std::int64_t>& ticks, std::vector<std::int64_t>& starts, bool& withStarts) const;
+    // Owner, on an empty store no reader sees yet: the slots CopyWhole
+    // gave, in blocks as Append made them; throws bad_alloc.
+    void Restore(std::uint64_t slots, const std::int64_t* ticks, const std::int64_t* starts);
 
 private:
     enum class Where { memory, spilled, dropped };

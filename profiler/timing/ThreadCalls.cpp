@@ -48,6 +48,8 @@ CallNode::CallNode(CRecord* record, CallNode* parent, std::uint32_t index)
 {
 }
 
+CallNode CThreadCalls::rootParent{nullptr, nullptr, 0};
+
 CThreadCalls::CThreadCalls(std::mutex& tableLock) : tableLock(tableLock), frames(kFirstFrames + 1, Frame{}), extras(kFirstFrames + 1)
 {
     frames.front().node = &rootParent;
@@ -66,11 +68,10 @@ void CThreadCalls::GiveBack()
     if (top != bottom)
         return;   // a call left open: its Stop may still come
     try {
-        // The frame that stands for none, and room for one call.
-        std::vector<Frame> fewer(frames.begin(), frames.begin() + 2);
-        std::vector<FrameExtra> fewerExtras(2);
+        // The frame that stands for none alone: the next call grows the stack.
+        std::vector<Frame> fewer(frames.begin(), frames.begin() + 1);
         frames.swap(fewer);
-        extras.swap(fewerExtras);
+        std::vector<FrameExtra>().swap(extras);
     } catch (const std::bad_alloc&) {
         return;   // kept as they were
     }
@@ -100,8 +101,7 @@ void CThreadCalls::FindNode(CRecord& record, CallNode* parent)
     if (node == nullptr && depth < kMaxDepth) {
         try {
             std::lock_guard<std::mutex> hold(tableLock);
-            nodes.emplace_back(&record, root ? nullptr : parent, static_cast<std::uint32_t>(nodes.size()));
-            node = &nodes.back();
+            node = &nodes.Emplace(&record, root ? nullptr : parent, static_cast<std::uint32_t>(nodes.Size()));
             node->nextSibling = *first;
             *first = node;
             node->nextOfRecord = accounting.firstNode;
@@ -238,38 +238,49 @@ struct NodeReading {
     std::int64_t self = 0;
 };
 
+// What a reader copies of a node, live or folded.
+struct NodeCopy {
+    const void* record;
+    std::uint32_t parent;
+    std::uint32_t depth;
+    bool recursive;
+    NodeReading figures;
+};
+
 }  // namespace
 
 // The nodes made so far, in the order they were made. The list is read
 // under the table lock a piece at a time; the nodes never move.
-static std::vector<const CallNode*> NodesSoFar(const std::deque<CallNode>& nodes, std::mutex& tableLock)
+static std::vector<const CallNode*> NodesSoFar(const CChunkedStore<CallNode>& nodes, std::mutex& tableLock)
 {
     constexpr std::size_t kPiece = 256;
     std::vector<const CallNode*> found;
     std::size_t count = 0;
+    CChunkedStore<CallNode>::Cursor cursor;
     {
         std::lock_guard<std::mutex> hold(tableLock);
-        count = nodes.size();
+        count = nodes.Size();
+        cursor = CChunkedStore<CallNode>::Cursor(nodes);
     }
     found.reserve(count);
     for (std::size_t done = 0; done < count; done += kPiece) {
         std::lock_guard<std::mutex> hold(tableLock);
         for (std::size_t i = done; i < count && i < done + kPiece; ++i)
-            found.push_back(&nodes[i]);
+            found.push_back(cursor.Next());
     }
     return found;
 }
 
 constexpr int kWholeTreeAttempts = 64;
 
-// Each node's figures; self times worked out.
-static std::vector<NodeReading> ReadNodes(const std::vector<const CallNode*>& nodes, const COwnedSequence& sequence,
-                                          bool byOwner)
+// Each node's figures as published, its self time not yet worked out.
+static std::vector<NodeCopy> ReadNodes(const std::vector<const CallNode*>& nodes, const COwnedSequence& sequence,
+                                       bool byOwner)
 {
-    std::vector<NodeReading> readings(nodes.size());
+    std::vector<NodeCopy> copies(nodes.size());
     auto readNode = [&](std::size_t i) {
         const CallNode& node = *nodes[i];
-        NodeReading& reading = readings[i];
+        NodeReading& reading = copies[i].figures;
         reading.calls = node.calls.Get();
         reading.total = static_cast<std::int64_t>(node.totalTicks.Get());
         reading.self = static_cast<std::int64_t>(node.adjustTicks.Get());
@@ -292,30 +303,60 @@ static std::vector<NodeReading> ReadNodes(const std::vector<const CallNode*>& no
         for (std::size_t i = 0; i < nodes.size(); ++i)
             ReadUnderSequence(sequence, false, [&] { readNode(i); });
     }
-    for (NodeReading& reading : readings)
-        reading.self += reading.total;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
-        if (nodes[i]->parentIndex != kNone)
-            readings[nodes[i]->parentIndex].self -= readings[i].total;
+        const CallNode& node = *nodes[i];
+        copies[i].record = node.record;
+        copies[i].parent = node.parentIndex;
+        copies[i].depth = node.depth;
+        copies[i].recursive = node.recursive;
     }
-    for (NodeReading& reading : readings) {
-        if (reading.self < 0)
-            reading.self = 0;
+    return copies;
+}
+
+// An ended thread's nodes, which never change while the reader's pin holds.
+static std::vector<NodeCopy> ReadFolded(const std::vector<CThreadCalls::FoldedNode>& folded)
+{
+    std::vector<NodeCopy> copies(folded.size());
+    for (std::size_t i = 0; i < folded.size(); ++i) {
+        const CThreadCalls::FoldedNode& node = folded[i];
+        copies[i] = NodeCopy{node.record, node.parent, node.depth, node.recursive,
+                             NodeReading{node.calls, node.totalTicks, node.adjustTicks}};
     }
-    return readings;
+    return copies;
+}
+
+// Self times: each node's time and adjustment less its children's time, never below 0.
+static void WorkOutSelf(std::vector<NodeCopy>& copies)
+{
+    for (NodeCopy& copy : copies)
+        copy.figures.self += copy.figures.total;
+    for (const NodeCopy& copy : copies) {
+        if (copy.parent != kNone)
+            copies[copy.parent].figures.self -= copy.figures.total;
+    }
+    for (NodeCopy& copy : copies) {
+        if (copy.figures.self < 0)
+            copy.figures.self = 0;
+    }
 }
 
 CThreadCalls::Reading CThreadCalls::Read(bool byOwner) const
 {
     Reading reading;
-    const std::vector<const CallNode*> listed = NodesSoFar(nodes, tableLock);
-    const std::vector<NodeReading> readings = ReadNodes(listed, sequence, byOwner);
-    for (std::size_t i = 0; i < listed.size(); ++i) {
-        SelfFigures& sum = reading.nodeSums[listed[i]->record];
-        sum.accountedCalls += readings[i].calls;
-        sum.selfTicks += readings[i].self;
-        if (!listed[i]->recursive)
-            sum.coveredTicks += readings[i].total;
+    bool isFolded = false;
+    {
+        std::lock_guard<std::mutex> hold(tableLock);
+        isFolded = !folded.empty();
+    }
+    std::vector<NodeCopy> listed =
+        isFolded ? ReadFolded(folded) : ReadNodes(NodesSoFar(nodes, tableLock), sequence, byOwner);
+    WorkOutSelf(listed);
+    for (const NodeCopy& node : listed) {
+        SelfFigures& sum = reading.nodeSums[node.record];
+        sum.accountedCalls += node.figures.calls;
+        sum.selfTicks += node.figures.self;
+        if (!node.recursive)
+            sum.coveredTicks += node.figures.total;
     }
 
     // The tree: children by parent, in the order they were made.
@@ -325,7 +366,7 @@ CThreadCalls::Reading CThreadCalls::Read(bool byOwner) const
     std::vector<std::uint32_t> next(count, kNone);
     std::vector<std::uint32_t> pending;   // preorder without recursion: the next one last
     for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint32_t parent = listed[i]->parentIndex;
+        const std::uint32_t parent = listed[i].parent;
         if (parent == kNone) {
             pending.push_back(i);
         } else {
@@ -340,12 +381,11 @@ CThreadCalls::Reading CThreadCalls::Read(bool byOwner) const
     while (!pending.empty()) {
         const std::uint32_t index = pending.back();
         pending.pop_back();
-        const CallNode& node = *listed[index];
-        const NodeReading& figures = readings[index];
+        const NodeCopy& node = listed[index];
         copied[index] = static_cast<std::uint32_t>(reading.tree.size());
-        reading.tree.push_back(CallNodeFigures{node.record,
-                                               node.parentIndex == kNone ? kNone : copied[node.parentIndex],
-                                               node.depth, figures.calls, figures.total, figures.self});
+        reading.tree.push_back(CallNodeFigures{node.record, node.parent == kNone ? kNone : copied[node.parent],
+                                               node.depth, node.figures.calls, node.figures.total,
+                                               node.figures.self});
         children.clear();
         for (std::uint32_t child = firstChild[index]; child != kNone; child = next[child])
             children.push_back(child);
@@ -355,7 +395,7 @@ CThreadCalls::Reading CThreadCalls::Read(bool byOwner) const
 }
 
 std::vector<IndexedNode> IndexedTree(const std::vector<CallNodeFigures>& tree,
-                                     const std::unordered_map<const CRecord*, std::size_t>& indexOf)
+                                     const std::unordered_map<const void*, std::size_t>& indexOf)
 {
     std::vector<IndexedNode> indexed;
     indexed.reserve(tree.size());
@@ -373,22 +413,92 @@ std::vector<IndexedNode> IndexedTree(const std::vector<CallNodeFigures>& tree,
     return indexed;
 }
 
-SelfFigures CThreadCalls::SelfOf(const CRecord& record, const Reading& reading, bool byOwner) const
+SelfFigures CThreadCalls::SelfOf(CRecordRef record, const Reading& reading, bool byOwner) const
 {
-    const RecordAccounting& accounting = record.accounting;
     SelfFigures figures;
-    ReadUnderSequence(sequence, byOwner, [&] {
-        figures.coveredTicks = static_cast<std::int64_t>(accounting.coveredTicks.Get());
-        figures.selfTicks = static_cast<std::int64_t>(accounting.selfTicks.Get());
-        figures.accountedCalls = accounting.accountedCalls.Get();
-    });
-    const auto sum = reading.nodeSums.find(&record);
+    if (const CEndedRecord* ended = record.Ended()) {
+        figures = ended->Self();
+    } else {
+        const RecordAccounting& accounting = record.Live()->accounting;
+        ReadUnderSequence(sequence, byOwner, [&] {
+            figures.coveredTicks = static_cast<std::int64_t>(accounting.coveredTicks.Get());
+            figures.selfTicks = static_cast<std::int64_t>(accounting.selfTicks.Get());
+            figures.accountedCalls = accounting.accountedCalls.Get();
+        });
+    }
+    const auto sum = reading.nodeSums.find(record.Key());
     if (sum != reading.nodeSums.end()) {
         figures.coveredTicks += sum->second.coveredTicks;
         figures.selfTicks += sum->second.selfTicks;
         figures.accountedCalls += sum->second.accountedCalls;
     }
     return figures;
+}
+
+std::vector<CThreadCalls::FoldedNode> CThreadCalls::FoldedTree(
+    const std::unordered_map<const CRecord*, const void*>& foldedOf) const
+{
+    std::vector<FoldedNode> tree;
+    tree.reserve(nodes.Size());
+    CChunkedStore<CallNode>::Cursor cursor(nodes);
+    for (std::size_t i = 0; i < nodes.Size(); ++i) {
+        const CallNode& node = *cursor.Next();
+        tree.push_back(FoldedNode{foldedOf.at(node.record), node.parentIndex, static_cast<std::uint16_t>(node.depth),
+                                  node.recursive, node.calls.Get(), static_cast<std::int64_t>(node.totalTicks.Get()),
+                                  static_cast<std::int64_t>(node.adjustTicks.Get())});
+    }
+    return tree;
+}
+
+void CThreadCalls::Fold(std::vector<FoldedNode>& tree)
+{
+    // A record that stays live forgets the nodes that go: its next call
+    // finds its node again, once the tree is live again.
+    CChunkedStore<CallNode>::Cursor cursor(nodes);
+    for (std::size_t i = 0; i < nodes.Size(); ++i) {
+        RecordAccounting& accounting = cursor.Next()->record->accounting;
+        accounting.hintParent = nullptr;
+        accounting.hintNode = nullptr;
+        accounting.hintFlags = kSlow;
+        accounting.firstNode = nullptr;
+    }
+    folded.swap(tree);
+    nodes.Clear();
+    firstRoot = nullptr;
+}
+
+void CThreadCalls::Unfold(const std::unordered_map<const void*, CRecord*>& liveOf)
+{
+    // Made as FindNode made them, in the same order, so that every list
+    // of children and of a record's nodes is as it was.
+    CChunkedStore<CallNode> made;
+    std::vector<CallNode*> madeAt;
+    CallNode* roots = nullptr;
+    try {
+        madeAt.reserve(folded.size());
+        for (const FoldedNode& was : folded) {
+            CRecord* record = liveOf.at(was.record);
+            CallNode* parent = was.parent == kNone ? nullptr : madeAt[was.parent];
+            CallNode& node = made.Emplace(record, parent, static_cast<std::uint32_t>(made.Size()));
+            madeAt.push_back(&node);
+            node.calls.Add(was.calls);
+            node.totalTicks.Add(static_cast<std::uint64_t>(was.totalTicks));
+            node.adjustTicks.Add(static_cast<std::uint64_t>(was.adjustTicks));
+            CallNode** first = parent == nullptr ? &roots : &parent->firstChild;
+            node.nextSibling = *first;
+            *first = &node;
+            node.nextOfRecord = record->accounting.firstNode;
+            record->accounting.firstNode = &node;
+        }
+    } catch (const std::bad_alloc&) {
+        // The records that stayed live forget the nodes that go with made.
+        for (const auto& live : liveOf)
+            live.second->accounting.firstNode = nullptr;
+        throw;
+    }
+    nodes.Swap(made);
+    firstRoot = roots;
+    std::vector<FoldedNode>().swap(folded);
 }
 
 }  // namespace profiler::detail

@@ -37,15 +37,16 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
 
+#include "profiler/timing/ChunkedStore.h"
 #include "profiler/timing/OwnedCount.h"
 #include "profiler/timing/Published.h"
 #include "profiler/timing/Record.h"
+#include "profiler/timing/RecordRef.h"
 
 namespace profiler::detail {
 
@@ -69,7 +70,7 @@ struct CallNode {
 
 // A reader's copy of one node.
 struct CallNodeFigures {
-    const CRecord* record;
+    const void* record;     // the record's CRecordRef::Key
     std::uint32_t parent;   // index of the parent's copy; 0xFFFFFFFF for a root
     std::uint32_t depth;
     std::uint64_t calls;
@@ -88,11 +89,11 @@ struct IndexedNode {
     std::int64_t selfTicks;
 };
 
-// The tree with each record by its index in indexOf; a node of a record the
-// reader did not copy (made after it counted them) is left out, with the
-// nodes under it.
+// The tree with each record by its index in indexOf (by CRecordRef::Key); a
+// node of a record the reader did not copy (made after it counted them) is
+// left out, with the nodes under it.
 std::vector<IndexedNode> IndexedTree(const std::vector<CallNodeFigures>& tree,
-                                     const std::unordered_map<const CRecord*, std::size_t>& indexOf);
+                                     const std::unordered_map<const void*, std::size_t>& indexOf);
 
 class CThreadCalls {
 public:
@@ -152,21 +153,46 @@ public:
     // The count that the thread's figures are read under, its records' too.
     const COwnedSequence& Sequence() const { return sequence; }
 
-    // Readers, taking the table lock only to list the nodes, a piece at a
-    // time (byOwner: the caller is the owner): every node in preorder,
-    // children in the order they were first called, parent indices into
-    // the copy, and what the nodes hold of each record, from one reading of
-    // each node.
+    // Readers holding a pin on the table (ThreadTable.h), taking the table
+    // lock only to list the nodes, a piece at a time (byOwner: the caller
+    // is the owner): every node in preorder, children in the order they
+    // were first called, parent indices into the copy, and what the nodes
+    // hold of each record (by CRecordRef::Key), from one reading of each node.
     struct Reading {
-        std::unordered_map<const CRecord*, SelfFigures> nodeSums;
+        std::unordered_map<const void*, SelfFigures> nodeSums;
         std::vector<CallNodeFigures> tree;
     };
     Reading Read(bool byOwner) const;
     // A record's figures: its nodes' in the reading, and its own.
-    SelfFigures SelfOf(const CRecord& record, const Reading& reading, bool byOwner) const;
+    SelfFigures SelfOf(CRecordRef record, const Reading& reading, bool byOwner) const;
     // Owner, once its thread has ended: gives back the stack of open calls
     // when none is open, keeping the tree. The calls stay usable.
     void GiveBack();
+
+    // A node of an ended thread's tree, folded with its records
+    // (ThreadTable.h): its record by its folded form, its figures as
+    // published.
+    struct FoldedNode {
+        const void* record;
+        std::uint32_t parent;   // index among the folded nodes; 0xFFFFFFFF for a root
+        std::uint16_t depth;
+        bool recursive;
+        std::uint64_t calls;
+        std::int64_t totalTicks;
+        std::int64_t adjustTicks;
+    };
+    // Owner, with the table lock held: whether any call is open.
+    bool AnyOpen() const { return top != bottom; }
+    // Owner, with the lock held and no call open: the tree folded, each
+    // node's record by its folded form in foldedOf; throws bad_alloc.
+    std::vector<FoldedNode> FoldedTree(const std::unordered_map<const CRecord*, const void*>& foldedOf) const;
+    // Owner, with the lock held: the folded tree in place of the nodes,
+    // which it gives back, before any record folds.
+    void Fold(std::vector<FoldedNode>& tree);
+    // Owner, with the lock held: the nodes again from the folded tree, each
+    // node's record by liveOf, whose lists of nodes are made anew; throws
+    // bad_alloc, changing nothing of the calls.
+    void Unfold(const std::unordered_map<const void*, CRecord*>& liveOf);
     // The least depth at which a call took no node; 0 when none did.
     std::uint32_t CutAtDepth() const { return cutAtDepth.load(std::memory_order_relaxed); }
 
@@ -219,8 +245,11 @@ private:
     Frame* bottom = nullptr;
     Frame* top = nullptr;
     Frame* end = nullptr;
-    CallNode rootParent{nullptr, nullptr, 0};
-    std::deque<CallNode> nodes;  // grows under the table lock; never moves a node
+    // The node that the frame standing for none stands for: only its
+    // address is ever used, so every thread's calls share it.
+    static CallNode rootParent;
+    CChunkedStore<CallNode> nodes;  // grows under the table lock; never moves a node
+    std::vector<FoldedNode> folded;  // an ended thread's tree, in place of the nodes
     CallNode* firstRoot = nullptr;
     std::atomic<std::uint32_t> cutAtDepth{0};
     COwnedSequence sequence;

@@ -1,6 +1,8 @@
 #include "profiler/timing/ThreadTable.h"
 
 #include <new>
+#include <thread>
+#include <unordered_map>
 
 #include "profiler/timing/ThreadName.h"
 
@@ -16,11 +18,29 @@ CThreadTable::CThreadTable(std::uint32_t threadId) : threadId(threadId), thread(
 
 CThreadTable::~CThreadTable()
 {
+    for (CRecordRef record : records) {
+        delete record.Live();
+        CEndedRecord::Free(record.Ended());
+    }
     CloseThread(thread);
+}
+
+CThreadTable::CPin::CPin(CThreadTable& table) : table(table)
+{
+    std::lock_guard<std::mutex> hold(table.lock);
+    ++table.pins;
+}
+
+CThreadTable::CPin::~CPin()
+{
+    std::lock_guard<std::mutex> hold(table.lock);
+    --table.pins;
 }
 
 CRecord* CThreadTable::FindIndexed(std::string_view function, std::string_view location)
 {
+    if (folded && !Unfold())
+        return nullptr;
     if (buckets.empty())
         return nullptr;
     const std::uint32_t hash = HashLabels(function, location);
@@ -76,6 +96,8 @@ void CThreadTable::Index(CRecord* record, std::uint32_t hash)
 CRecord* CThreadTable::Add(std::string_view function, std::string_view location, std::string_view notes,
                            bool averaged, std::uint32_t sampleLimit)
 {
+    if (folded && !Unfold())
+        return nullptr;   // a record of the same labels may be among the folded
     // Everything that may run out of memory comes first, so that a failure
     // leaves the table as it was.
     std::unique_ptr<CRecord> made;
@@ -90,7 +112,7 @@ CRecord* CThreadTable::Add(std::string_view function, std::string_view location,
     Index(record, HashLabels(function, location));
     {
         std::lock_guard<std::mutex> hold(lock);
-        records.push_back(std::move(made));
+        records.push_back(CRecordRef(made.release()));
     }
     if (firstStartOrder.load(std::memory_order_relaxed) == 0)
         firstStartOrder.store(++firstStartsSoFar, std::memory_order_release);
@@ -101,6 +123,19 @@ CRecord* CThreadTable::Add(std::string_view function, std::string_view location,
 void CThreadTable::GiveBack()
 {
     std::lock_guard<std::mutex> hold(lock);
+    GiveBackRoomHeld();
+    if (pins == 0)
+        Fold();
+}
+
+void CThreadTable::GiveBackRoom()
+{
+    std::lock_guard<std::mutex> hold(lock);
+    GiveBackRoomHeld();
+}
+
+void CThreadTable::GiveBackRoomHeld()
+{
     calls.GiveBack();
     try {
         records.shrink_to_fit();
@@ -108,6 +143,89 @@ void CThreadTable::GiveBack()
     } catch (const std::bad_alloc&) {
         // Kept as they were.
     }
+}
+
+void CThreadTable::Fold()
+{
+    if (folded || calls.AnyOpen())
+        return;   // a call left open: its Stop may still come
+    // A record that does not fold (CEndedRecord::Fold) stays live among
+    // the folded, its nodes folded with the others.
+    std::vector<CEndedRecord*> ended;
+    std::vector<CThreadCalls::FoldedNode> tree;
+    try {
+        ended.reserve(records.size());
+        std::unordered_map<const CRecord*, const void*> foldedOf;
+        for (CRecordRef record : records) {
+            CEndedRecord* made = CEndedRecord::Fold(*record.Live());
+            ended.push_back(made);
+            foldedOf.emplace(record.Live(), made != nullptr ? CRecordRef(made).Key() : record.Key());
+        }
+        tree = calls.FoldedTree(foldedOf);
+    } catch (const std::bad_alloc&) {
+        for (CEndedRecord* made : ended)
+            CEndedRecord::Free(made);
+        return;   // kept live
+    }
+    calls.Fold(tree);
+    for (std::size_t at = 0; at < records.size(); ++at) {
+        if (ended[at] == nullptr)
+            continue;
+        delete records[at].Live();
+        records[at] = CRecordRef(ended[at]);
+    }
+    std::vector<CRecord*>().swap(buckets);
+    std::vector<std::uint32_t>().swap(hashes);
+    std::vector<CRecord*>().swap(sites);
+    indexed = 0;
+    hint = nullptr;
+    folded = true;
+}
+
+bool CThreadTable::Unfold()
+{
+    std::unique_lock<std::mutex> hold(lock);
+    // A reader reads the folded records in place: they go only once it is done.
+    while (pins != 0) {
+        hold.unlock();
+        std::this_thread::yield();
+        hold.lock();
+    }
+    std::vector<std::unique_ptr<CRecord>> live;
+    std::vector<CRecord*> grown;
+    std::vector<std::uint32_t> grownHashes;
+    try {
+        live.reserve(records.size());
+        std::unordered_map<const void*, CRecord*> liveOf;
+        for (CRecordRef record : records) {
+            if (record.Ended() != nullptr)
+                live.push_back(record.Ended()->Unfold(*this, lock));
+            else
+                live.emplace_back();   // live still
+            liveOf.emplace(record.Key(), live.back() != nullptr ? live.back().get() : record.Live());
+        }
+        std::size_t size = 8;
+        while (live.size() * 2 > size)
+            size *= 2;
+        grown.assign(size, nullptr);
+        grownHashes.assign(size, 0);
+        calls.Unfold(liveOf);
+    } catch (const std::bad_alloc&) {
+        return false;   // still folded; the next look-up tries again
+    }
+    buckets.swap(grown);
+    hashes.swap(grownHashes);
+    indexed = 0;
+    for (std::size_t at = 0; at < records.size(); ++at) {
+        if (live[at] != nullptr) {
+            CEndedRecord::Free(records[at].Ended());
+            records[at] = CRecordRef(live[at].release());
+        }
+        CRecord* record = records[at].Live();
+        Index(record, HashLabels(record->function, record->location));
+    }
+    folded = false;
+    return true;
 }
 
 void CThreadTable::RememberSite(std::uint32_t site, CRecord* record)

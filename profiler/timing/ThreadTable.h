@@ -5,6 +5,12 @@
 // times them, so Start and Stop take no lock; the table's lock is taken by
 // the owner only to add a record or a block of samples, and by a reader
 // (Shutdown, a copy of the records) for as long as it reads.
+//
+// As the thread ends, the table folds its records and its call tree into
+// the compact forms its readers read (EndedRecord.h) and gives back what
+// only the owner used: the index, the call sites, the nodes. Should the
+// thread time again (a fiber's end runs the same callback), its next
+// look-up makes them live again first, every figure as it was.
 
 #include <atomic>
 #include <cstdint>
@@ -14,8 +20,10 @@
 #include <string_view>
 #include <vector>
 
+#include "profiler/timing/EndedRecord.h"
 #include "profiler/timing/Labels.h"
 #include "profiler/timing/Record.h"
+#include "profiler/timing/RecordRef.h"
 #include "profiler/timing/ThreadCalls.h"
 
 namespace profiler::detail {
@@ -52,12 +60,32 @@ public:
     void RememberSite(std::uint32_t site, CRecord* record);
 
     // On the owner's thread as it ends, after its last Stop: gives back
-    // what only the owner uses, under the lock. Every figure stays, and the
-    // table stays usable, should the thread time again.
+    // what only the owner uses, under the lock, and folds the records and
+    // the tree when no call is open and no reader holds a pin. Every figure
+    // stays, and the table stays usable, should the thread time again.
     void GiveBack();
+    // The same without the fold: the records stay where they are, for a
+    // thread that runs on (a fiber of it ended), where a scope open on
+    // another fiber may still hold one of them.
+    void GiveBackRoom();
+
+    // A reader's hold on the form of the records and the tree, live or
+    // folded, for as long as it reads them: while a pin is held the owner
+    // neither folds them nor makes them live again (it waits for the pin
+    // to go, when it times again).
+    class CPin {
+    public:
+        explicit CPin(CThreadTable& table);
+        ~CPin();
+        CPin(const CPin&) = delete;
+        CPin& operator=(const CPin&) = delete;
+
+    private:
+        CThreadTable& table;
+    };
 
     // Readers, with the lock held.
-    const std::vector<std::unique_ptr<CRecord>>& Records() const { return records; }
+    const std::vector<CRecordRef>& Records() const { return records; }
     // Order among the tables of the thread's first Start; 0 before it.
     std::uint64_t FirstStartOrder() const { return firstStartOrder.load(std::memory_order_acquire); }
 
@@ -70,16 +98,24 @@ public:
 
 private:
     CRecord* FindIndexed(std::string_view function, std::string_view location);
+    // With the lock held: folds every record and the tree, or changes nothing.
+    void Fold();
+    // With the lock held: what GiveBackRoom gives back.
+    void GiveBackRoomHeld();
+    // Owner: the records and the tree live again; false when memory ran out.
+    bool Unfold();
     // May run out of memory; then Index and one push to records cannot.
     void MakeRoomForOneMore();
     void Index(CRecord* record, std::uint32_t hash);
 
-    std::vector<std::unique_ptr<CRecord>> records;
+    std::vector<CRecordRef> records;   // owned: live, or folded as the thread ended
     std::vector<CRecord*> buckets;     // open addressing, a power of two in size
     std::vector<std::uint32_t> hashes;
     std::size_t indexed = 0;
     CRecord* hint = nullptr;
     std::vector<CRecord*> sites;
+    bool folded = false;
+    std::size_t pins = 0;   // under the lock
     std::atomic<std::uint64_t> firstStartOrder{0};
 
     mutable std::mutex nameLock;

@@ -71,7 +71,7 @@ TEST(CaptureFiles, SummaryTraceAndReportFromACaptureAreTheRunsOwn)
     const profiler::detail::SummaryTable table = profiler::detail::CollectSummary(run, true);
     profiler::detail::WriteSummaryFiles(run.Facts(), table, teller, path("summary.txt").c_str(),
                                         path("summary.csv").c_str());
-    profiler::detail::WriteReportFile(run.Facts(), table, teller, path("report.html").c_str());
+    profiler::detail::WriteReportFile(run, table, teller, path("report.html").c_str());
 
     std::string out, errors;
     EXPECT_EQ(code_profiler::RunCommand({"summary", path("run.cpcap"), "-o", path("again.txt")}, out, errors), 0)

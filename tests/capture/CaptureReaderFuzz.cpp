@@ -44,6 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     profiler::detail::CompareRuns(run, again, profiler::detail::CompareOptions{});
     const profiler::detail::SummaryTable table = profiler::detail::CollectSummary(run, true);
-    profiler::detail::ReportPageData(run.Facts(), table);
+    profiler::detail::ReportPageData(run, table);
     return 0;
 }

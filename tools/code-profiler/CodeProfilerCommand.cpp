@@ -148,7 +148,7 @@ int WriteFiles(const std::vector<std::string>& arguments, std::string& errors)
     } else {
         const profiler::detail::SummaryTable table = profiler::detail::CollectSummary(run, command == "report");
         if (command == "report") {
-            profiler::detail::WriteReportFile(run.Facts(), table, teller, path);
+            profiler::detail::WriteReportFile(run, table, teller, path);
         } else {
             // The CSV beside the text: "x.txt" and "x.csv".
             std::string csv = output;
