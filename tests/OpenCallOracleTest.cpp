@@ -120,6 +120,7 @@ TEST(OpenCallList, ARandomRunOfStartsAndStopsKeepsWhatAPlainModelKeeps)
     std::mt19937 random(20261222);
     std::int64_t reading = 1000;
     std::size_t depth = 0;
+    std::size_t deepest = 0;
     CProfiler::OpenRegion regionOf[5];   // a region names only its record
 
     for (int round = 0; round < 8; ++round) {
@@ -143,7 +144,7 @@ TEST(OpenCallList, ARandomRunOfStartsAndStopsKeepsWhatAPlainModelKeeps)
                 if (!model.averaged)
                     model.ticks.push_back(-1);
                 model.open.push_back(OpenInModel{model.counted, reading});
-                ++depth;
+                deepest = std::max(deepest, ++depth);
                 continue;
             }
             if (atSite && regionOf[index].record != nullptr)
@@ -177,6 +178,9 @@ TEST(OpenCallList, ARandomRunOfStartsAndStopsKeepsWhatAPlainModelKeeps)
             ExpectThread(models, ThreadOf(copied, owner));
         }
     }
-    // The run went deep, spilled and left calls open at some reading.
+    // The run went past the tree's depth, and each per-call record's
+    // thousands of calls went through blocks that spilled.
+    EXPECT_GT(deepest, 64u);
+    EXPECT_EQ(ThreadOf(profiler.ThreadProfiles(), GetCurrentThreadId())->cutAtDepth, 64u);
     EXPECT_GT(models[0].ticks.size(), 1000u);
 }

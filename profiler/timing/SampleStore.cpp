@@ -88,7 +88,9 @@ bool CSampleStore::ReadSpilled(const Segment& segment, std::uint64_t from, std::
     const std::size_t bytes = count * sizeof(std::int64_t);
     const std::int64_t ticksAt = segment.offset + static_cast<std::int64_t>(from * sizeof(std::int64_t));
     const std::int64_t startsAt = segment.offset + static_cast<std::int64_t>((segment.count + from) * sizeof(std::int64_t));
-    if (!ReadSpilledBytes(ticksAt, ticks, bytes) || (segment.hasStarts && !ReadSpilledBytes(startsAt, starts, bytes)))
+    if (!ReadSpilledBytes(ticksAt, ticks, bytes))
+        return false;
+    if (segment.hasStarts && !ReadSpilledBytes(startsAt, starts, bytes))
         return false;
     // The file holds the slots as they were stored.
     for (std::size_t i = 0; i < count; ++i)
