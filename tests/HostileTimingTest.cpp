@@ -293,8 +293,9 @@ TEST_F(HostileTiming, FibersOfOneThreadShareItsCalls)
         EXPECT_GE(profile.selfTicks, 0);
         // With a call still open around them, closed inner calls hold self
         // time and no covered time yet.
-        if (profile.openCalls == 0)
+        if (profile.openCalls == 0) {
             EXPECT_LE(profile.selfTicks, profile.coveredTicks);
+        }
     }
     EXPECT_EQ(ProfileOf(*thread, "After")->callCount, 1u);
     EXPECT_GT(closed, 100u);
