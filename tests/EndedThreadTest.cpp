@@ -407,27 +407,34 @@ TEST_F(EndedThread, ReadingsRacingTheEndsOfThreadsAreWhole)
 // A fiber deleted while its thread runs on other fibers is no end of the
 // thread: a scope open there may still hold one of the records (its call
 // closed early by a Stop of the same labels), so nothing folds, and the
-// scope's end changes no figure.
+// scope's end changes no figure. So too when the thread has become a plain
+// thread again before it deletes the fiber that made its table.
 TEST_F(EndedThread, AFibersEndWhileItsThreadRunsOnFoldsNothing)
 {
     CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_LOG);
-    std::thread([&] {
-        scripted_counter::Reset(100, 7);
-        FiberWork work{&profiler, ConvertThreadToFiber(nullptr)};
-        ASSERT_NE(work.thread, nullptr);
-        // The table is made on the fiber, so its deletion tells the table.
-        void* fiber = CreateFiber(0, &TimeOnAFiber, &work);
-        ASSERT_NE(fiber, nullptr);
-        SwitchToFiber(fiber);
-        std::string beforeItsEnd;
-        {
-            PROFILE_SCOPE("Scoped", "Fiber()", "");
-            profiler.Stop("Scoped", "Fiber()");
-            beforeItsEnd = FiguresText(GetCurrentThreadId());
-            DeleteFiber(fiber);
-            EXPECT_EQ(FoldedOf(*CRegistry::ThisThread()).first, 0u);
-        }
-        EXPECT_EQ(FiguresText(GetCurrentThreadId()), beforeItsEnd);
-        ConvertFiberToThread();
-    }).join();
+    for (const bool convertedBack : {false, true}) {
+        SCOPED_TRACE(convertedBack ? "deleted once a thread again" : "deleted on a fiber");
+        std::thread([&] {
+            scripted_counter::Reset(100, 7);
+            FiberWork work{&profiler, ConvertThreadToFiber(nullptr)};
+            ASSERT_NE(work.thread, nullptr);
+            // The table is made on the fiber, so its deletion tells the table.
+            void* fiber = CreateFiber(0, &TimeOnAFiber, &work);
+            ASSERT_NE(fiber, nullptr);
+            SwitchToFiber(fiber);
+            std::string beforeItsEnd;
+            {
+                PROFILE_SCOPE("Scoped", "Fiber()", "");
+                profiler.Stop("Scoped", "Fiber()");
+                beforeItsEnd = FiguresText(GetCurrentThreadId());
+                if (convertedBack)
+                    ConvertFiberToThread();
+                DeleteFiber(fiber);
+                EXPECT_EQ(FoldedOf(*CRegistry::ThisThread()).first, 0u);
+            }
+            EXPECT_EQ(FiguresText(GetCurrentThreadId()), beforeItsEnd);
+            if (!convertedBack)
+                ConvertFiberToThread();
+        }).join();
+    }
 }

@@ -17,9 +17,11 @@ void WINAPI GiveBackAtThreadEnd(void* table)
         return;
     // On a thread of fibers this may be one fiber's deletion while others
     // run on, where a scope may still hold one of the table's records
-    // (its call closed early by a Stop of the same labels): they stay.
+    // (its call closed early by a Stop of the same labels): they stay. So
+    // too for a table made on a fiber, which the thread may delete once it
+    // runs as a plain thread again.
     CThreadTable& owner = *static_cast<CThreadTable*>(table);
-    if (IsThreadAFiber())
+    if (owner.madeOnAFiber || IsThreadAFiber())
         owner.GiveBackRoom();
     else
         owner.GiveBack();
@@ -42,7 +44,7 @@ CRegistry& CRegistry::Get()
 CThreadTable* CRegistry::MakeThisThreadsTable()
 {
     try {
-        auto table = std::make_unique<CThreadTable>(ThisThreadId());
+        auto table = std::make_unique<CThreadTable>(ThisThreadId(), IsThreadAFiber() != FALSE);
         CThreadTable* made = table.get();
         {
             std::lock_guard<std::mutex> hold(tablesLock);

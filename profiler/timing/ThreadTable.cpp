@@ -14,7 +14,10 @@ std::atomic<std::uint64_t> firstStartsSoFar{0};
 
 }  // namespace
 
-CThreadTable::CThreadTable(std::uint32_t threadId) : threadId(threadId), thread(OpenThisThread()) {}
+CThreadTable::CThreadTable(std::uint32_t threadId, bool madeOnAFiber)
+    : threadId(threadId), madeOnAFiber(madeOnAFiber), thread(OpenThisThread())
+{
+}
 
 CThreadTable::~CThreadTable()
 {

@@ -30,12 +30,16 @@ namespace profiler::detail {
 
 class CThreadTable {
 public:
-    explicit CThreadTable(std::uint32_t threadId);
+    CThreadTable(std::uint32_t threadId, bool madeOnAFiber);
     ~CThreadTable();
     CThreadTable(const CThreadTable&) = delete;
     CThreadTable& operator=(const CThreadTable&) = delete;
 
     const std::uint32_t threadId;
+    // Made while the thread ran fibers: the fiber whose end tells the
+    // table (Registry.cpp) may be deleted once the thread runs as a plain
+    // thread again, while a scope on it still holds a record; it never folds.
+    const bool madeOnAFiber;
     std::mutex lock;
     // Owner: the calls open now and the call tree.
     CThreadCalls calls{lock};
