@@ -301,3 +301,46 @@ TEST_F(HostileTiming, FibersOfOneThreadShareItsCalls)
     EXPECT_GT(closed, 100u);
     EXPECT_TRUE(profiler.Shutdown());
 }
+
+// A region stopped on another thread, by its scope's region and by its
+// labels, while the thread that started it ends: nothing changes, the call
+// stays open on the ended thread, and the stopping thread makes no record.
+TEST_F(HostileTiming, ARegionStoppedElsewhereAsItsThreadEndsStaysOpen)
+{
+    CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_LOG);
+    scripted_counter::Reset(100, 7);
+    static profiler::detail::CallSite site;
+    for (int round = 0; round < 20; ++round) {
+        std::atomic<bool> started{false};
+        CProfiler::OpenRegion region;
+        DWORD owner = 0;
+        std::thread starting([&] {
+            owner = GetCurrentThreadId();
+            region = profiler.StartAt(site, "Moved", "Task()", "", false, 1);
+            profiler.Start("Moved", "Task()", "", false, 1);
+            profiler.Stop("Moved", "Task()");   // the inner call; the scope's stays open
+            started = true;
+        });
+        while (!started)
+            std::this_thread::yield();
+        DWORD stopper = 0;
+        std::thread stopping([&] {
+            stopper = GetCurrentThreadId();
+            profiler.Start("Own", "Stopper()", "", false, 1);
+            profiler.StopAt(region);
+            profiler.Stop("Moved", "Task()");
+            profiler.Stop("Own", "Stopper()");
+        });
+        starting.join();
+        stopping.join();
+        const std::vector<CProfiler::THREAD_PROFILES> threads = profiler.ThreadProfiles();
+        const CProfiler::FUNCTION_PROFILE* moved = ProfileOf(*ThreadOf(threads, owner), "Moved");
+        ASSERT_NE(moved, nullptr);
+        EXPECT_EQ(moved->callCount, 1u);
+        EXPECT_EQ(moved->openCalls, 1u);
+        EXPECT_EQ(ProfileOf(*ThreadOf(threads, stopper), "Moved"), nullptr);
+        EXPECT_EQ(ProfileOf(*ThreadOf(threads, stopper), "Own")->callCount, 1u);
+    }
+    EXPECT_TRUE(profiler.Shutdown());
+    EXPECT_NE(ReadFileBytes("Code Profiler Log.txt").find("Calls still open: 1"), std::string::npos);
+}
