@@ -9,11 +9,21 @@ namespace profiler::detail {
 
 namespace {
 
+using ShutdownInProgress = BOOLEAN(WINAPI*)();
+
+// ntdll's answer to whether the process is ending, looked up once, before
+// any thread ends: at the process's end the callback below runs after the
+// other threads were cut off, perhaps holding a table's lock or the heap's.
+ShutdownInProgress processEnding = nullptr;
+
 void WINAPI GiveBackAtThreadEnd(void* table)
 {
     // Only the owner may give back what it uses: a fiber deleted on
     // another thread than the one that timed on it leaves the table be.
     if (table == nullptr || table != ReadThreadSlot())
+        return;
+    // What the table gives back goes with the process anyway.
+    if (processEnding != nullptr && processEnding())
         return;
     // On a thread of fibers this may be one fiber's deletion while others
     // run on, where a scope may still hold one of the table's records
@@ -31,6 +41,9 @@ void WINAPI GiveBackAtThreadEnd(void* table)
 
 CRegistry::CRegistry() : threadEndSlot(FlsAlloc(&GiveBackAtThreadEnd))
 {
+    if (HMODULE ntdll = GetModuleHandleW(L"ntdll.dll"))
+        processEnding = reinterpret_cast<ShutdownInProgress>(
+            reinterpret_cast<void (*)()>(GetProcAddress(ntdll, "RtlDllShutdownInProgress")));
     MakeThreadSlot();
 }
 
