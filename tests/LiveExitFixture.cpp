@@ -1,48 +1,38 @@
 // A window program that makes live reports and returns from WinMain without
 // calling Shutdown, its writer held up for good ("held") or slowed down with
 // a long queue ("slow"), in console mode ("console") or debugger mode
-// ("debugger"); or in log mode with threads that read the figures and time
-// without end as it returns ("readers"). Run by LiveReportTest, which
-// expects it to end with 7.
+// ("debugger"); or in log mode while another thread holds its table's lock
+// ("table locked"). Run by LiveReportTest, which expects it to end with 7.
 
 #include <windows.h>
 
-#include <atomic>
 #include <cstring>
-#include <string>
 #include <thread>
 
 #include "profiler/Profiler.h"
 #include "profiler/live/LiveWriter.h"
+#include "profiler/timing/Registry.h"
 
 namespace {
 
-// The process ends while other threads hold the tables' locks now and then.
-int EndAmidReaders(CProfiler& profiler)
+// The process ends while another thread holds the ending thread's table
+// lock, as a reader cut off by the process's end may: nothing on the way out
+// may wait for it.
+int EndWhileItsTableIsLocked(CProfiler& profiler)
 {
     profiler.Init("Live Exit", PROFILE_OUTPUT_LOG);
-    for (int call = 0; call < 2000; ++call) {
-        const std::string function = "Step " + std::to_string(call % 50);
-        profiler.Start(function, "Loop()", "", false, 1);
-        profiler.Stop(function, "Loop()");
-    }
-    static std::atomic<int> readings{0};
-    for (int reader = 0; reader < 4; ++reader) {
-        std::thread([&profiler] {
-            for (;;) {
-                profiler.ThreadProfiles();
-                ++readings;
-            }
-        }).detach();
-    }
-    std::thread([&profiler] {
-        for (;;) {
-            profiler.Start("Busy", "Thread()", "", false, 1);
-            profiler.Stop("Busy", "Thread()");
-        }
+    profiler.Start("Step", "Loop()", "", false, 1);
+    profiler.Stop("Step", "Loop()");
+    profiler::detail::CThreadTable* table = profiler::detail::CRegistry::ThisThread();
+    const HANDLE locked = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (table == nullptr || locked == nullptr)
+        return 3;
+    std::thread([table, locked] {
+        table->lock.lock();
+        SetEvent(locked);
+        Sleep(INFINITE);
     }).detach();
-    while (readings < 3)
-        Sleep(1);
+    WaitForSingleObject(locked, INFINITE);
     return 7;
 }
 
@@ -50,8 +40,8 @@ int EndAmidReaders(CProfiler& profiler)
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
 {
-    if (std::strstr(commandLine, "readers") != nullptr)
-        return EndAmidReaders(CProfiler::GetInstance());
+    if (std::strstr(commandLine, "table locked") != nullptr)
+        return EndWhileItsTableIsLocked(CProfiler::GetInstance());
     const bool debugger = std::strstr(commandLine, "debugger") != nullptr;
     const bool held = std::strstr(commandLine, "held") != nullptr;
     CProfiler& profiler = CProfiler::GetInstance();

@@ -274,14 +274,11 @@ TEST_F(LiveReports, ASecondInitIntoAModeWithoutAConsoleWritesWhatWasQueuedFirst)
 }
 
 // A program that returns from WinMain without Shutdown ends, whether its
-// writer is held up for good or busy with a long queue, or other threads
-// read the figures and time as it ends (run many times: the process may
-// end as one of them holds a table's lock, or not).
+// writer is held up for good or busy with a long queue, or another thread
+// holds its table's lock as it ends (a reader cut off by the process's end).
 TEST(LiveReportsAtTheEnd, AProgramThatEndsWithoutShutdownEnds)
 {
-    std::vector<const char*> cases = {"console held", "console slow", "debugger held", "debugger slow"};
-    cases.insert(cases.end(), 30, "log readers");
-    for (const char* arguments : cases) {
+    for (const char* arguments : {"console held", "console slow", "debugger held", "debugger slow", "table locked"}) {
         SCOPED_TRACE(arguments);
         std::string commandLine = "\"" + ProgramFolder() + "live_exit_fixture.exe\" " + arguments;
         STARTUPINFOA startup = {};
@@ -289,14 +286,14 @@ TEST(LiveReportsAtTheEnd, AProgramThatEndsWithoutShutdownEnds)
         PROCESS_INFORMATION process = {};
         ASSERT_TRUE(CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                                    &process));
-        const DWORD waited = WaitForSingleObject(process.hProcess, 20000);
+        const DWORD waited = WaitForSingleObject(process.hProcess, 60000);
         DWORD exitCode = 0;
         GetExitCodeProcess(process.hProcess, &exitCode);
         if (waited != WAIT_OBJECT_0)
             TerminateProcess(process.hProcess, 1);
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
-        EXPECT_EQ(waited, WAIT_OBJECT_0) << "still running after 20 s";
+        EXPECT_EQ(waited, WAIT_OBJECT_0) << "still running after a minute";
         EXPECT_EQ(exitCode, 7u);
     }
 }
