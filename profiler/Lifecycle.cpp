@@ -13,6 +13,7 @@
 #include "profiler/OutputMode.h"
 #include "profiler/ProcessClaim.h"
 #include "profiler/SystemError.h"
+#include "profiler/ThisModule.h"
 #include "profiler/clock/Counter.h"
 #include "profiler/live/LiveWriter.h"
 #include "profiler/output/FailureTeller.h"
@@ -117,7 +118,7 @@ private:
 void TellSecondCopy(CDebugConsole& console)
 {
     static bool told = false;
-    const profiler::detail::ProcessClaim& claim = profiler::detail::ClaimProcess();
+    const profiler::detail::ProcessClaim claim = profiler::detail::ClaimProcess();
     if (claim.first || told)
         return;
     told = true;
@@ -208,7 +209,36 @@ CProfiler::CProfiler()
     CRegistry::Get();
 }
 
-CProfiler::~CProfiler() = default;
+// The module that carries this copy ends (its static objects go): a copy in
+// a DLL takes back what would run its code after it is gone, and gives up
+// its claim; a copy that timed regions with no Init says they are lost.
+CProfiler::~CProfiler()
+{
+    using profiler::detail::ModuleEnd;
+    const ModuleEnd end = profiler::detail::HowThisModuleEnds();
+    if (end == ModuleEnd::withTheProgram)
+        return;
+    CRegistry& registry = CRegistry::Get();
+    if (!initialised.load(std::memory_order_relaxed) && registry.AnyTableMade()) {
+        // Straight to the debugger output, with no heap: at the process's end
+        // a thread cut off may hold the heap's lock or the output lock; with
+        // no Init no console is open.
+        char module[MAX_PATH + 1];
+        if (GetModuleFileNameA(profiler::detail::ThisModule(), module, MAX_PATH) == 0)
+            lstrcpyA(module, "an unknown module");
+        char told[1024];
+        wsprintfA(told,
+                  "Code Profiler: the profiler in \"%s\" timed regions, but no Init started it, so they are in no "
+                  "output; start it with Init and end it with Shutdown in that module, or link every module of the "
+                  "program to the shared profiler (CodeProfiler::profiler_shared)\n",
+                  module);
+        OutputDebugStringA(told);
+    }
+    if (end == ModuleEnd::unloaded) {
+        registry.TakeBackThreadEnd();
+        profiler::detail::EndProcessClaim();
+    }
+}
 
 void CProfiler::Init(std::string buildInformation, std::int32_t mode)
 {

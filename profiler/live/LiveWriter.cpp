@@ -113,7 +113,7 @@ void WriteABatch(CLiveWriter& writer, std::string& report, CColouredText& consol
     ShowConsoleText(writer, consoleText);
 }
 
-DWORD WINAPI WriterMain(void*)
+void WriteUntilTheEnd()
 {
     CLiveWriter& writer = *made.load(std::memory_order_acquire);
     std::string report;
@@ -135,7 +135,7 @@ DWORD WINAPI WriterMain(void*)
             continue;
         }
         if (writer.ending.load() && writer.queue.EndIfEmpty())
-            return 0;
+            return;
         if (++idleLooks < kIdleLooks) {
             Sleep(1);
             continue;
@@ -147,6 +147,17 @@ DWORD WINAPI WriterMain(void*)
         writer.queue.TakeSleeper();
         idleLooks = 0;
     }
+}
+
+// The thread runs the code of the module that carries this copy of the
+// profiler: it keeps the module loaded while it runs, so that a DLL unloaded
+// meanwhile goes only as the thread ends, on the way out.
+DWORD WINAPI WriterMain(void* module)
+{
+    WriteUntilTheEnd();
+    if (module != nullptr)
+        FreeLibraryAndExitThread(static_cast<HMODULE>(module), 0);
+    return 0;
 }
 
 // A process that ends without Shutdown: the writer may finish what is queued
@@ -199,8 +210,12 @@ void StartWriter(CLiveWriter& writer)
     if (writer.thread != nullptr)
         CloseHandle(writer.thread);   // it has ended, or is ending
     writer.ending.store(false);
-    writer.thread = CreateThread(nullptr, 256 * 1024, WriterMain, nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    HMODULE module = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&WriterMain), &module);
+    writer.thread = CreateThread(nullptr, 256 * 1024, WriterMain, module, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (writer.thread == nullptr) {
+        if (module != nullptr)
+            FreeLibrary(module);
         writer.failed.store(true);
         return;
     }

@@ -63,6 +63,7 @@ CThreadTable* CRegistry::MakeThisThreadsTable()
             std::lock_guard<std::mutex> hold(tablesLock);
             tables.push_back(std::move(table));
         }
+        tableMade.store(true, std::memory_order_relaxed);
         WriteThreadSlot(made);
         if (threadEndSlot != FLS_OUT_OF_INDEXES) {
             // Keeps the thread's last-error value, which the program may be about to read.
@@ -74,6 +75,20 @@ CThreadTable* CRegistry::MakeThisThreadsTable()
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
+}
+
+void CRegistry::TakeBackThreadEnd()
+{
+    if (threadEndSlot == FLS_OUT_OF_INDEXES)
+        return;
+    const DWORD slot = threadEndSlot;
+    threadEndSlot = FLS_OUT_OF_INDEXES;
+    // The unloading thread's table is not folded under the loader's lock.
+    FlsSetValue(slot, nullptr);
+    // Runs the callback here for every other thread's table, which it
+    // leaves be (it is not this thread's), and for no thread afterwards.
+    FlsFree(slot);
+    FreeThreadSlot();
 }
 
 std::vector<CThreadTable*> CRegistry::TablesInLogOrder() const

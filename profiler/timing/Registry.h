@@ -34,6 +34,12 @@ public:
     // other thread's in the order of its first Start; tables with no record
     // are left out.
     std::vector<CThreadTable*> TablesInLogOrder() const;
+    // Whether any thread has made a table: this copy has timed regions.
+    bool AnyTableMade() const { return tableMade.load(std::memory_order_relaxed); }
+    // The module that carries this copy is being unloaded while the process
+    // runs on: no thread ending later may run the callback below, whose
+    // code goes with the module.
+    void TakeBackThreadEnd();
     // The table of the thread that called Init last.
     std::atomic<CThreadTable*> initTable{nullptr};
     std::atomic<std::uint32_t> callSitesNumbered{0};
@@ -48,6 +54,7 @@ private:
 
     mutable std::mutex tablesLock;
     std::vector<std::unique_ptr<CThreadTable>> tables;
+    std::atomic<bool> tableMade{false};
     // A fiber-local slot whose callback the system runs on each thread as
     // it ends, with the thread's table: how a thread's end is seen without
     // a DLL of the profiler's own.

@@ -10,6 +10,14 @@ void MakeThreadSlot()
         threadSlot = TlsAlloc();
 }
 
+void FreeThreadSlot()
+{
+    if (threadSlot == TLS_OUT_OF_INDEXES)
+        return;
+    TlsFree(threadSlot);
+    threadSlot = TLS_OUT_OF_INDEXES;
+}
+
 void* ReadThreadSlotSlowly()
 {
     if (threadSlot == TLS_OUT_OF_INDEXES)

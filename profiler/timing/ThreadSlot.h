@@ -19,6 +19,8 @@ extern DWORD threadSlot;
 
 // Once, before any thread reads its slot.
 void MakeThreadSlot();
+// As the module that carries this copy is unloaded: no thread reads it again.
+void FreeThreadSlot();
 bool WriteThreadSlot(void* value);
 void* ReadThreadSlotSlowly();
 

@@ -10,11 +10,20 @@ extern "C" __declspec(dllexport) void PluginWork()
     profiler.Stop("PluginRegion", "Plugin()");
 }
 
+extern "C" __declspec(dllexport) void PluginInit(int mode)
+{
+    CProfiler::GetInstance().Init("Plugin", mode);
+}
+
+extern "C" __declspec(dllexport) int PluginShutdown()
+{
+    return CProfiler::GetInstance().Shutdown() ? 1 : 0;
+}
+
 // As a plug-in with a profiler of its own would: Init, time, Shutdown.
 extern "C" __declspec(dllexport) int PluginInitAndShutdown()
 {
-    CProfiler& profiler = CProfiler::GetInstance();
-    profiler.Init("Plugin", PROFILE_OUTPUT_LOG);
+    PluginInit(PROFILE_OUTPUT_LOG);
     PluginWork();
-    return profiler.Shutdown() ? 1 : 0;
+    return PluginShutdown();
 }
