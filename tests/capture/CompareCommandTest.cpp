@@ -73,13 +73,16 @@ TEST_F(CommandTest, TextIsAlignedWithTheWorstSlowdownFirst)
     const std::string base = File("base.cpcap", Capture(1000));
     const std::string slow = File("slow.cpcap", Capture(1200));
     ASSERT_EQ(Run({"compare", base, slow}), 1);
-    EXPECT_EQ(out, "Base: " + base + "\nNew:  " + slow +
-                       "\n1 slower, 0 faster of 3 records judged (threshold 5 %, confidence 95 %, Holm's correction "
-                       "over the records judged)\nBase and New: the median call, or an averaged record's mean\n\n"
+    EXPECT_EQ(out, "Base: " + base + " (1 run)\nNew:  " + slow +
+                       " (1 run)\n1 slower, 0 unsure, 0 faster of 3 records judged (threshold 5 %, confidence 95 %, "
+                       "Holm's correction over the records judged)\nOne capture a side: the noise between runs is not "
+                       "seen, so a change may be the machine's; for a gate, compare folders of five runs a side\n"
+                       "Base and New: the median call, or the mean for an averaged record or one at the clock's "
+                       "resolution\n\n"
                        "Thread  Function  Location    Kind      Calls base  Calls new     Base      New   Change  "
                        "        Interval  Verdict\n"
                        "1       Step      Physics|()  per-call         100        100   100 \xC2\xB5s   120 \xC2\xB5s  "
-                       "+19.9 %  [+19.8, +20.0] %  slower\n"
+                       "+19.9 %  [+19.9, +20.0] %  slower\n"
                        "1       Frame     Render()    per-call         100        100   100 \xC2\xB5s   100 \xC2\xB5s"
                        "   +0.0 %    [-0.1, +0.1] %  same\n"
                        "1       Inner     Step()      averaged          51         51  1.00 \xC2\xB5s  1.00 \xC2\xB5s"
@@ -91,14 +94,15 @@ TEST_F(CommandTest, MarkdownCsvAndJsonHoldTheSameRows)
     const std::string base = File("base.cpcap", Capture(1000));
     const std::string slow = File("slow.cpcap", Capture(1200));
     ASSERT_EQ(Run({"compare", base, slow, "--format", "markdown"}), 1);
-    EXPECT_NE(out.find("**Slower**: 1 slower"), std::string::npos) << out;
+    EXPECT_NE(out.find("**Slower**: 1 slower, 0 unsure"), std::string::npos) << out;
     EXPECT_NE(out.find("| 1 | Step | Physics\\|() | per-call | 100 | 100 | 100 \xC2\xB5s | 120 \xC2\xB5s | +19.9 % | "
-                       "[+19.8, +20.0] % | **slower** |"),
+                       "[+19.9, +20.0] % | **slower** |"),
               std::string::npos)
         << out;
     ASSERT_EQ(Run({"compare", base, slow, "--format", "csv"}), 1);
     EXPECT_EQ(out.substr(0, out.find("\r\n")), "thread,function,location,kind,base_calls,new_calls,base_seconds,"
-                                               "new_seconds,change_percent,low_percent,high_percent,p,adjusted_p,verdict");
+                                               "new_seconds,change_percent,low_percent,high_percent,p,adjusted_p,verdict,"
+                                               "base_runs,new_runs,resolution");
     EXPECT_NE(out.find("\r\n1,Step,Physics|(),per-call,100,100,0.0001003,0.0001203,"), std::string::npos) << out;
     ASSERT_EQ(Run({"compare", base, slow, "--format", "json"}), 1);
     EXPECT_NE(out.find("{\"thread\":\"1\",\"function\":\"Step\",\"location\":\"Physics|()\",\"kind\":\"per-call\","

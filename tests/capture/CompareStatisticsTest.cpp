@@ -12,6 +12,7 @@
 #include "profiler/output/compare/NormalQuantile.h"
 #include "profiler/output/compare/RunComparison.h"
 #include "profiler/output/compare/ShiftEstimate.h"
+#include "profiler/output/compare/StudentT.h"
 #include "SyntheticRuns.h"
 
 using namespace profiler::detail;
@@ -118,12 +119,16 @@ TEST(MeanChange, FromSumsMatchesTheSamples)
     double m1, v1, m2, v2;
     plain(base, m1, v1);
     plain(next, m2, v2);
-    const double se = std::sqrt(v1 / (base.size() * m1 * m1) + v2 / (next.size() * m2 * m2));
+    const double a = v1 / (base.size() * m1 * m1);
+    const double b = v2 / (next.size() * m2 * m2);
+    const double se = std::sqrt(a + b);
+    const double degrees = (a + b) * (a + b) / (a * a / (base.size() - 1.0) + b * b / (next.size() - 1.0));
     const MeanChange change = EstimateMeanChange(sums(base), sums(next), 0.95);
     ASSERT_TRUE(change.defined);
+    EXPECT_NEAR(change.degrees, degrees, 1e-6 * degrees);
     EXPECT_NEAR(change.logShift, std::log(m2 / m1), 1e-12);
-    EXPECT_NEAR(change.logHigh - change.logShift, 1.959963985 * se, 1e-9);
-    EXPECT_NEAR(change.p, TwoSidedNormalP(std::log(m2 / m1) / se), 1e-9);
+    EXPECT_NEAR(change.logHigh - change.logShift, StudentQuantile(0.95, degrees) * se, 1e-9);
+    EXPECT_NEAR(change.p, TwoSidedStudentP(std::log(m2 / m1) / se, degrees), 1e-9);
 }
 
 // Runs of many records, durations log-normal with a tail of spikes ten times
@@ -178,9 +183,15 @@ int SlowerVerdicts(double factor, int trials, std::uint64_t seed)
     return slower;
 }
 
-TEST(CompareVerdicts, ARegionFivePercentSlowerIsCalledSlower)
+// Slower needs the change itself at the threshold: a region 7 % slower is
+// caught nearly always with 1,000 calls of 10 % spread, one exactly 5 %
+// slower about half the time.
+TEST(CompareVerdicts, ARegionPastTheThresholdIsCalledSlower)
 {
-    EXPECT_GE(SlowerVerdicts(1.05, 200, 1), 200 * 95 / 100);
+    EXPECT_GE(SlowerVerdicts(1.07, 200, 1), 200 * 95 / 100);
+    const int atThreshold = SlowerVerdicts(1.05, 200, 3);
+    EXPECT_GE(atThreshold, 200 * 30 / 100);
+    EXPECT_LE(atThreshold, 200 * 70 / 100);
 }
 
 TEST(CompareVerdicts, ATwoPercentChangeIsNeverSlowerAtTheDefaultThreshold)
