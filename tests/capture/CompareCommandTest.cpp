@@ -176,8 +176,6 @@ TEST_F(CommandTest, FiguresNoRunMakesAreToldWithTheRecordAndTheField)
          record + "squares 10 cannot be the sum of the squares of 50 samples totalling 500 ticks"},
         {"total", [](synthetic::CCapturedRun& run) { run.records[2].facts.totalTicks = -500; },
          record + "total -500 outside 50 samples of 10 to 10 ticks"},
-        {"open", [](synthetic::CCapturedRun& run) { run.records[0].facts.openCalls = 101; },
-         "record \"Frame\" at \"Render()\" on thread 1: open 101 above calls 100"},
         {"accounted", [](synthetic::CCapturedRun& run) { run.records[0].facts.accountedCalls = 101; },
          "record \"Frame\" at \"Render()\" on thread 1: accounted 101 above calls 100"},
         {"frequency", [](synthetic::CCapturedRun& run) { run.facts.frequency = 0; },
@@ -185,6 +183,11 @@ TEST_F(CommandTest, FiguresNoRunMakesAreToldWithTheRecordAndTheField)
         {"below", [](synthetic::CCapturedRun& run) { run.facts.frequency = -10; },
          "frequency -10 (ticks per second) is not above 0"},
     };
+    // Calls still open are counted apart from the closed ones: more of them
+    // than of closed calls is a run like any other.
+    synthetic::CCapturedRun open = CaptureRun(1000);
+    open.records[0].facts.openCalls = 101;
+    EXPECT_EQ(Run({"compare", good, File("open.cpcap", synthetic::CaptureBytes(open))}), 0) << errors;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         synthetic::CCapturedRun run = CaptureRun(1000);

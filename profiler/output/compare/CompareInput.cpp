@@ -76,11 +76,10 @@ public:
             problem = where + " comes twice";
             return;
         }
+        // Calls holds the closed calls, so open may pass it; an averaged
+        // record accounts for calls past its window too.
         std::string fault;
-        if (record.openCalls > record.callCount)
-            fault = "open " + Number(record.openCalls) + " above calls " + Number(record.callCount);
-        // An averaged record accounts for calls past its window too.
-        else if (!record.averaged && record.accountedCalls > record.callCount)
+        if (!record.averaged && record.accountedCalls > record.callCount)
             fault = "accounted " + Number(record.accountedCalls) + " above calls " + Number(record.callCount);
         else if (record.averaged)
             fault = AveragedProblem(record);

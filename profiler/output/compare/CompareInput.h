@@ -6,7 +6,7 @@
 // makes (a writer of its own, a damaged file whose counts still fit): a
 // clock of no frequency, a record twice on one thread, calls below zero,
 // averaged samples that their window cannot hold, a sum of squares no
-// samples have, open or accounted calls above the calls counted. Judged as
+// samples have, accounted calls above the calls counted. Judged as
 // they are, they would give a verdict of nothing; so each is told, with the
 // record and the field as the capture format names them.
 
