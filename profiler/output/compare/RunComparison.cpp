@@ -87,7 +87,8 @@ struct Side {
     std::uint64_t samples = 0;
 };
 
-double MedianTicks(std::vector<std::int64_t> ticks)
+// Reorders ticks.
+double MedianOf(std::vector<std::int64_t>& ticks)
 {
     if (ticks.empty())
         return 0;
@@ -158,7 +159,8 @@ double RunTicks(const SideRecord& run, bool byMean)
         const MeanSamples samples = MeanSamplesOf(run.Ticks());
         return samples.sum / static_cast<double>(samples.count);
     }
-    return MedianTicks(run.Ticks());
+    std::vector<std::int64_t> ticks = run.Ticks();
+    return MedianOf(ticks);
 }
 
 // Its figure: the log of that call in seconds, under one tick counted as
@@ -358,12 +360,12 @@ Comparison CompareRunSets(const std::vector<const CRun*>& baseRuns, const std::v
         // The clock's resolution: one tick above the threshold of a median
         // call of either side.
         bool byMean = false;
-        double baseMedianTicks = 0;
+        double baseMedianTicks = 0, newMedianTicks = 0;
         if (!named.facts.averaged && !mixed) {
             const double share = std::max(options.thresholdPercent, 1.0) / 100;
             std::vector<std::int64_t> pooledBase = Pooled(before), pooledNew = Pooled(now);
-            baseMedianTicks = MedianTicks(pooledBase);
-            const double newMedianTicks = MedianTicks(pooledNew);
+            baseMedianTicks = MedianOf(pooledBase);
+            newMedianTicks = MedianOf(pooledNew);
             byMean = (!pooledBase.empty() && baseMedianTicks * share < 1) || (!pooledNew.empty() && newMedianTicks * share < 1);
             if (byMean) {
                 std::vector<std::int64_t> both = std::move(pooledBase);
@@ -373,16 +375,20 @@ Comparison CompareRunSets(const std::vector<const CRun*>& baseRuns, const std::v
                 row.highTicks = TicksAt(both, 0.75);
             }
         }
-        const std::vector<double> baseFigures = RunFigures(before, byMean);
-        const std::vector<double> newFigures = RunFigures(now, byMean);
-        if (before.runs.size() == 1 && !sets)
-            row.baseSeconds = Typical(before.runs.front(), byMean);
-        else
+        std::vector<double> baseFigures, newFigures;
+        if (sets) {
+            baseFigures = RunFigures(before, byMean);
+            newFigures = RunFigures(now, byMean);
             row.baseSeconds = GeometricMean(baseFigures);
-        if (now.runs.size() == 1 && !sets)
-            row.newSeconds = Typical(now.runs.front(), byMean);
-        else
             row.newSeconds = GeometricMean(newFigures);
+        } else {
+            // The medians just found, where they are the figure.
+            const bool medians = !named.facts.averaged && !mixed && !byMean;
+            if (!before.runs.empty())
+                row.baseSeconds = medians ? baseMedianTicks * tickSeconds : Typical(before.runs.front(), byMean);
+            if (!now.runs.empty())
+                row.newSeconds = medians ? newMedianTicks * tickSeconds : Typical(now.runs.front(), byMean);
+        }
 
         if (before.runs.empty() || now.runs.empty()) {
             row.verdict = before.runs.empty() ? Verdict::added : Verdict::gone;

@@ -136,7 +136,9 @@ double DifferenceOfRank(const Counted& base, const Counted& next, double rank)
 {
     double low = next.logs.front() - base.logs.back() - 1;   // no pair at or below
     double high = next.logs.back() - base.logs.front();      // every pair
-    for (int step = 0; step < 200; ++step) {
+    // Down to 1e-12 (a millionth of a millionth of a ratio), then the
+    // largest difference at or below: exact for all that is ever shown.
+    for (int step = 0; step < 200 && high - low > 1e-12; ++step) {
         const double middle = low + (high - low) / 2;
         if (!(middle > low && middle < high))
             break;
