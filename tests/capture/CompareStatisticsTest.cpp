@@ -12,6 +12,7 @@
 #include "profiler/output/compare/NormalQuantile.h"
 #include "profiler/output/compare/RankSumExact.h"
 #include "profiler/output/compare/RunComparison.h"
+#include "profiler/output/compare/RunSetChange.h"
 #include "profiler/output/compare/ShiftEstimate.h"
 #include "profiler/output/compare/StudentT.h"
 #include "SyntheticRuns.h"
@@ -526,9 +527,10 @@ TEST(CompareVerdicts, RaisingTheConfidenceNeverAddsASlower)
                         slowerNow.push_back(row.function);
                 }
                 std::sort(slowerNow.begin(), slowerNow.end());
-                if (!first)
+                if (!first) {
                     EXPECT_TRUE(std::includes(slowerBefore.begin(), slowerBefore.end(), slowerNow.begin(), slowerNow.end()))
                         << "at " << confidence;
+                }
                 everSlower += static_cast<int>(slowerNow.size());
                 slowerBefore = slowerNow;
                 first = false;
@@ -571,6 +573,31 @@ TEST(CompareVerdicts, ARecordOfAFewTicksIsJudgedByItsMean)
     EXPECT_EQ(sets.rows[0].verdict, Verdict::slower);
     // One of those runs against one: a fifth more, but under a tick.
     EXPECT_NE(CompareRuns(baseSet[0], nextSet[0], CompareOptions{}).rows[0].verdict, Verdict::slower);
+}
+
+}  // namespace
+
+namespace {
+
+// Welch's t on the runs' figures, by hand; a set of one run takes the other
+// set's spread; one run a side is not judged this way.
+TEST(RunSetChange, WelchOnTheRunsFigures)
+{
+    const RunSetChange both = EstimateRunSetChange({1.0, 1.2}, {1.1, 1.3, 1.5}, 0.95);
+    ASSERT_TRUE(both.defined);
+    const double a = 0.02 / 2, b = 0.04 / 3;
+    const double degrees = (a + b) * (a + b) / (a * a / 1 + b * b / 2);
+    EXPECT_NEAR(both.logShift, 0.2, 1e-12);
+    EXPECT_NEAR(both.degrees, degrees, 1e-9);
+    EXPECT_NEAR(both.logHigh - both.logShift, StudentQuantile(0.95, degrees) * std::sqrt(a + b), 1e-9);
+
+    const RunSetChange one = EstimateRunSetChange({1.0}, {1.1, 1.2, 1.3}, 0.95);
+    ASSERT_TRUE(one.defined);
+    EXPECT_NEAR(one.logShift, 0.2, 1e-12);
+    EXPECT_DOUBLE_EQ(one.degrees, 2);
+    EXPECT_NEAR(one.logHigh - one.logShift, 4.30265273 * std::sqrt(0.01 / 1 + 0.01 / 3), 1e-7);
+
+    EXPECT_FALSE(EstimateRunSetChange({1.0}, {1.1}, 0.95).defined);
 }
 
 }  // namespace
