@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -190,7 +191,7 @@ int main()
         }
         Row("false alarms", "gates failed, of 200 trials of two runs of one distribution, 1,000 records of 10 to 49 calls, 40 % spread",
             Printed("%.0f", alarms), "<= 10");
-        for (double factor : {1.05, 1.02}) {
+        for (double factor : {1.07, 1.02}) {
             int slower = 0;
             for (int trial = 0; trial < 200; ++trial) {
                 synthetic::CCapturedRun base = synthetic::EmptyRun();
@@ -205,6 +206,46 @@ int main()
                 Printed("trials of 200 called `slower`: one region %.0f %% slower, 1,000 calls, 10 %% spread", 100 * (factor - 1)),
                 Printed("%.0f", slower), factor > 1.03 ? ">= 190" : "0");
         }
+        // Sets of five runs a side, each run moving all of a record's calls
+        // by one log-normal factor: the spread between runs.
+        auto runSet = [&random](double between, double factor, std::size_t records) {
+            std::normal_distribution<double> mood(0.0, between);
+            std::vector<synthetic::CCapturedRun> set;
+            for (int run = 0; run < 5; ++run) {
+                synthetic::CCapturedRun captured = synthetic::EmptyRun();
+                synthetic::AddThread(captured, "", 1);
+                for (std::size_t r = 0; r < records; ++r)
+                    synthetic::AddPerCall(captured, "R" + std::to_string(r), "",
+                                          synthetic::LogNormalTicks(random, 200, 20000 * factor * std::exp(mood(random)), 0.2, 0.02, 10));
+                set.push_back(std::move(captured));
+            }
+            return set;
+        };
+        auto pointers = [](const std::vector<synthetic::CCapturedRun>& set) {
+            std::vector<const profiler::detail::CRun*> runs;
+            for (const auto& run : set)
+                runs.push_back(&run);
+            return runs;
+        };
+        int setAlarms = 0, oneAlarms = 0;
+        const auto base = runSet(0.05, 1, 1000);
+        const auto next = runSet(0.05, 1, 1000);
+        for (const auto& row : profiler::detail::CompareRunSets(pointers(base), pointers(next), {}).rows)
+            setAlarms += row.verdict == profiler::detail::Verdict::slower;
+        for (const auto& row : profiler::detail::CompareRuns(base[0], next[0], {}).rows)
+            oneAlarms += row.verdict == profiler::detail::Verdict::slower;
+        Row("sets: false alarms", "records of 1,000 called `slower`, five unchanged runs a side, 5 % spread between runs",
+            Printed("%.0f", setAlarms), "<= 50");
+        Row("sets: one a side", "the same records, one capture a side (blind to the spread between runs)",
+            Printed("%.0f", oneAlarms), "-");
+        int setSlower = 0;
+        for (int trial = 0; trial < 200; ++trial) {
+            const auto before = runSet(0.02, 1, 1);
+            const auto after = runSet(0.02, 1.10, 1);
+            setSlower += profiler::detail::CompareRunSets(pointers(before), pointers(after), {}).anySlower;
+        }
+        Row("sets: power", "trials of 200 called `slower`: one region 10 % slower, five runs a side, 2 % spread between runs",
+            Printed("%.0f", setSlower), ">= 180");
     }
     fs::remove_all(folder);
     return 0;

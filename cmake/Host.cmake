@@ -9,6 +9,16 @@
 # capture_reader_fuzz, with both sanitizers (build/host-fuzz).
 option(PROFILER_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(PROFILER_FUZZ "Build the capture reader's libFuzzer target (clang++)" OFF)
+# PROFILER_TOOL_ONLY=ON: code-profiler alone, for a CI machine that only
+# compares captures: no tests, benchmark or fuzz target, nothing but CMake
+# and a C++17 compiler needed; `cmake --install` puts it in the prefix's bin/.
+option(PROFILER_TOOL_ONLY "Build and install the native code-profiler alone" OFF)
+if(PROFILER_TOOL_ONLY)
+    set(PROFILER_BUILD_TESTS OFF)
+    set(PROFILER_BUILD_BENCH OFF)
+    set(PROFILER_FUZZ OFF)
+    set(PROFILER_INSTALL ON)
+endif()
 if(PROFILER_SANITIZE OR PROFILER_FUZZ)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g)
     add_link_options(-fsanitize=address,undefined)

@@ -1,6 +1,6 @@
 // libFuzzer's entry for the capture reader: whatever the bytes, it reads
 // them or tells what is wrong, within them; a run it read writes a capture
-// that reads back, and compares, sums up and makes its report page's data
+// that reads back, and is checked for comparing, compares, sums up and makes its report page's data
 // like any other run.
 
 #include <cstddef>
@@ -12,6 +12,7 @@
 #include "profiler/output/SummaryRows.h"
 #include "profiler/output/capture/CaptureReader.h"
 #include "profiler/output/capture/CaptureWriter.h"
+#include "profiler/output/compare/CompareInput.h"
 #include "profiler/output/compare/RunComparison.h"
 
 namespace {
@@ -42,6 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!profiler::detail::ReadCapture(reinterpret_cast<const unsigned char*>(sink.bytes.data()), sink.bytes.size(),
                                        again, problem))
         std::abort();
+    // Judged whether or not the command would take it.
+    profiler::detail::ComparisonInputProblem(run);
     profiler::detail::CompareRuns(run, again, profiler::detail::CompareOptions{});
     const profiler::detail::SummaryTable table = profiler::detail::CollectSummary(run, true);
     profiler::detail::ReportPageData(run, table);

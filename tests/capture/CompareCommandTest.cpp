@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -42,7 +43,14 @@ protected:
     std::string errors;
 };
 
+synthetic::CCapturedRun CaptureRun(std::int64_t slowTicks);
+
 std::string Capture(std::int64_t slowTicks)
+{
+    return synthetic::CaptureBytes(CaptureRun(slowTicks));
+}
+
+synthetic::CCapturedRun CaptureRun(std::int64_t slowTicks)
 {
     synthetic::CCapturedRun run = synthetic::EmptyRun();
     synthetic::AddThread(run, "", 1);
@@ -54,7 +62,7 @@ std::string Capture(std::int64_t slowTicks)
     synthetic::AddPerCall(run, "Frame", "Render()", steady);
     synthetic::AddPerCall(run, "Step", "Physics|()", changed);
     synthetic::AddAveraged(run, "Inner", "Step()", std::vector<std::int64_t>(50, 10));
-    return synthetic::CaptureBytes(run);
+    return run;
 }
 
 TEST_F(CommandTest, ExitStatusSaysWhetherARegionIsSlower)
@@ -73,13 +81,16 @@ TEST_F(CommandTest, TextIsAlignedWithTheWorstSlowdownFirst)
     const std::string base = File("base.cpcap", Capture(1000));
     const std::string slow = File("slow.cpcap", Capture(1200));
     ASSERT_EQ(Run({"compare", base, slow}), 1);
-    EXPECT_EQ(out, "Base: " + base + "\nNew:  " + slow +
-                       "\n1 slower, 0 faster of 3 records judged (threshold 5 %, confidence 95 %, Holm's correction "
-                       "over the records judged)\nBase and New: the median call, or an averaged record's mean\n\n"
+    EXPECT_EQ(out, "Base: " + base + " (1 run)\nNew:  " + slow +
+                       " (1 run)\n1 slower, 0 unsure, 0 faster of 3 records judged (threshold 5 %, confidence 95 %, "
+                       "Holm's correction over the records judged)\nOne capture a side: the noise between runs is not "
+                       "seen, so a change may be the machine's; for a gate, compare folders of five runs a side\n"
+                       "Base and New: the median call, or the mean for an averaged record or one at the clock's "
+                       "resolution\n\n"
                        "Thread  Function  Location    Kind      Calls base  Calls new     Base      New   Change  "
                        "        Interval  Verdict\n"
                        "1       Step      Physics|()  per-call         100        100   100 \xC2\xB5s   120 \xC2\xB5s  "
-                       "+19.9 %  [+19.8, +20.0] %  slower\n"
+                       "+19.9 %  [+19.9, +20.0] %  slower\n"
                        "1       Frame     Render()    per-call         100        100   100 \xC2\xB5s   100 \xC2\xB5s"
                        "   +0.0 %    [-0.1, +0.1] %  same\n"
                        "1       Inner     Step()      averaged          51         51  1.00 \xC2\xB5s  1.00 \xC2\xB5s"
@@ -91,14 +102,15 @@ TEST_F(CommandTest, MarkdownCsvAndJsonHoldTheSameRows)
     const std::string base = File("base.cpcap", Capture(1000));
     const std::string slow = File("slow.cpcap", Capture(1200));
     ASSERT_EQ(Run({"compare", base, slow, "--format", "markdown"}), 1);
-    EXPECT_NE(out.find("**Slower**: 1 slower"), std::string::npos) << out;
+    EXPECT_NE(out.find("**Slower**: 1 slower, 0 unsure"), std::string::npos) << out;
     EXPECT_NE(out.find("| 1 | Step | Physics\\|() | per-call | 100 | 100 | 100 \xC2\xB5s | 120 \xC2\xB5s | +19.9 % | "
-                       "[+19.8, +20.0] % | **slower** |"),
+                       "[+19.9, +20.0] % | **slower** |"),
               std::string::npos)
         << out;
     ASSERT_EQ(Run({"compare", base, slow, "--format", "csv"}), 1);
     EXPECT_EQ(out.substr(0, out.find("\r\n")), "thread,function,location,kind,base_calls,new_calls,base_seconds,"
-                                               "new_seconds,change_percent,low_percent,high_percent,p,adjusted_p,verdict");
+                                               "new_seconds,change_percent,low_percent,high_percent,p,adjusted_p,verdict,"
+                                               "base_runs,new_runs,resolution");
     EXPECT_NE(out.find("\r\n1,Step,Physics|(),per-call,100,100,0.0001003,0.0001203,"), std::string::npos) << out;
     ASSERT_EQ(Run({"compare", base, slow, "--format", "json"}), 1);
     EXPECT_NE(out.find("{\"thread\":\"1\",\"function\":\"Step\",\"location\":\"Physics|()\",\"kind\":\"per-call\","
@@ -133,6 +145,123 @@ TEST_F(CommandTest, BadInputIsToldWithTheFileAndWhatIsWrong)
         EXPECT_EQ(Run({"compare", c.file, good}), 2);
         EXPECT_EQ(errors, "code-profiler: " + c.message + "\n");
     }
+}
+
+// Figures a capture can hold that no run makes: each told with the record
+// and the field, exit status 2, whichever side it is on.
+TEST_F(CommandTest, FiguresNoRunMakesAreToldWithTheRecordAndTheField)
+{
+    const std::string good = File("good.cpcap", Capture(1000));
+    using Change = void (*)(synthetic::CCapturedRun&);
+    struct Case {
+        const char* name;
+        Change change;
+        std::string message;
+    };
+    const std::string record = "record \"Inner\" at \"Step()\" on thread 1: ";
+    const Case cases[] = {
+        {"twice", [](synthetic::CCapturedRun& run) { synthetic::AddPerCall(run, "Frame", "Render()", {5, 6}); },
+         "record \"Frame\" at \"Render()\" on thread 1 comes twice"},
+        {"negative", [](synthetic::CCapturedRun& run) { run.records[1].ticks[3] = -5; },
+         "record \"Step\" at \"Physics|()\" on thread 1: ticks -5 of call 4 below 0"},
+        {"samples", [](synthetic::CCapturedRun& run) { run.records[2].facts.sampleCount = 1000; },
+         record + "samples 1000 above the 50 its window adds (calls 51, limit 51)"},
+        {"window", [](synthetic::CCapturedRun& run) { run.records[2].facts.sampleLimit = 10; },
+         record + "samples 50 above the 9 its window adds (calls 51, limit 10)"},
+        {"nan", [](synthetic::CCapturedRun& run) { run.records[2].facts.sumSquares = NAN; },
+         record + "squares nan is not a finite number"},
+        {"infinite", [](synthetic::CCapturedRun& run) { run.records[2].facts.sumSquares = INFINITY; },
+         record + "squares inf is not a finite number"},
+        {"squares", [](synthetic::CCapturedRun& run) { run.records[2].facts.sumSquares = 10; },
+         record + "squares 10 cannot be the sum of the squares of 50 samples totalling 500 ticks"},
+        {"total", [](synthetic::CCapturedRun& run) { run.records[2].facts.totalTicks = -500; },
+         record + "total -500 outside 50 samples of 10 to 10 ticks"},
+        {"accounted", [](synthetic::CCapturedRun& run) { run.records[0].facts.accountedCalls = 101; },
+         "record \"Frame\" at \"Render()\" on thread 1: accounted 101 above calls 100"},
+        {"frequency", [](synthetic::CCapturedRun& run) { run.facts.frequency = 0; },
+         "frequency 0 (ticks per second) is not above 0"},
+        {"below", [](synthetic::CCapturedRun& run) { run.facts.frequency = -10; },
+         "frequency -10 (ticks per second) is not above 0"},
+    };
+    // Calls still open are counted apart from the closed ones: more of them
+    // than of closed calls is a run like any other.
+    synthetic::CCapturedRun open = CaptureRun(1000);
+    open.records[0].facts.openCalls = 101;
+    EXPECT_EQ(Run({"compare", good, File("open.cpcap", synthetic::CaptureBytes(open))}), 0) << errors;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        synthetic::CCapturedRun run = CaptureRun(1000);
+        c.change(run);
+        const std::string bad = File(std::string(c.name) + ".cpcap", synthetic::CaptureBytes(run));
+        const std::string message = "code-profiler: \"" + bad + "\" is not comparable: " + c.message + "\n";
+        EXPECT_EQ(Run({"compare", good, bad}), 2);
+        EXPECT_EQ(errors, message);
+        EXPECT_EQ(Run({"compare", bad, good}), 2);
+        EXPECT_EQ(errors, message);
+    }
+}
+
+// A folder of captures a side: each run one figure per record; the text
+// says how many runs each side had, and a capture a side says once that it
+// cannot see the noise between runs.
+TEST_F(CommandTest, FoldersOfCapturesAreSetsOfRuns)
+{
+    std::filesystem::create_directories(folder / "base");
+    std::filesystem::create_directories(folder / "new");
+    for (int r = 0; r < 5; ++r) {
+        File("base/run" + std::to_string(r) + ".cpcap", Capture(1000 + r));
+        File("new/run" + std::to_string(r) + ".cpcap", Capture(1300 + r));
+    }
+    File("base/notes.txt", "not a capture");
+    const std::string base = (folder / "base").string();
+    const std::string next = (folder / "new").string();
+    ASSERT_EQ(Run({"compare", base, next}), 1) << errors;
+    EXPECT_EQ(out.substr(0, out.find("\n\n")),
+              "Base: " + base + " (5 runs)\nNew:  " + next +
+                  " (5 runs)\n1 slower, 0 unsure, 0 faster of 3 records judged (threshold 5 %, confidence 95 %, "
+                  "Holm's correction over the records judged)\nThe run is the unit of noise: each run's figure of a "
+                  "record (the log of its median call, or of its mean) compared by Welch's t\nBase and New: the "
+                  "geometric mean of the runs' median calls, or of their means for an averaged record or one at the "
+                  "clock's resolution");
+    EXPECT_EQ(out.find("One capture a side"), std::string::npos);
+    ASSERT_EQ(Run({"compare", base, next, "--format", "json"}), 1);
+    EXPECT_NE(out.find("\"baseRuns\":5,\"newRuns\":5,\"anySlower\":true"), std::string::npos) << out;
+
+    const std::string one = File("one.cpcap", Capture(1000));
+    ASSERT_EQ(Run({"compare", one, one}), 0) << errors;
+    std::size_t told = 0;
+    for (std::size_t at = out.find("noise between runs"); at != std::string::npos; at = out.find("noise between runs", at + 1))
+        ++told;
+    EXPECT_EQ(told, 1u);
+
+    std::filesystem::create_directories(folder / "empty");
+    EXPECT_EQ(Run({"compare", (folder / "empty").string(), base}), 2);
+    EXPECT_EQ(errors, "code-profiler: \"" + (folder / "empty").string() +
+                          "\" is a folder without a capture (*.cpcap) in it\n");
+}
+
+// Calls of two or three ticks: the row tells the clock's resolution.
+TEST_F(CommandTest, ARecordAtTheClocksResolutionSaysSo)
+{
+    synthetic::CCapturedRun base = synthetic::EmptyRun(), next = synthetic::EmptyRun();
+    synthetic::AddThread(base, "", 1);
+    synthetic::AddThread(next, "", 1);
+    std::vector<std::int64_t> even, more;
+    for (int i = 0; i < 1000; ++i) {
+        even.push_back(i % 2 == 0 ? 2 : 3);
+        more.push_back(i % 10 < 4 ? 2 : 3);
+    }
+    synthetic::AddPerCall(base, "Tiny", "Loop()", even);
+    synthetic::AddPerCall(next, "Tiny", "Loop()", more);
+    const std::string a = File("a.cpcap", synthetic::CaptureBytes(base));
+    const std::string b = File("b.cpcap", synthetic::CaptureBytes(next));
+    ASSERT_EQ(Run({"compare", a, b}), 0) << errors;
+    EXPECT_NE(out.find("Verdict  Resolution\n1       Tiny      Loop()    per-call        1000       1000  250 ns  "
+                       "260 ns  +4.0 %  [+2.2, +5.8] %  same     2\xE2\x80\x93" "3 ticks of 100 ns\n"),
+              std::string::npos)
+        << out;
+    ASSERT_EQ(Run({"compare", a, b, "--format", "csv"}), 0);
+    EXPECT_NE(out.find(",same,1,1,2\xE2\x80\x93" "3 ticks of 100 ns\r\n"), std::string::npos) << out;
 }
 
 TEST_F(CommandTest, BadArgumentsAreToldWithTheUsage)

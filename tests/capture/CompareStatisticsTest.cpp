@@ -10,8 +10,11 @@
 #include "profiler/output/compare/HolmCorrection.h"
 #include "profiler/output/compare/MeanChange.h"
 #include "profiler/output/compare/NormalQuantile.h"
+#include "profiler/output/compare/RankSumExact.h"
 #include "profiler/output/compare/RunComparison.h"
+#include "profiler/output/compare/RunSetChange.h"
 #include "profiler/output/compare/ShiftEstimate.h"
+#include "profiler/output/compare/StudentT.h"
 #include "SyntheticRuns.h"
 
 using namespace profiler::detail;
@@ -118,12 +121,16 @@ TEST(MeanChange, FromSumsMatchesTheSamples)
     double m1, v1, m2, v2;
     plain(base, m1, v1);
     plain(next, m2, v2);
-    const double se = std::sqrt(v1 / (base.size() * m1 * m1) + v2 / (next.size() * m2 * m2));
+    const double a = v1 / (base.size() * m1 * m1);
+    const double b = v2 / (next.size() * m2 * m2);
+    const double se = std::sqrt(a + b);
+    const double degrees = (a + b) * (a + b) / (a * a / (base.size() - 1.0) + b * b / (next.size() - 1.0));
     const MeanChange change = EstimateMeanChange(sums(base), sums(next), 0.95);
     ASSERT_TRUE(change.defined);
+    EXPECT_NEAR(change.degrees, degrees, 1e-6 * degrees);
     EXPECT_NEAR(change.logShift, std::log(m2 / m1), 1e-12);
-    EXPECT_NEAR(change.logHigh - change.logShift, 1.959963985 * se, 1e-9);
-    EXPECT_NEAR(change.p, TwoSidedNormalP(std::log(m2 / m1) / se), 1e-9);
+    EXPECT_NEAR(change.logHigh - change.logShift, StudentQuantile(0.95, degrees) * se, 1e-9);
+    EXPECT_NEAR(change.p, TwoSidedStudentP(std::log(m2 / m1) / se, degrees), 1e-9);
 }
 
 // Runs of many records, durations log-normal with a tail of spikes ten times
@@ -178,9 +185,15 @@ int SlowerVerdicts(double factor, int trials, std::uint64_t seed)
     return slower;
 }
 
-TEST(CompareVerdicts, ARegionFivePercentSlowerIsCalledSlower)
+// Slower needs the change itself at the threshold: a region 7 % slower is
+// caught nearly always with 1,000 calls of 10 % spread, one exactly 5 %
+// slower about half the time.
+TEST(CompareVerdicts, ARegionPastTheThresholdIsCalledSlower)
 {
-    EXPECT_GE(SlowerVerdicts(1.05, 200, 1), 200 * 95 / 100);
+    EXPECT_GE(SlowerVerdicts(1.07, 200, 1), 200 * 95 / 100);
+    const int atThreshold = SlowerVerdicts(1.05, 200, 3);
+    EXPECT_GE(atThreshold, 200 * 30 / 100);
+    EXPECT_LE(atThreshold, 200 * 70 / 100);
 }
 
 TEST(CompareVerdicts, ATwoPercentChangeIsNeverSlowerAtTheDefaultThreshold)
@@ -234,6 +247,357 @@ TEST(CompareVerdicts, RowsMatchByThreadNameAndLabelsWorstFirst)
     // Within the bins' width.
     EXPECT_NEAR(comparison.rows[0].change, 1.0, 2e-3);
     EXPECT_TRUE(comparison.anySlower);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StudentT, MatchesTheTablesValues)
+{
+    struct Case {
+        double confidence;
+        double degrees;
+        double t;
+    };
+    const Case cases[] = {{0.95, 1, 12.7062047}, {0.95, 8, 2.30600414}, {0.95, 30, 2.04227246},
+                          {0.99, 4, 4.60409487}, {0.999, 2.5, 18.2778935}, {0.95, 1e7, 1.95996398}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.degrees);
+        const double t = StudentQuantile(c.confidence, c.degrees);
+        EXPECT_NEAR(t, c.t, 1e-6 * c.t);
+        EXPECT_NEAR(TwoSidedStudentP(t, c.degrees), 1 - c.confidence, 1e-9);
+    }
+}
+
+// U's exact distribution against every ordering of the calls counted out.
+TEST(RankSumExact, MatchesEveryOrderingCounted)
+{
+    for (std::size_t n = 1; n <= 6; ++n) {
+        for (std::size_t m = 1; m <= 6; ++m) {
+            // Each ordering: which of the n + m ranks are new calls.
+            std::vector<double> ways(n * m + 1, 0);
+            double orderings = 0;
+            for (unsigned mask = 0; mask < (1u << (n + m)); ++mask) {
+                if (static_cast<std::size_t>(__builtin_popcount(mask)) != m)
+                    continue;
+                std::size_t u = 0, baseBelow = 0;
+                for (std::size_t rank = 0; rank < n + m; ++rank) {
+                    if (mask & (1u << rank))
+                        u += baseBelow;
+                    else
+                        ++baseBelow;
+                }
+                ways[u] += 1;
+                orderings += 1;
+            }
+            double below = 0;
+            for (std::size_t u = 0; 2 * u <= n * m; ++u) {
+                below += ways[u];
+                SCOPED_TRACE(std::to_string(n) + " x " + std::to_string(m) + ", U " + std::to_string(u));
+                EXPECT_NEAR(RankSumExactP(n, m, static_cast<double>(u)), std::min(1.0, 2 * below / orderings), 1e-12);
+            }
+        }
+    }
+    // 10 a side at 95 %: the 24 lowest and highest of the 100 differences
+    // lie outside the interval (the tables' critical value 23).
+    EXPECT_EQ(RankSumExactReach(10, 10, 0.95), 24u);
+}
+
+// Ten calls a side where the normal approximation said p = 0.0494 while its
+// interval reached below zero: the exact test's p and interval agree.
+TEST(ShiftEstimate, FewCallsGetAPValueTheirIntervalAgreesWith)
+{
+    std::mt19937_64 random(27);
+    int disagreements = 0;
+    for (int trial = 0; trial < 2000; ++trial) {
+        const auto base = synthetic::LogNormalTicks(random, 10, 10000, 0.8);
+        const auto next = synthetic::LogNormalTicks(random, 10, 20000, 0.8);
+        const ShiftEstimate shift = EstimateShift(base, next, 0.95);
+        const bool rejects = shift.p < 0.05;
+        const bool excludesZero = shift.logLow > 0 || shift.logHigh < 0;
+        disagreements += rejects != excludesZero;
+    }
+    EXPECT_EQ(disagreements, 0);
+}
+
+// 1,000 samples against 10 with no change: the 10 fix the error, so the
+// normal distribution's intervals are too narrow (8 % below p = 0.05).
+TEST(MeanChange, TenSamplesAgainstAThousandKeepTheLevel)
+{
+    std::mt19937_64 random(31);
+    std::normal_distribution<double> normal(1000, 100);
+    auto sums = [&](std::size_t count) {
+        MeanSamples s;
+        for (std::size_t i = 0; i < count; ++i) {
+            const double x = std::round(normal(random));
+            ++s.count;
+            s.sum += x;
+            s.sumSquares += x * x;
+        }
+        return s;
+    };
+    int rejected = 0;
+    const int trials = 10000;
+    for (int trial = 0; trial < trials; ++trial)
+        rejected += EstimateMeanChange(sums(1000), sums(10), 0.95).p < 0.05;
+    EXPECT_LE(rejected, trials * 56 / 1000);
+    EXPECT_GE(rejected, trials * 44 / 1000);
+}
+
+// Calls that tie, 5 ticks apart at 10,000: below a bin's width, told at 65
+// calls a side as at 64.
+TEST(ShiftEstimate, TiedCallsShowAShiftSmallerThanABin)
+{
+    for (std::size_t calls : {64u, 65u, 1000u}) {
+        SCOPED_TRACE(calls);
+        const ShiftEstimate shift =
+            EstimateShift(std::vector<std::int64_t>(calls, 10000), std::vector<std::int64_t>(calls, 10005), 0.95);
+        EXPECT_NEAR(shift.logShift, std::log(10005.0 / 10000), 1e-12);
+        EXPECT_NEAR(shift.logLow, std::log(10005.0 / 10000), 1e-12);
+        EXPECT_LT(shift.p, 1e-6);
+    }
+    // The counted way agrees with every pair listed where they overlap.
+    std::mt19937_64 random(8);
+    const auto base = synthetic::LogNormalTicks(random, 300, 40, 0.3);
+    const auto next = synthetic::LogNormalTicks(random, 200, 42, 0.3);
+    const ShiftEstimate exact = EstimateShiftExact(base, next, 0.95);
+    const ShiftEstimate counted = EstimateShiftCounted(base, next, 0.95);
+    EXPECT_DOUBLE_EQ(counted.logShift, exact.logShift);
+    EXPECT_DOUBLE_EQ(counted.logLow, exact.logLow);
+    EXPECT_DOUBLE_EQ(counted.logHigh, exact.logHigh);
+    EXPECT_NEAR(counted.p, exact.p, 1e-12);
+}
+
+CCapturedRun OneRecordRun(const std::vector<std::int64_t>& ticks, std::int64_t frequency = 10000000)
+{
+    CCapturedRun run = synthetic::EmptyRun(frequency);
+    synthetic::AddThread(run, "", 1);
+    synthetic::AddPerCall(run, "f", "l", ticks);
+    return run;
+}
+
+// 5 % is 5 % at every scale: 100 -> 105 ticks as 1000 -> 1050.
+TEST(CompareVerdicts, TheThresholdsEdgeIsOneVerdictAtEveryScale)
+{
+    for (std::int64_t base : {100, 1000, 10000, 100000, 1000000}) {
+        SCOPED_TRACE(base);
+        const Comparison comparison = CompareRuns(OneRecordRun(std::vector<std::int64_t>(100, base)),
+                                                  OneRecordRun(std::vector<std::int64_t>(100, base * 105 / 100)),
+                                                  CompareOptions{});
+        EXPECT_EQ(VerdictText(comparison.rows[0].verdict), std::string("slower"));
+    }
+}
+
+struct Judged {
+    double change, low, high, adjustedP;
+    const char* verdict;
+};
+
+TEST(CompareVerdicts, SlowerNeedsTheWholeIntervalAboveZeroAndTheChangeAtTheThreshold)
+{
+    const Judged cases[] = {
+        {0.08, 0.02, 0.14, 0.001, "slower"},
+        {0.05, 0.01, 0.09, 0.001, "slower"},     // at the threshold
+        {0.04, 0.01, 0.07, 0.001, "same"},       // real, but under it
+        {0.001, 0.001, 0.166, 0.04, "same"},     // "+0.1 % [+0.1, +16.6] %": too small to fail for
+        {0.02, -0.07, 0.16, 0.3, "unsure"},      // spans zero and the threshold
+        {0.08, 0.01, 0.15, 0.2, "unsure"},       // Holm's correction leaves it unproven
+        {0.01, -0.02, 0.04, 0.5, "same"},        // within the threshold either way
+        {-0.08, -0.14, -0.02, 0.001, "faster"},
+        {-0.02, -0.09, 0.03, 0.3, "unsure"},
+    };
+    for (const Judged& c : cases) {
+        SCOPED_TRACE(c.change);
+        CompareRow row;
+        row.judged = true;
+        row.change = c.change, row.low = c.low, row.high = c.high, row.adjustedP = c.adjustedP;
+        EXPECT_EQ(std::string(VerdictText(JudgeRow(row, 5, 0.95))), c.verdict);
+    }
+}
+
+// Runs with a known spread between them: each run moves all of its calls by
+// one log-normal factor of spread `between`.
+std::vector<CCapturedRun> RunSet(std::mt19937_64& random, std::size_t runs, std::size_t records, double between,
+                                 double factor, std::size_t calls = 200, double median = 20000)
+{
+    std::normal_distribution<double> shift(0.0, between);
+    std::vector<CCapturedRun> set;
+    for (std::size_t r = 0; r < runs; ++r) {
+        CCapturedRun run = synthetic::EmptyRun();
+        synthetic::AddThread(run, "", 1);
+        const double mood = std::exp(shift(random));
+        for (std::size_t i = 0; i < records; ++i)
+            synthetic::AddPerCall(run, "Region" + std::to_string(i), "Loop()",
+                                  synthetic::LogNormalTicks(random, calls, median * mood * factor, 0.2, 0.02, 10));
+        set.push_back(std::move(run));
+    }
+    return set;
+}
+
+std::vector<const CRun*> Pointers(const std::vector<CCapturedRun>& set)
+{
+    std::vector<const CRun*> pointers;
+    for (const CCapturedRun& run : set)
+        pointers.push_back(&run);
+    return pointers;
+}
+
+// Runs whose mood moves a record by 5 % from run to run: five runs a side
+// keep the false alarms of 1,000 records at 5 % or fewer, where one capture
+// a side, blind to that noise, calls most of them slower or faster.
+TEST(CompareRunSets, NoiseBetweenRunsRarelyFailsTheGate)
+{
+    std::mt19937_64 random(271);
+    int slower = 0, oneEachChanged = 0;
+    const int records = 1000;
+    for (int i = 0; i < records; ++i) {
+        const auto base = RunSet(random, 5, 1, 0.05, 1);
+        const auto next = RunSet(random, 5, 1, 0.05, 1);
+        const Comparison sets = CompareRunSets(Pointers(base), Pointers(next), CompareOptions{});
+        slower += sets.rows[0].verdict == Verdict::slower;
+        const Verdict one = CompareRuns(base[0], next[0], CompareOptions{}).rows[0].verdict;
+        oneEachChanged += one == Verdict::slower || one == Verdict::faster;
+    }
+    EXPECT_LE(slower, records * 5 / 100);
+    EXPECT_GE(oneEachChanged, records * 20 / 100);
+}
+
+// Five runs a side with 2 % spread between runs catch a region 10 % slower.
+TEST(CompareRunSets, FiveRunsASideCatchTenPercent)
+{
+    std::mt19937_64 random(314);
+    int slower = 0;
+    const int trials = 200;
+    for (int trial = 0; trial < trials; ++trial) {
+        const auto base = RunSet(random, 5, 1, 0.02, 1);
+        const auto next = RunSet(random, 5, 1, 0.02, 1.10);
+        const Comparison comparison = CompareRunSets(Pointers(base), Pointers(next), CompareOptions{});
+        EXPECT_EQ(comparison.baseRuns, 5u);
+        EXPECT_EQ(comparison.rows[0].baseRuns, 5u);
+        slower += comparison.rows[0].verdict == Verdict::slower;
+    }
+    EXPECT_GE(slower, trials * 90 / 100);
+}
+
+// Holm's correction over the records of sets: 1,000 unchanged records in one
+// comparison of five runs a side.
+TEST(CompareRunSets, HolmsCorrectionStaysOverTheRecords)
+{
+    std::mt19937_64 random(99);
+    const auto base = RunSet(random, 5, 1000, 0.05, 1, 50);
+    const auto next = RunSet(random, 5, 1000, 0.05, 1, 50);
+    const Comparison comparison = CompareRunSets(Pointers(base), Pointers(next), CompareOptions{});
+    EXPECT_EQ(comparison.judged, 1000u);
+    EXPECT_FALSE(comparison.anySlower);
+}
+
+// However the confidence rises, no record becomes slower: every way of
+// judging (few calls, many, tied, averaged, at the clock's resolution, sets).
+TEST(CompareVerdicts, RaisingTheConfidenceNeverAddsASlower)
+{
+    std::mt19937_64 random(4242);
+    const double levels[] = {0.5, 0.8, 0.9, 0.95, 0.99, 0.999, 0.99999};
+    int everSlower = 0;
+    for (int trial = 0; trial < 60; ++trial) {
+        std::vector<CCapturedRun> base(3), next(3);
+        for (int side = 0; side < 2; ++side) {
+            for (int r = 0; r < 3; ++r) {
+                CCapturedRun run = synthetic::EmptyRun();
+                synthetic::AddThread(run, "", 1);
+                const double f = side == 0 ? 1 : 1.06;
+                synthetic::AddPerCall(run, "few", "l", synthetic::LogNormalTicks(random, 12, 5000 * f, 0.3));
+                synthetic::AddPerCall(run, "many", "l", synthetic::LogNormalTicks(random, 3000, 200000 * f, 0.3));
+                synthetic::AddPerCall(run, "tied", "l", synthetic::LogNormalTicks(random, 500, 300 * f, 0.05));
+                synthetic::AddPerCall(run, "ticks", "l", synthetic::LogNormalTicks(random, 500, 2.5 * f, 0.4));
+                synthetic::AddAveraged(run, "mean", "l", synthetic::LogNormalTicks(random, 40, 700 * f, 0.3));
+                (side == 0 ? base : next)[static_cast<std::size_t>(r)] = std::move(run);
+            }
+        }
+        for (bool sets : {false, true}) {
+            std::vector<std::string> slowerBefore;
+            bool first = true;
+            for (double confidence : levels) {
+                const Comparison comparison =
+                    sets ? CompareRunSets(Pointers(base), Pointers(next), CompareOptions{5, confidence})
+                         : CompareRuns(base[0], next[0], CompareOptions{5, confidence});
+                std::vector<std::string> slowerNow;
+                for (const CompareRow& row : comparison.rows) {
+                    if (row.verdict == Verdict::slower)
+                        slowerNow.push_back(row.function);
+                }
+                std::sort(slowerNow.begin(), slowerNow.end());
+                if (!first) {
+                    EXPECT_TRUE(std::includes(slowerBefore.begin(), slowerBefore.end(), slowerNow.begin(), slowerNow.end()))
+                        << "at " << confidence;
+                }
+                everSlower += static_cast<int>(slowerNow.size());
+                slowerBefore = slowerNow;
+                first = false;
+            }
+        }
+    }
+    EXPECT_GT(everSlower, 0);
+}
+
+// A record of two or three ticks: judged by its mean, which a tick's step of
+// the median does not move, and told at its resolution.
+TEST(CompareVerdicts, ARecordOfAFewTicksIsJudgedByItsMean)
+{
+    // Base: half the calls take 2 ticks, half 3 (median 2.5, mean 2.5);
+    // new: a few more take 3 (median 3, mean 2.6).
+    std::vector<std::int64_t> base, next;
+    for (int i = 0; i < 1000; ++i) {
+        base.push_back(i % 2 == 0 ? 2 : 3);
+        next.push_back(i % 10 < 4 ? 2 : 3);
+    }
+    const Comparison comparison = CompareRuns(OneRecordRun(base), OneRecordRun(next), CompareOptions{});
+    const CompareRow& row = comparison.rows[0];
+    EXPECT_TRUE(row.atResolution);
+    EXPECT_EQ(row.lowTicks, 2);
+    EXPECT_EQ(row.highTicks, 3);
+    EXPECT_NEAR(row.change, 0.04, 1e-9);
+    EXPECT_NEAR(row.baseSeconds, 2.5e-7, 1e-15);
+    // One run a side: a mean 4 % up is within a tick of the median.
+    EXPECT_EQ(row.verdict, Verdict::same);
+
+    // Five runs a side whose means all moved 20 % show it.
+    std::mt19937_64 random(2);
+    std::vector<CCapturedRun> baseSet, nextSet;
+    for (int r = 0; r < 5; ++r) {
+        baseSet.push_back(OneRecordRun(synthetic::LogNormalTicks(random, 2000, 2.5, 0.3)));
+        nextSet.push_back(OneRecordRun(synthetic::LogNormalTicks(random, 2000, 3.0, 0.3)));
+    }
+    const Comparison sets = CompareRunSets(Pointers(baseSet), Pointers(nextSet), CompareOptions{});
+    EXPECT_TRUE(sets.rows[0].atResolution);
+    EXPECT_EQ(sets.rows[0].verdict, Verdict::slower);
+    // One of those runs against one: a fifth more, but under a tick.
+    EXPECT_NE(CompareRuns(baseSet[0], nextSet[0], CompareOptions{}).rows[0].verdict, Verdict::slower);
+}
+
+}  // namespace
+
+namespace {
+
+// Welch's t on the runs' figures, by hand; a set of one run takes the other
+// set's spread; one run a side is not judged this way.
+TEST(RunSetChange, WelchOnTheRunsFigures)
+{
+    const RunSetChange both = EstimateRunSetChange({1.0, 1.2}, {1.1, 1.3, 1.5}, 0.95);
+    ASSERT_TRUE(both.defined);
+    const double a = 0.02 / 2, b = 0.04 / 3;
+    const double degrees = (a + b) * (a + b) / (a * a / 1 + b * b / 2);
+    EXPECT_NEAR(both.logShift, 0.2, 1e-12);
+    EXPECT_NEAR(both.degrees, degrees, 1e-9);
+    EXPECT_NEAR(both.logHigh - both.logShift, StudentQuantile(0.95, degrees) * std::sqrt(a + b), 1e-9);
+
+    const RunSetChange one = EstimateRunSetChange({1.0}, {1.1, 1.2, 1.3}, 0.95);
+    ASSERT_TRUE(one.defined);
+    EXPECT_NEAR(one.logShift, 0.2, 1e-12);
+    EXPECT_DOUBLE_EQ(one.degrees, 2);
+    EXPECT_NEAR(one.logHigh - one.logShift, 4.30265273 * std::sqrt(0.01 / 1 + 0.01 / 3), 1e-7);
+
+    EXPECT_FALSE(EstimateRunSetChange({1.0}, {1.1}, 0.95).defined);
 }
 
 }  // namespace

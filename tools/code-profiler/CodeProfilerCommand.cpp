@@ -1,8 +1,12 @@
 #include "tools/code-profiler/CodeProfilerCommand.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <new>
+#include <system_error>
 
 #include "profiler/output/FailureTeller.h"
 #include "profiler/output/ReportPageFile.h"
@@ -10,6 +14,7 @@
 #include "profiler/output/SummaryRows.h"
 #include "profiler/output/TraceFile.h"
 #include "profiler/output/capture/CaptureReader.h"
+#include "profiler/output/compare/CompareInput.h"
 #include "profiler/output/compare/RunComparison.h"
 #include "tools/code-profiler/CompareOutput.h"
 
@@ -20,10 +25,12 @@ namespace {
 const char* const kUsage =
     "usage: code-profiler compare BASE NEW [--threshold PERCENT] [--confidence LEVEL]\n"
     "                             [--format text|csv|json|markdown]\n"
+    "       (BASE and NEW: a capture, or a folder of captures, one a run; five runs a side for a gate)\n"
     "       code-profiler summary CAPTURE [-o FILE]\n"
     "       code-profiler trace CAPTURE [-o FILE]\n"
     "       code-profiler report CAPTURE [-o FILE]\n"
-    "compare: exit status 0 when no region is slower, 1 when one is, 2 for bad input.\n"
+    "compare: exit status 0 when no region is slower, 1 when one is, 2 for bad input\n"
+    "(unsure is not slower).\n"
     "summary, trace, report: the captured run's files, as Shutdown wrote them; the summary's\n"
     "CSV goes beside its text, named as it with .csv.\n";
 
@@ -46,6 +53,27 @@ std::string OptionValue(const std::vector<std::string>& arguments, std::size_t& 
     if (i + 1 >= arguments.size())
         throw BadUsage{arguments[i] + " needs a value"};
     return arguments[++i];
+}
+
+// A side of a comparison: one capture, or every capture (*.cpcap) of a
+// folder, one a run, in the order of their names.
+std::vector<std::string> CapturesOf(const std::string& path, std::string& problem)
+{
+    std::error_code error;
+    if (!std::filesystem::is_directory(std::filesystem::path(path), error))
+        return {path};
+    std::vector<std::string> captures;
+    for (std::filesystem::directory_iterator entry(std::filesystem::path(path), error), end; !error && entry != end;
+         entry.increment(error)) {
+        if (entry->path().extension() == ".cpcap" && !entry->is_directory(error))
+            captures.push_back(entry->path().string());
+    }
+    if (error)
+        problem = "cannot be read as a folder: " + error.message();
+    else if (captures.empty())
+        problem = "is a folder without a capture (*.cpcap) in it";
+    std::sort(captures.begin(), captures.end());
+    return captures;
 }
 
 int Compare(const std::vector<std::string>& arguments, std::string& out, std::string& errors)
@@ -88,15 +116,27 @@ int Compare(const std::vector<std::string>& arguments, std::string& out, std::st
     if (files.size() != 2)
         throw BadUsage{"compare takes two captures, BASE and NEW"};
 
-    profiler::detail::CCapturedRun runs[2];
+    std::vector<std::unique_ptr<profiler::detail::CCapturedRun>> runs[2];
+    std::vector<const profiler::detail::CRun*> sets[2];
     for (int i = 0; i < 2; ++i) {
         std::string problem;
-        if (!profiler::detail::ReadCaptureFile(files[i], runs[i], problem)) {
+        const std::vector<std::string> captures = CapturesOf(files[i], problem);
+        if (!problem.empty()) {
             errors += "code-profiler: \"" + files[i] + "\" " + problem + "\n";
             return kBadInput;
         }
+        for (const std::string& capture : captures) {
+            runs[i].push_back(std::make_unique<profiler::detail::CCapturedRun>());
+            if (profiler::detail::ReadCaptureFile(capture, *runs[i].back(), problem))
+                problem = profiler::detail::ComparisonInputProblem(*runs[i].back());
+            if (!problem.empty()) {
+                errors += "code-profiler: \"" + capture + "\" " + problem + "\n";
+                return kBadInput;
+            }
+            sets[i].push_back(runs[i].back().get());
+        }
     }
-    const profiler::detail::Comparison comparison = profiler::detail::CompareRuns(runs[0], runs[1], options);
+    const profiler::detail::Comparison comparison = profiler::detail::CompareRunSets(sets[0], sets[1], options);
     out += CompareText(comparison, CompareHeading{files[0], files[1], options}, format);
     return comparison.anySlower ? kSomeSlower : kNoneSlower;
 }

@@ -60,6 +60,29 @@ bool HasNew(const CompareRow& row)
     return row.verdict != Verdict::gone;
 }
 
+// "2–3 ticks of 100 ns": what the middle half of a record's calls take at
+// the clock's resolution.
+std::string Resolution(const CompareRow& row)
+{
+    if (!row.atResolution)
+        return {};
+    const std::string ticks = row.lowTicks == row.highTicks
+                                  ? Count(static_cast<std::uint64_t>(row.lowTicks))
+                                  : Count(static_cast<std::uint64_t>(row.lowTicks)) + "\xE2\x80\x93" +
+                                        Count(static_cast<std::uint64_t>(row.highTicks));
+    return ticks + (row.lowTicks == 1 && row.highTicks == 1 ? " tick of " : " ticks of ") +
+           profiler::detail::DurationText(row.tickSeconds);
+}
+
+bool AnyAtResolution(const Comparison& comparison)
+{
+    for (const CompareRow& row : comparison.rows) {
+        if (row.atResolution)
+            return true;
+    }
+    return false;
+}
+
 // One row's cells as people read them, "-" where a run has nothing.
 std::vector<std::string> Cells(const CompareRow& row)
 {
@@ -101,13 +124,32 @@ std::size_t Width(const std::string& utf8)
 
 std::string Tally(const Comparison& comparison)
 {
-    std::size_t slower = 0, faster = 0;
+    std::size_t slower = 0, unsure = 0, faster = 0;
     for (const CompareRow& row : comparison.rows) {
         slower += row.verdict == Verdict::slower;
+        unsure += row.verdict == Verdict::unsure;
         faster += row.verdict == Verdict::faster;
     }
-    return Count(slower) + " slower, " + Count(faster) + " faster of " + Count(comparison.judged) +
-           " records judged";
+    return Count(slower) + " slower, " + Count(unsure) + " unsure, " + Count(faster) + " faster of " +
+           Count(comparison.judged) + " records judged";
+}
+
+std::string Runs(std::size_t runs)
+{
+    return Count(runs) + (runs == 1 ? " run" : " runs");
+}
+
+// What the runs let the comparison see, and what Base and New are.
+std::string Method(const Comparison& comparison)
+{
+    if (comparison.baseRuns <= 1 && comparison.newRuns <= 1)
+        return "One capture a side: the noise between runs is not seen, so a change may be the machine's; for a gate, "
+               "compare folders of five runs a side\n"
+               "Base and New: the median call, or the mean for an averaged record or one at the clock's resolution\n";
+    return "The run is the unit of noise: each run's figure of a record (the log of its median call, or of its mean) "
+           "compared by Welch's t\n"
+           "Base and New: the geometric mean of the runs' median calls, or of their means for an averaged record or "
+           "one at the clock's resolution\n";
 }
 
 std::string Settings(const CompareHeading& heading)
@@ -118,16 +160,23 @@ std::string Settings(const CompareHeading& heading)
 
 std::string AsText(const Comparison& comparison, const CompareHeading& heading)
 {
+    const bool resolution = AnyAtResolution(comparison);
     std::vector<std::vector<std::string>> table{Headings()};
     for (const CompareRow& row : comparison.rows)
         table.push_back(Cells(row));
-    std::vector<std::size_t> widths(Headings().size(), 0);
+    if (resolution) {
+        table[0].push_back("Resolution");
+        for (std::size_t r = 0; r < comparison.rows.size(); ++r)
+            table[r + 1].push_back(Resolution(comparison.rows[r]));
+    }
+    std::vector<std::size_t> widths(table[0].size(), 0);
     for (const auto& cells : table) {
         for (std::size_t c = 0; c < cells.size(); ++c)
             widths[c] = std::max(widths[c], Width(cells[c]));
     }
-    std::string out = "Base: " + heading.baseFile + "\nNew:  " + heading.newFile + "\n" + Tally(comparison) +
-                      " (" + Settings(heading) + ")\nBase and New: the median call, or an averaged record's mean\n\n";
+    std::string out = "Base: " + heading.baseFile + " (" + Runs(comparison.baseRuns) + ")\nNew:  " + heading.newFile +
+                      " (" + Runs(comparison.newRuns) + ")\n" + Tally(comparison) + " (" + Settings(heading) + ")\n" +
+                      Method(comparison) + "\n";
     for (const auto& cells : table) {
         std::string line;
         for (std::size_t c = 0; c < cells.size(); ++c) {
@@ -136,6 +185,8 @@ std::string AsText(const Comparison& comparison, const CompareHeading& heading)
                 line += "  ";
             line += RightAligned(c) ? pad + cells[c] : cells[c] + (c + 1 < cells.size() ? pad : "");
         }
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
         out += line + "\n";
     }
     return out;
@@ -155,8 +206,12 @@ std::string MarkdownCell(const std::string& text)
 std::string AsMarkdown(const Comparison& comparison, const CompareHeading& heading)
 {
     std::string out = std::string(comparison.anySlower ? "**Slower**" : "**No slowdown**") + ": " +
-                      Tally(comparison) + " (" + Settings(heading) + ").\n\n";
-    const std::vector<std::string>& headings = Headings();
+                      Tally(comparison) + " (" + Settings(heading) + "; base " + Runs(comparison.baseRuns) + ", new " +
+                      Runs(comparison.newRuns) + ").\n\n";
+    const bool resolution = AnyAtResolution(comparison);
+    std::vector<std::string> headings = Headings();
+    if (resolution)
+        headings.push_back("Resolution");
     std::string rule;
     for (std::size_t c = 0; c < headings.size(); ++c) {
         out += "| " + headings[c] + " ";
@@ -164,15 +219,21 @@ std::string AsMarkdown(const Comparison& comparison, const CompareHeading& headi
     }
     out += "|\n" + rule + "|\n";
     for (const CompareRow& row : comparison.rows) {
-        const std::vector<std::string> cells = Cells(row);
+        std::vector<std::string> cells = Cells(row);
+        if (resolution)
+            cells.push_back(Resolution(row));
         for (std::size_t c = 0; c < cells.size(); ++c) {
             const std::string cell = MarkdownCell(cells[c]);
-            out += "| " + (c == cells.size() - 1 && row.verdict == Verdict::slower ? "**" + cell + "**" : cell) + " ";
+            out += "| " + (c == Headings().size() - 1 && row.verdict == Verdict::slower ? "**" + cell + "**" : cell) + " ";
         }
         out += "|\n";
     }
-    out += "\nBase: `" + MarkdownCell(heading.baseFile) + "`, new: `" + MarkdownCell(heading.newFile) +
-           "`. Base and New: the median call, or an averaged record's mean.\n";
+    std::string method = Method(comparison);
+    for (std::size_t at = method.find('\n'); at != std::string::npos; at = method.find('\n'))
+        method.replace(at, 1, ". ");
+    method.pop_back();
+    out += "\nBase: `" + MarkdownCell(heading.baseFile) + "`, new: `" + MarkdownCell(heading.newFile) + "`. " +
+           MarkdownCell(method) + "\n";
     return out;
 }
 
@@ -185,7 +246,8 @@ std::string AsCsv(const Comparison& comparison)
 {
     std::string out = profiler::detail::CsvRecord(
         {"thread", "function", "location", "kind", "base_calls", "new_calls", "base_seconds", "new_seconds",
-         "change_percent", "low_percent", "high_percent", "p", "adjusted_p", "verdict"});
+         "change_percent", "low_percent", "high_percent", "p", "adjusted_p", "verdict", "base_runs", "new_runs",
+         "resolution"});
     for (const CompareRow& row : comparison.rows) {
         const std::string empty;
         out += profiler::detail::CsvRecord(
@@ -194,7 +256,8 @@ std::string AsCsv(const Comparison& comparison)
              HasBase(row) ? Number(row.baseSeconds) : empty, HasNew(row) ? Number(row.newSeconds) : empty,
              row.judged ? Number(100 * row.change) : empty, row.judged ? Number(100 * row.low) : empty,
              row.judged ? Number(100 * row.high) : empty, row.judged ? Number(row.p) : empty,
-             row.judged ? Number(row.adjustedP) : empty, profiler::detail::VerdictText(row.verdict)});
+             row.judged ? Number(row.adjustedP) : empty, profiler::detail::VerdictText(row.verdict),
+             Count(row.baseRuns), Count(row.newRuns), Resolution(row)});
     }
     return out;
 }
@@ -209,7 +272,8 @@ std::string AsJson(const Comparison& comparison, const CompareHeading& heading)
     AppendJsonStringUtf8(out, heading.newFile);
     out += ",\"thresholdPercent\":" + Number(heading.options.thresholdPercent) +
            ",\"confidence\":" + Number(heading.options.confidence) + ",\"correction\":\"holm\",\"judged\":" +
-           Count(comparison.judged) + ",\"anySlower\":" + (comparison.anySlower ? "true" : "false") + ",\"rows\":[";
+           Count(comparison.judged) + ",\"baseRuns\":" + Count(comparison.baseRuns) +
+           ",\"newRuns\":" + Count(comparison.newRuns) + ",\"anySlower\":" + (comparison.anySlower ? "true" : "false") + ",\"rows\":[";
     bool first = true;
     for (const CompareRow& row : comparison.rows) {
         out += first ? "\n" : ",\n";
@@ -230,7 +294,14 @@ std::string AsJson(const Comparison& comparison, const CompareHeading& heading)
         out += ",\"highPercent\":" + (row.judged ? Number(100 * row.high) : "null");
         out += ",\"p\":" + (row.judged ? Number(row.p) : "null");
         out += ",\"adjustedP\":" + (row.judged ? Number(row.adjustedP) : "null");
-        out += ",\"verdict\":\"" + std::string(profiler::detail::VerdictText(row.verdict)) + "\"}";
+        out += ",\"verdict\":\"" + std::string(profiler::detail::VerdictText(row.verdict)) + "\"";
+        out += ",\"baseRuns\":" + Count(row.baseRuns) + ",\"newRuns\":" + Count(row.newRuns);
+        out += ",\"resolution\":";
+        if (row.atResolution)
+            AppendJsonStringUtf8(out, Resolution(row));
+        else
+            out += "null";
+        out += "}";
     }
     out += "\n]}\n";
     return out;

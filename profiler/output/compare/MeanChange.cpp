@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "profiler/output/compare/NormalQuantile.h"
+#include "profiler/output/compare/StudentT.h"
 
 namespace profiler::detail {
 
@@ -32,18 +32,22 @@ MeanChange EstimateMeanChange(const MeanSamples& base, const MeanSamples& next, 
         return change;
     // A sum of squares below sum^2 / n belongs to no samples: one not kept.
     const auto possible = [](const MeanSamples& s, double mean) {
-        return s.sumSquares >= s.sum * mean * (1 - 1e-9);
+        return std::isfinite(s.sumSquares) && s.sumSquares >= s.sum * mean * (1 - 1e-9);
     };
     if (!possible(base, baseMean) || !possible(next, nextMean))
         return change;
     change.defined = true;
     change.logShift = std::log(nextMean / baseMean);
-    const double se = std::sqrt(LogMeanVariance(base, baseMean) + LogMeanVariance(next, nextMean));
-    const double z = NormalQuantile(1 - (1 - confidence) / 2);
-    change.logLow = change.logShift - z * se;
-    change.logHigh = change.logShift + z * se;
+    const double baseVariance = LogMeanVariance(base, baseMean);
+    const double nextVariance = LogMeanVariance(next, nextMean);
+    const double se = std::sqrt(baseVariance + nextVariance);
+    change.degrees = WelchDegrees(baseVariance, static_cast<double>(base.count) - 1, nextVariance,
+                                  static_cast<double>(next.count) - 1);
+    const double t = StudentQuantile(confidence, change.degrees);
+    change.logLow = change.logShift - t * se;
+    change.logHigh = change.logShift + t * se;
     if (se > 0)
-        change.p = TwoSidedNormalP(change.logShift / se);
+        change.p = TwoSidedStudentP(change.logShift / se, change.degrees);
     else
         change.p = change.logShift == 0 ? 1 : 0;
     return change;

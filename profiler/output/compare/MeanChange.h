@@ -3,9 +3,11 @@
 
 // Internal to the profiler: how much an averaged record's mean moved between
 // two runs, as log(new mean / base mean), with the interval and p-value of
-// Welch's test by the normal approximation: each run's variance comes from
-// the sum and the sum of squares of its samples, and the log's standard
-// error from the delta method, sqrt(var1 / (n1 mean1^2) + var2 / (n2 mean2^2)).
+// Welch's t test: each run's variance comes from the sum and the sum of
+// squares of its samples, the log's standard error from the delta method,
+// sqrt(var1 / (n1 mean1^2) + var2 / (n2 mean2^2)), and its degrees of
+// freedom from Welch and Satterthwaite, so that 10 samples against 1,000
+// get the wide interval they deserve.
 
 #include <cstdint>
 
@@ -23,6 +25,7 @@ struct MeanChange {
     double logLow = 0;
     double logHigh = 0;
     double p = 1;
+    double degrees = 0;     // of the t distribution used
 };
 
 MeanChange EstimateMeanChange(const MeanSamples& base, const MeanSamples& next, double confidence);

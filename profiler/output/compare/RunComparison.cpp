@@ -9,6 +9,7 @@
 #include "profiler/output/Average.h"
 #include "profiler/output/compare/HolmCorrection.h"
 #include "profiler/output/compare/MeanChange.h"
+#include "profiler/output/compare/RunSetChange.h"
 #include "profiler/output/compare/ShiftEstimate.h"
 
 namespace profiler::detail {
@@ -71,12 +72,23 @@ GatheredRun Gather(const CRun& run)
     return gathered;
 }
 
-double Seconds(double ticks, double frequency)
-{
-    return frequency > 0 ? ticks / frequency : 0;
-}
+// One record as each run of a set holds it, its ticks scaled to the first
+// run's clock where the clocks' rates differ.
+struct SideRecord {
+    const GatheredRecord* record = nullptr;
+    double frequency = 0;               // of the ticks as Ticks() gives them
+    std::vector<std::int64_t> scaled;   // empty where no scaling was needed
+    const std::vector<std::int64_t>& Ticks() const { return scaled.empty() ? record->ticks : scaled; }
+};
 
-double MedianTicks(std::vector<std::int64_t> ticks)
+struct Side {
+    std::vector<SideRecord> runs;   // those that hold the record
+    std::uint64_t calls = 0;
+    std::uint64_t samples = 0;
+};
+
+// Reorders ticks.
+double MedianOf(std::vector<std::int64_t>& ticks)
 {
     if (ticks.empty())
         return 0;
@@ -87,6 +99,13 @@ double MedianTicks(std::vector<std::int64_t> ticks)
         return upper;
     const double lower = static_cast<double>(*std::max_element(ticks.begin(), ticks.begin() + static_cast<std::ptrdiff_t>(middle)));
     return (lower + upper) / 2;
+}
+
+std::int64_t TicksAt(std::vector<std::int64_t>& ticks, double share)
+{
+    const std::size_t at = std::min(ticks.size() - 1, static_cast<std::size_t>(share * static_cast<double>(ticks.size())));
+    std::nth_element(ticks.begin(), ticks.begin() + static_cast<std::ptrdiff_t>(at), ticks.end());
+    return ticks[at];
 }
 
 // As the summary counts them: an averaged record's calls in its window.
@@ -100,32 +119,129 @@ std::uint64_t Samples(const GatheredRecord& record)
     return record.facts.averaged ? record.facts.sampleCount : record.ticks.size();
 }
 
-double Typical(const GatheredRecord& record, double frequency)
-{
-    if (record.facts.averaged) {
-        const double count = static_cast<double>(record.facts.sampleCount);
-        return count > 0 ? Seconds(static_cast<double>(record.facts.totalTicks) / count, frequency) : 0;
-    }
-    return Seconds(MedianTicks(record.ticks), frequency);
-}
-
 MeanSamples MeanSamplesOf(const GatheredRecord& record)
 {
     return MeanSamples{record.facts.sampleCount, static_cast<double>(record.facts.totalTicks),
                        record.facts.sumSquares};
 }
 
+MeanSamples MeanSamplesOf(const std::vector<std::int64_t>& ticks)
+{
+    MeanSamples samples;
+    for (std::int64_t t : ticks) {
+        ++samples.count;
+        samples.sum += static_cast<double>(t);
+        samples.sumSquares += static_cast<double>(t) * static_cast<double>(t);
+    }
+    return samples;
+}
+
+std::vector<std::int64_t> Pooled(const Side& side)
+{
+    std::vector<std::int64_t> pooled;
+    for (const SideRecord& run : side.runs)
+        pooled.insert(pooled.end(), run.Ticks().begin(), run.Ticks().end());
+    return pooled;
+}
+
+// One run's typical call in ticks of its frequency, or NaN with no call to
+// tell.
+double RunTicks(const SideRecord& run, bool byMean)
+{
+    if (run.record->facts.averaged) {
+        if (run.record->facts.sampleCount == 0)
+            return NAN;
+        return static_cast<double>(run.record->facts.totalTicks) / static_cast<double>(run.record->facts.sampleCount);
+    }
+    if (run.Ticks().empty())
+        return NAN;
+    if (byMean) {
+        const MeanSamples samples = MeanSamplesOf(run.Ticks());
+        return samples.sum / static_cast<double>(samples.count);
+    }
+    std::vector<std::int64_t> ticks = run.Ticks();
+    return MedianOf(ticks);
+}
+
+// Its figure: the log of that call in seconds, under one tick counted as
+// half a tick, as in the shift.
+double RunFigure(const SideRecord& run, bool byMean)
+{
+    const double ticks = RunTicks(run, byMean);
+    return std::isnan(ticks) ? NAN : std::log(std::max(ticks, 0.5) / run.frequency);
+}
+
+std::vector<double> RunFigures(const Side& side, bool byMean)
+{
+    std::vector<double> figures;
+    for (const SideRecord& run : side.runs) {
+        const double figure = RunFigure(run, byMean);
+        if (!std::isnan(figure))
+            figures.push_back(figure);
+    }
+    return figures;
+}
+
+double GeometricMean(const std::vector<double>& logs)
+{
+    double sum = 0;
+    for (double f : logs)
+        sum += f;
+    return logs.empty() ? 0 : std::exp(sum / static_cast<double>(logs.size()));
+}
+
+// The typical call of a side of one run, in seconds.
+double Typical(const SideRecord& run, bool byMean)
+{
+    const double ticks = RunTicks(run, byMean);
+    return std::isnan(ticks) ? 0 : ticks / run.frequency;
+}
+
 int Rank(Verdict verdict)
 {
     switch (verdict) {
     case Verdict::slower: return 0;
+    case Verdict::unsure: return 1;
     case Verdict::faster:
-    case Verdict::same: return 1;
-    case Verdict::tooFewCalls: return 2;
-    case Verdict::added: return 3;
-    case Verdict::gone: return 4;
+    case Verdict::same: return 2;
+    case Verdict::tooFewCalls: return 3;
+    case Verdict::added: return 4;
+    case Verdict::gone: return 5;
     }
-    return 5;
+    return 6;
+}
+
+// Whether a ratio reaches a threshold in percent, both as they are shown: to
+// a tenth of a percent.
+bool Reaches(double ratio, double thresholdPercent)
+{
+    return std::round(1000 * ratio) >= 10 * thresholdPercent - 1e-9;
+}
+
+struct Estimate {
+    bool defined = false;
+    double logShift = 0, logLow = 0, logHigh = 0, p = 1;
+};
+
+// One run a side.
+Estimate EstimateOneRunEach(const Side& base, const Side& next, bool averaged, bool byMean, double confidence)
+{
+    Estimate estimate;
+    const SideRecord& before = base.runs.front();
+    const SideRecord& now = next.runs.front();
+    if (averaged || byMean) {
+        const MeanChange change =
+            averaged ? EstimateMeanChange(MeanSamplesOf(*before.record), MeanSamplesOf(*now.record), confidence)
+                     : EstimateMeanChange(MeanSamplesOf(before.Ticks()), MeanSamplesOf(now.Ticks()), confidence);
+        if (!change.defined)
+            return estimate;
+        // Means in seconds, for runs of different clock rates.
+        const double rates = std::log(before.frequency / now.frequency);
+        estimate = Estimate{true, change.logShift + rates, change.logLow + rates, change.logHigh + rates, change.p};
+        return estimate;
+    }
+    const ShiftEstimate shift = EstimateShift(before.Ticks(), now.Ticks(), confidence);
+    return Estimate{true, shift.logShift, shift.logLow, shift.logHigh, shift.p};
 }
 
 }  // namespace
@@ -136,6 +252,7 @@ const char* VerdictText(Verdict verdict)
     case Verdict::slower: return "slower";
     case Verdict::faster: return "faster";
     case Verdict::same: return "same";
+    case Verdict::unsure: return "unsure";
     case Verdict::tooFewCalls: return "too few calls";
     case Verdict::added: return "new";
     case Verdict::gone: return "gone";
@@ -148,84 +265,159 @@ std::uint64_t FewestCallsToJudge(double confidence)
     return std::max<std::uint64_t>(10, FewestCallsForShift(confidence));
 }
 
-Comparison CompareRuns(const CRun& baseRun, const CRun& nextRun, const CompareOptions& options)
+Verdict JudgeRow(const CompareRow& row, double thresholdPercent, double confidence)
 {
-    const GatheredRun base = Gather(baseRun);
-    const GatheredRun next = Gather(nextRun);
+    const double threshold = std::max(thresholdPercent, row.floorPercent);
+    const bool real = row.adjustedP < 1 - confidence;
+    if (real && row.low > 0 && Reaches(row.change, threshold))
+        return Verdict::slower;
+    if (real && row.high < 0 && Reaches(-row.change, threshold))
+        return Verdict::faster;
+    const bool proven = real && (row.low > 0 || row.high < 0);
+    if (!proven && (Reaches(row.high, threshold) || Reaches(-row.low, threshold)))
+        return Verdict::unsure;
+    return Verdict::same;
+}
+
+Comparison CompareRuns(const CRun& base, const CRun& next, const CompareOptions& options)
+{
+    return CompareRunSets({&base}, {&next}, options);
+}
+
+Comparison CompareRunSets(const std::vector<const CRun*>& baseRuns, const std::vector<const CRun*>& nextRuns,
+                          const CompareOptions& options)
+{
+    std::vector<GatheredRun> base, next;
+    for (const CRun* run : baseRuns)
+        base.push_back(Gather(*run));
+    for (const CRun* run : nextRuns)
+        next.push_back(Gather(*run));
+    const bool sets = base.size() > 1 || next.size() > 1;
+    const double tickSeconds = !base.empty() && base[0].frequency > 0 ? 1 / base[0].frequency : 0;
     const std::uint64_t fewest = FewestCallsToJudge(options.confidence);
 
-    Comparison comparison;
-    auto rowOf = [](const GatheredRecord& record) {
-        CompareRow row;
-        row.thread = record.threadTitle;
-        row.function = record.facts.function;
-        row.location = record.facts.location;
-        row.averaged = record.facts.averaged;
-        return row;
+    // Every key of either side, the new side's first.
+    std::map<Key, bool> keys;   // true: in the new side
+    for (const GatheredRun& run : next)
+        for (const auto& entry : run.byKey)
+            keys[entry.first] = true;
+    std::vector<Key> order;
+    for (const auto& entry : keys)
+        order.push_back(entry.first);
+    for (const GatheredRun& run : base)
+        for (const auto& entry : run.byKey)
+            if (keys.emplace(entry.first, false).second)
+                order.push_back(entry.first);
+
+    auto sideOf = [tickSeconds](const std::vector<GatheredRun>& runs, const Key& key) {
+        Side side;
+        for (const GatheredRun& run : runs) {
+            const auto found = run.byKey.find(key);
+            if (found == run.byKey.end())
+                continue;
+            SideRecord record;
+            record.record = &run.records[found->second];
+            record.frequency = run.frequency;
+            // Ticks in the first base run's clock: durations in seconds
+            // would differ only by the clocks' rates.
+            if (!record.record->facts.averaged && tickSeconds > 0 && run.frequency > 0 &&
+                run.frequency * tickSeconds != 1) {
+                const double factor = 1 / (run.frequency * tickSeconds);
+                record.scaled.reserve(record.record->ticks.size());
+                for (std::int64_t t : record.record->ticks)
+                    record.scaled.push_back(static_cast<std::int64_t>(std::llround(static_cast<double>(t) * factor)));
+                record.frequency = 1 / tickSeconds;
+            }
+            side.calls += Calls(*record.record);
+            side.samples += Samples(*record.record);
+            side.runs.push_back(std::move(record));
+        }
+        return side;
     };
-    // Every record of the new run, then those gone from it; each in label
-    // order until the sort.
-    for (const auto& [key, index] : next.byKey) {
-        const GatheredRecord& now = next.records[index];
-        CompareRow row = rowOf(now);
-        row.newCalls = Calls(now);
-        row.newSamples = Samples(now);
-        row.newSeconds = Typical(now, next.frequency);
-        const auto found = base.byKey.find(key);
-        if (found == base.byKey.end()) {
-            row.verdict = Verdict::added;
+
+    Comparison comparison;
+    comparison.baseRuns = base.size();
+    comparison.newRuns = next.size();
+    for (const Key& key : order) {
+        const Side before = sideOf(base, key);
+        const Side now = sideOf(next, key);
+        const GatheredRecord& named = !now.runs.empty() ? *now.runs.front().record : *before.runs.front().record;
+        CompareRow row;
+        row.thread = named.threadTitle;
+        row.function = named.facts.function;
+        row.location = named.facts.location;
+        row.averaged = named.facts.averaged;
+        row.baseCalls = before.calls, row.newCalls = now.calls;
+        row.baseSamples = before.samples, row.newSamples = now.samples;
+        row.baseRuns = before.runs.size(), row.newRuns = now.runs.size();
+        row.tickSeconds = tickSeconds;
+
+        bool mixed = false;
+        for (const Side* side : {&before, &now})
+            for (const SideRecord& run : side->runs)
+                mixed = mixed || run.record->facts.averaged != named.facts.averaged;
+
+        // The clock's resolution: one tick above the threshold of a median
+        // call of either side.
+        bool byMean = false;
+        double baseMedianTicks = 0, newMedianTicks = 0;
+        if (!named.facts.averaged && !mixed) {
+            const double share = std::max(options.thresholdPercent, 1.0) / 100;
+            std::vector<std::int64_t> pooledBase = Pooled(before), pooledNew = Pooled(now);
+            baseMedianTicks = MedianOf(pooledBase);
+            newMedianTicks = MedianOf(pooledNew);
+            byMean = (!pooledBase.empty() && baseMedianTicks * share < 1) || (!pooledNew.empty() && newMedianTicks * share < 1);
+            if (byMean) {
+                std::vector<std::int64_t> both = std::move(pooledBase);
+                both.insert(both.end(), pooledNew.begin(), pooledNew.end());
+                row.atResolution = true;
+                row.lowTicks = TicksAt(both, 0.25);
+                row.highTicks = TicksAt(both, 0.75);
+            }
+        }
+        std::vector<double> baseFigures, newFigures;
+        if (sets) {
+            baseFigures = RunFigures(before, byMean);
+            newFigures = RunFigures(now, byMean);
+            row.baseSeconds = GeometricMean(baseFigures);
+            row.newSeconds = GeometricMean(newFigures);
+        } else {
+            // The medians just found, where they are the figure.
+            const bool medians = !named.facts.averaged && !mixed && !byMean;
+            if (!before.runs.empty())
+                row.baseSeconds = medians ? baseMedianTicks * tickSeconds : Typical(before.runs.front(), byMean);
+            if (!now.runs.empty())
+                row.newSeconds = medians ? newMedianTicks * tickSeconds : Typical(now.runs.front(), byMean);
+        }
+
+        if (before.runs.empty() || now.runs.empty()) {
+            row.verdict = before.runs.empty() ? Verdict::added : Verdict::gone;
             comparison.rows.push_back(std::move(row));
             continue;
         }
-        const GatheredRecord& before = base.records[found->second];
-        row.baseCalls = Calls(before);
-        row.baseSamples = Samples(before);
-        row.baseSeconds = Typical(before, base.frequency);
-        if (before.facts.averaged != now.facts.averaged || row.baseSamples < fewest || row.newSamples < fewest) {
+        Estimate estimate;
+        if (!mixed && row.baseSamples >= fewest && row.newSamples >= fewest) {
+            if (!sets) {
+                estimate = EstimateOneRunEach(before, now, row.averaged, byMean, options.confidence);
+                // One run cannot show how far a mean of a few ticks moves
+                // between runs: a verdict needs a tick's change.
+                if (byMean && baseMedianTicks > 0)
+                    row.floorPercent = 100 / std::max(baseMedianTicks, 0.5);
+            } else {
+                const RunSetChange change = EstimateRunSetChange(baseFigures, newFigures, options.confidence);
+                estimate = Estimate{change.defined, change.logShift, change.logLow, change.logHigh, change.p};
+            }
+        }
+        if (!estimate.defined) {
             row.verdict = Verdict::tooFewCalls;
             comparison.rows.push_back(std::move(row));
             continue;
         }
-        double logShift = 0, logLow = 0, logHigh = 0, p = 1;
-        if (now.facts.averaged) {
-            const MeanChange change = EstimateMeanChange(MeanSamplesOf(before), MeanSamplesOf(now), options.confidence);
-            if (!change.defined) {
-                row.verdict = Verdict::tooFewCalls;
-                comparison.rows.push_back(std::move(row));
-                continue;
-            }
-            logShift = change.logShift, logLow = change.logLow, logHigh = change.logHigh, p = change.p;
-        } else {
-            // Durations in seconds would differ only by the two runs' clock
-            // rates: compare ticks scaled to the base run's rate.
-            std::vector<std::int64_t> scaled;
-            const std::vector<std::int64_t>* nowTicks = &now.ticks;
-            if (base.frequency > 0 && next.frequency > 0 && base.frequency != next.frequency) {
-                scaled.reserve(now.ticks.size());
-                const double factor = base.frequency / next.frequency;
-                for (std::int64_t t : now.ticks)
-                    scaled.push_back(static_cast<std::int64_t>(std::llround(static_cast<double>(t) * factor)));
-                nowTicks = &scaled;
-            }
-            const ShiftEstimate shift = EstimateShift(before.ticks, *nowTicks, options.confidence);
-            logShift = shift.logShift, logLow = shift.logLow, logHigh = shift.logHigh, p = shift.p;
-        }
         row.judged = true;
-        row.change = std::expm1(logShift);
-        row.low = std::expm1(logLow);
-        row.high = std::expm1(logHigh);
-        row.p = p;
-        comparison.rows.push_back(std::move(row));
-    }
-    for (const auto& [key, index] : base.byKey) {
-        if (next.byKey.count(key) != 0)
-            continue;
-        const GatheredRecord& before = base.records[index];
-        CompareRow row = rowOf(before);
-        row.baseCalls = Calls(before);
-        row.baseSamples = Samples(before);
-        row.baseSeconds = Typical(before, base.frequency);
-        row.verdict = Verdict::gone;
+        row.change = std::expm1(estimate.logShift);
+        row.low = std::expm1(estimate.logLow);
+        row.high = std::expm1(estimate.logHigh);
+        row.p = estimate.p;
         comparison.rows.push_back(std::move(row));
     }
 
@@ -235,20 +427,12 @@ Comparison CompareRuns(const CRun& baseRun, const CRun& nextRun, const CompareOp
             p.push_back(row.p);
     }
     const std::vector<double> adjusted = HolmAdjusted(p);
-    const double level = 1 - options.confidence;
-    const double threshold = options.thresholdPercent / 100;
     std::size_t k = 0;
     for (CompareRow& row : comparison.rows) {
         if (!row.judged)
             continue;
         row.adjustedP = adjusted[k++];
-        const bool real = row.adjustedP < level;
-        if (real && row.change > 0 && row.high >= threshold)
-            row.verdict = Verdict::slower;
-        else if (real && row.change < 0 && row.low <= -threshold)
-            row.verdict = Verdict::faster;
-        else
-            row.verdict = Verdict::same;
+        row.verdict = JudgeRow(row, options.thresholdPercent, options.confidence);
         comparison.anySlower = comparison.anySlower || row.verdict == Verdict::slower;
     }
     comparison.judged = p.size();

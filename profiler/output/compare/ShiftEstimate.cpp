@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "profiler/output/compare/NormalQuantile.h"
+#include "profiler/output/compare/RankSumExact.h"
 
 namespace profiler::detail {
 
@@ -70,7 +71,141 @@ ShiftEstimate EstimateShift(const std::vector<std::int64_t>& base, const std::ve
 {
     if (static_cast<double>(base.size()) * static_cast<double>(next.size()) <= kExactPairs)
         return EstimateShiftExact(base, next, confidence);
+    if (!base.empty() && !next.empty()) {
+        const auto [baseMin, baseMax] = std::minmax_element(base.begin(), base.end());
+        const auto [nextMin, nextMax] = std::minmax_element(next.begin(), next.end());
+        const double span = static_cast<double>(std::max(*baseMax, *nextMax)) - static_cast<double>(std::min(*baseMin, *nextMin));
+        if (span < kCountedTicks)
+            return EstimateShiftCounted(base, next, confidence);
+    }
     return EstimateShiftBinned(base, next, confidence);
+}
+
+namespace {
+
+struct Counted {
+    std::vector<double> logs;     // the distinct durations' logs, lowest first
+    std::vector<double> counts;   // calls of each
+};
+
+Counted CountTicks(const std::vector<std::int64_t>& ticks, std::int64_t lowest, std::size_t span)
+{
+    std::vector<double> counts(span, 0.0);
+    for (std::int64_t t : ticks)
+        counts[static_cast<std::size_t>(t - lowest)] += 1;
+    Counted counted;
+    for (std::size_t i = 0; i < span; ++i) {
+        if (counts[i] != 0) {
+            counted.logs.push_back(LogDuration(lowest + static_cast<std::int64_t>(i)));
+            counted.counts.push_back(counts[i]);
+        }
+    }
+    return counted;
+}
+
+// Pairs whose difference log(new) - log(base) is at most `limit`, and the
+// largest such difference.
+double PairsUpTo(const Counted& base, const Counted& next, double limit, double* largest)
+{
+    // baseFrom: the base calls from the pointer on.
+    double pairs = 0;
+    double best = -INFINITY;
+    std::size_t i = 0;
+    double baseFrom = 0;
+    for (double c : base.counts)
+        baseFrom += c;
+    for (std::size_t j = 0; j < next.logs.size(); ++j) {
+        // The first base value close enough below this new one.
+        while (i < base.logs.size() && next.logs[j] - base.logs[i] > limit) {
+            baseFrom -= base.counts[i];
+            ++i;
+        }
+        if (i == base.logs.size())
+            break;
+        pairs += next.counts[j] * baseFrom;
+        best = std::max(best, next.logs[j] - base.logs[i]);
+    }
+    if (largest != nullptr)
+        *largest = best;
+    return pairs;
+}
+
+// The rank-th smallest difference (counted from 1) over every pair, found by
+// halving the span of differences down to the difference itself.
+double DifferenceOfRank(const Counted& base, const Counted& next, double rank)
+{
+    double low = next.logs.front() - base.logs.back() - 1;   // no pair at or below
+    double high = next.logs.back() - base.logs.front();      // every pair
+    // Down to 1e-12 (a millionth of a millionth of a ratio), then the
+    // largest difference at or below: exact for all that is ever shown.
+    for (int step = 0; step < 200 && high - low > 1e-12; ++step) {
+        const double middle = low + (high - low) / 2;
+        if (!(middle > low && middle < high))
+            break;
+        if (PairsUpTo(base, next, middle, nullptr) >= rank)
+            high = middle;
+        else
+            low = middle;
+    }
+    double largest = high;
+    PairsUpTo(base, next, high, &largest);
+    return largest;
+}
+
+}  // namespace
+
+ShiftEstimate EstimateShiftCounted(const std::vector<std::int64_t>& base, const std::vector<std::int64_t>& next,
+                                   double confidence)
+{
+    ShiftEstimate result;
+    if (base.empty() || next.empty())
+        return result;
+    const std::int64_t lowest = std::min(*std::min_element(base.begin(), base.end()), *std::min_element(next.begin(), next.end()));
+    const std::int64_t highest = std::max(*std::max_element(base.begin(), base.end()), *std::max_element(next.begin(), next.end()));
+    const std::size_t span = static_cast<std::size_t>(highest - lowest) + 1;
+    const Counted baseCounts = CountTicks(base, lowest, span);
+    const Counted nextCounts = CountTicks(next, lowest, span);
+
+    // U and the ties' term, in one merge of the distinct values.
+    double u = 0;
+    double ties = 0;
+    double baseBelow = 0;
+    std::size_t i = 0;
+    for (std::size_t j = 0; j <= nextCounts.logs.size(); ++j) {
+        const bool end = j == nextCounts.logs.size();
+        for (; i < baseCounts.logs.size() && (end || baseCounts.logs[i] < nextCounts.logs[j]); ++i) {
+            const double c = baseCounts.counts[i];
+            ties += c * c * c - c;
+            baseBelow += c;
+        }
+        if (end)
+            break;
+        double sameValue = 0;
+        if (i < baseCounts.logs.size() && baseCounts.logs[i] == nextCounts.logs[j])
+            sameValue = baseCounts.counts[i++];
+        const double together = sameValue + nextCounts.counts[j];
+        ties += together * together * together - together;
+        u += nextCounts.counts[j] * (baseBelow + sameValue / 2);
+        baseBelow += sameValue;
+    }
+    const double n = static_cast<double>(base.size());
+    const double m = static_cast<double>(next.size());
+    const double pairs = n * m;
+    const double total = n + m;
+    const double sd =
+        std::sqrt(std::max(0.0, pairs / 12 * ((total + 1) - (total > 1 ? ties / (total * (total - 1)) : 0))));
+    const double z = NormalQuantile(1 - (1 - confidence) / 2);
+
+    const double middle = std::floor(pairs / 2);
+    result.logShift = std::fmod(pairs, 2) != 0
+                          ? DifferenceOfRank(baseCounts, nextCounts, middle + 1)
+                          : (DifferenceOfRank(baseCounts, nextCounts, middle) +
+                             DifferenceOfRank(baseCounts, nextCounts, middle + 1)) / 2;
+    const double reach = std::max(1.0, std::min(std::floor(pairs / 2 - z * sd), middle));
+    result.logLow = DifferenceOfRank(baseCounts, nextCounts, reach);
+    result.logHigh = DifferenceOfRank(baseCounts, nextCounts, pairs - reach + 1);
+    result.p = sd > 0 ? TwoSidedNormalP((u - pairs / 2) / sd) : 1;
+    return result;
 }
 
 ShiftEstimate EstimateShiftExact(const std::vector<std::int64_t>& base, const std::vector<std::int64_t>& next,
@@ -123,18 +258,26 @@ ShiftEstimate EstimateShiftExact(const std::vector<std::int64_t>& base, const st
                                      : (*std::max_element(differences.begin(),
                                                           differences.begin() + static_cast<std::ptrdiff_t>(pairs / 2)) +
                                         upperMiddle) / 2;
-    const double n = static_cast<double>(base.size());
-    const double m = static_cast<double>(next.size());
-    const double total = n + m;
-    const double sd = std::sqrt(std::max(
-        0.0, n * m / 12 * ((total + 1) - (total > 1 ? ties / (total * (total - 1)) : 0))));
-    const double z = NormalQuantile(1 - (1 - confidence) / 2);
-    const std::size_t reach =
-        static_cast<std::size_t>(std::max(0.0, std::min(std::floor(n * m / 2 - z * sd), static_cast<double>(pairs / 2))));
+    std::size_t reach = 0;
+    if (static_cast<double>(pairs) <= kExactPairs) {
+        // The p-value and the interval from U's exact distribution: the
+        // normal one's tails are too light for a few dozen calls.
+        reach = std::min(RankSumExactReach(base.size(), next.size(), confidence), pairs / 2);
+        result.p = RankSumExactP(base.size(), next.size(), u);
+    } else {
+        const double n = static_cast<double>(base.size());
+        const double m = static_cast<double>(next.size());
+        const double total = n + m;
+        const double sd = std::sqrt(std::max(
+            0.0, n * m / 12 * ((total + 1) - (total > 1 ? ties / (total * (total - 1)) : 0))));
+        const double z = NormalQuantile(1 - (1 - confidence) / 2);
+        reach = static_cast<std::size_t>(
+            std::max(0.0, std::min(std::floor(n * m / 2 - z * sd), static_cast<double>(pairs / 2))));
+        result.p = sd > 0 ? TwoSidedNormalP((u - n * m / 2) / sd) : 1;
+    }
     // The reach-th smallest and largest difference, counted from 1.
     result.logLow = at(reach > 0 ? reach - 1 : 0);
     result.logHigh = at(pairs - (reach > 0 ? reach : 1));
-    result.p = sd > 0 ? TwoSidedNormalP((u - n * m / 2) / sd) : 1;
     return result;
 }
 

@@ -14,7 +14,13 @@
 // wider only when the durations span more than 8192 of them), and the
 // differences' distribution is the cross-correlation of the two bin counts,
 // which costs the number of filled bins squared whatever the number of calls.
-// With few calls (n*m up to kExactPairs) every pair is taken as it is.
+// With few calls (n*m up to kExactPairs) every pair is taken as it is, and
+// the p-value and the interval come from U's exact distribution
+// (RankSumExact.h); the way that lists every pair, asked for more, takes the
+// normal approximation. Where all durations lie within kCountedTicks ticks of
+// each other (short regions, whose calls tie), each distinct duration is
+// counted instead of binned, and the differences at the ranks are found
+// exactly: a shift smaller than a bin still shows.
 // Durations under one tick count as half a tick.
 
 #include <cstdint>
@@ -31,13 +37,17 @@ struct ShiftEstimate {
 };
 
 constexpr double kExactPairs = 4096;
+constexpr double kCountedTicks = 65536;
 
 // Both need one call at least; confidence in (0, 1).
 ShiftEstimate EstimateShift(const std::vector<std::int64_t>& base, const std::vector<std::int64_t>& next,
                             double confidence);
-// The two ways it takes: every pair listed, and the binned counts.
+// The three ways it takes: every pair listed, the counted durations and the
+// binned ones.
 ShiftEstimate EstimateShiftExact(const std::vector<std::int64_t>& base, const std::vector<std::int64_t>& next,
                                  double confidence);
+ShiftEstimate EstimateShiftCounted(const std::vector<std::int64_t>& base, const std::vector<std::int64_t>& next,
+                                   double confidence);
 ShiftEstimate EstimateShiftBinned(const std::vector<std::int64_t>& base, const std::vector<std::int64_t>& next,
                                   double confidence);
 

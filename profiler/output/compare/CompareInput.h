@@ -1,0 +1,25 @@
+#ifndef PROFILER_COMPARE_COMPARE_INPUT_H
+#define PROFILER_COMPARE_COMPARE_INPUT_H
+
+// Internal to the profiler: what a run must hold before it is compared.
+// A capture the reader takes may still hold figures no run of the profiler
+// makes (a writer of its own, a damaged file whose counts still fit): a
+// clock of no frequency, a record twice on one thread, calls below zero,
+// averaged samples that their window cannot hold, a sum of squares no
+// samples have, accounted calls above the calls counted. Judged as
+// they are, they would give a verdict of nothing; so each is told, with the
+// record and the field as the capture format names them.
+
+#include <string>
+
+#include "profiler/output/RunModel.h"
+
+namespace profiler::detail {
+
+// Empty when the run can be compared; else what is wrong, as a phrase after
+// the file's name: "is not comparable: record ...".
+std::string ComparisonInputProblem(const CRun& run);
+
+}  // namespace profiler::detail
+
+#endif
