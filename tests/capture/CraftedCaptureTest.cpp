@@ -121,7 +121,8 @@ TEST(CraftedCapture, EveryCommandReadsOrTellsExtremeFigures)
         cases.push_back({"an averaged record of total -2^63 over 2^64 - 1 samples", run});
     }
     for (const std::int64_t frequency : {std::int64_t{1}, std::int64_t{3}, std::int64_t{LLONG_MAX}}) {
-        synthetic::CCapturedRun run = synthetic::EmptyRun(frequency);
+        synthetic::CCapturedRun run = synthetic::EmptyRun();
+        run.facts.frequency = frequency;
         run.facts.initTicks = LLONG_MAX;
         run.facts.endTicks = LLONG_MIN;
         synthetic::AddThread(run, "", 1);
