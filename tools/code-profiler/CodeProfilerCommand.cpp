@@ -1,6 +1,7 @@
 #include "tools/code-profiler/CodeProfilerCommand.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <new>
 
@@ -10,6 +11,7 @@
 #include "profiler/output/SummaryRows.h"
 #include "profiler/output/TraceFile.h"
 #include "profiler/output/capture/CaptureReader.h"
+#include "profiler/output/compare/NormalQuantile.h"
 #include "profiler/output/compare/RunComparison.h"
 #include "tools/code-profiler/CompareOutput.h"
 
@@ -57,8 +59,9 @@ int Compare(const std::vector<std::string>& arguments, std::string& out, std::st
         const std::string& argument = arguments[i];
         if (argument == "--threshold") {
             const std::string value = OptionValue(arguments, i);
-            if (!ParseNumber(value, options.thresholdPercent) || !(options.thresholdPercent >= 0))
-                throw BadUsage{"--threshold takes a percentage of 0 or more, not \"" + value + "\""};
+            if (!ParseNumber(value, options.thresholdPercent) || !(options.thresholdPercent >= 0) ||
+                !std::isfinite(options.thresholdPercent))
+                throw BadUsage{"--threshold takes a finite percentage of 0 or more, not \"" + value + "\""};
         } else if (argument == "--confidence") {
             const std::string value = OptionValue(arguments, i);
             double level = 0;
@@ -67,6 +70,11 @@ int Compare(const std::vector<std::string>& arguments, std::string& out, std::st
                 throw BadUsage{"--confidence takes a level between 0 and 100 %, such as 95 or 0.95, not \"" +
                                value + "\""};
             options.confidence = level > 1 ? level / 100 : level;
+            // So close to 1 that 1 - (1 - c) / 2 rounds to 1: an interval
+            // of endless width, and no number of calls would be enough.
+            if (!std::isfinite(profiler::detail::NormalQuantile(1 - (1 - options.confidence) / 2)))
+                throw BadUsage{"--confidence \"" + value +
+                               "\" is too close to 100 % for an interval of finite width"};
         } else if (argument == "--format") {
             const std::string value = OptionValue(arguments, i);
             if (value == "text")

@@ -8,6 +8,7 @@
 #include "profiler/output/CsvField.h"
 #include "profiler/output/DurationText.h"
 #include "profiler/output/JsonString.h"
+#include "profiler/output/LabelText.h"
 #include "profiler/output/NumberText.h"
 #include "profiler/output/Utf8Text.h"
 
@@ -51,6 +52,20 @@ std::string Utf8(const std::string& label)
     return profiler::detail::CodePageToUtf8(label);
 }
 
+// A label or a file's name where people read it (the text, markdown): its
+// control characters escaped, so that none breaks a row or reaches the
+// terminal.
+std::string Shown(const std::string& utf8)
+{
+    return profiler::detail::EscapedLabelText(utf8);
+}
+
+// A label cell of the CSV, guarded as the summary's are.
+std::string CsvCell(const std::string& label)
+{
+    return profiler::detail::CsvLabel(Utf8(label));
+}
+
 bool HasBase(const CompareRow& row)
 {
     return row.verdict != Verdict::added;
@@ -64,9 +79,9 @@ bool HasNew(const CompareRow& row)
 std::vector<std::string> Cells(const CompareRow& row)
 {
     const std::string none = "-";
-    return {Utf8(row.thread),
-            Utf8(row.function),
-            Utf8(row.location),
+    return {Shown(Utf8(row.thread)),
+            Shown(Utf8(row.function)),
+            Shown(Utf8(row.location)),
             Kind(row),
             HasBase(row) ? Count(row.baseCalls) : none,
             HasNew(row) ? Count(row.newCalls) : none,
@@ -126,7 +141,7 @@ std::string AsText(const Comparison& comparison, const CompareHeading& heading)
         for (std::size_t c = 0; c < cells.size(); ++c)
             widths[c] = std::max(widths[c], Width(cells[c]));
     }
-    std::string out = "Base: " + heading.baseFile + "\nNew:  " + heading.newFile + "\n" + Tally(comparison) +
+    std::string out = "Base: " + Shown(heading.baseFile) + "\nNew:  " + Shown(heading.newFile) + "\n" + Tally(comparison) +
                       " (" + Settings(heading) + ")\nBase and New: the median call, or an averaged record's mean\n\n";
     for (const auto& cells : table) {
         std::string line;
@@ -171,7 +186,7 @@ std::string AsMarkdown(const Comparison& comparison, const CompareHeading& headi
         }
         out += "|\n";
     }
-    out += "\nBase: `" + MarkdownCell(heading.baseFile) + "`, new: `" + MarkdownCell(heading.newFile) +
+    out += "\nBase: `" + MarkdownCell(Shown(heading.baseFile)) + "`, new: `" + MarkdownCell(Shown(heading.newFile)) +
            "`. Base and New: the median call, or an averaged record's mean.\n";
     return out;
 }
@@ -189,7 +204,7 @@ std::string AsCsv(const Comparison& comparison)
     for (const CompareRow& row : comparison.rows) {
         const std::string empty;
         out += profiler::detail::CsvRecord(
-            {Utf8(row.thread), Utf8(row.function), Utf8(row.location), Kind(row),
+            {CsvCell(row.thread), CsvCell(row.function), CsvCell(row.location), Kind(row),
              HasBase(row) ? Count(row.baseCalls) : empty, HasNew(row) ? Count(row.newCalls) : empty,
              HasBase(row) ? Number(row.baseSeconds) : empty, HasNew(row) ? Number(row.newSeconds) : empty,
              row.judged ? Number(100 * row.change) : empty, row.judged ? Number(100 * row.low) : empty,
