@@ -3,9 +3,15 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cwctype>
+#include <filesystem>
+#include <system_error>
+#include <utility>
 #include <new>
 
 #include "profiler/output/FailureTeller.h"
+#include "profiler/output/OutputNames.h"
+#include "profiler/output/OutputSystem.h"
 #include "profiler/output/ReportPageFile.h"
 #include "profiler/output/SummaryFile.h"
 #include "profiler/output/SummaryRows.h"
@@ -30,6 +36,11 @@ const char* const kUsage =
     "CSV goes beside its text, named as it with .csv.\n";
 
 struct BadUsage {
+    std::string what;
+};
+
+// Arguments of the right form that name files the command must not write.
+struct BadOutput {
     std::string what;
 };
 
@@ -124,6 +135,46 @@ private:
     std::string& errors;
 };
 
+// Whether two paths are one file: by the system's identity where both
+// exist, else (two outputs not made yet) by their names made whole.
+bool SameFile(const std::string& a, const std::string& b)
+{
+    if (profiler::detail::SameExistingFile(a.c_str(), b.c_str()))
+        return true;
+    if (profiler::detail::FileExists(a.c_str()) || profiler::detail::FileExists(b.c_str()))
+        return false;
+    std::error_code failed;
+    const std::filesystem::path first = std::filesystem::absolute(std::filesystem::u8path(a), failed).lexically_normal();
+    const std::filesystem::path second = std::filesystem::absolute(std::filesystem::u8path(b), failed).lexically_normal();
+#ifdef _WIN32
+    // Windows' names match whatever their case.
+    auto folded = [](std::wstring name) {
+        for (wchar_t& c : name)
+            c = static_cast<wchar_t>(std::towlower(c));
+        return name;
+    };
+    return folded(first.wstring()) == folded(second.wstring());
+#else
+    return first == second;
+#endif
+}
+
+// Every file the command would write, told before anything is written when
+// one would overwrite the capture or another of them.
+void CheckOutputs(const std::string& capture, const std::vector<std::pair<const char*, std::string>>& outputs)
+{
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        if (SameFile(outputs[i].second, capture))
+            throw BadOutput{std::string("the ") + outputs[i].first + " \"" + outputs[i].second +
+                            "\" would overwrite the capture \"" + capture + "\" it is made from"};
+        for (std::size_t j = 0; j < i; ++j) {
+            if (SameFile(outputs[i].second, outputs[j].second))
+                throw BadOutput{std::string("the ") + outputs[i].first + " \"" + outputs[i].second +
+                                "\" would overwrite the " + outputs[j].first + " \"" + outputs[j].second + "\""};
+        }
+    }
+}
+
 // summary, trace and report: one capture in, files out.
 int WriteFiles(const std::vector<std::string>& arguments, std::string& errors)
 {
@@ -150,23 +201,31 @@ int WriteFiles(const std::vector<std::string>& arguments, std::string& errors)
         return kBadInput;
     }
     CErrorsTeller teller(errors);
-    const char* path = output.empty() ? nullptr : output.c_str();
     if (command == "trace") {
-        profiler::detail::WriteTraceFile(run, teller, path);
+        const std::string trace = output.empty() ? profiler::detail::kTraceFileName : output;
+        CheckOutputs(capture, {{"trace", trace}});
+        profiler::detail::WriteTraceFile(run, teller, trace.c_str());
+    } else if (command == "report") {
+        const std::string page = output.empty() ? profiler::detail::kReportFileName : output;
+        CheckOutputs(capture, {{"report", page}});
+        const profiler::detail::SummaryTable table = profiler::detail::CollectSummary(run, true);
+        profiler::detail::WriteReportFile(run, table, teller, page.c_str());
     } else {
-        const profiler::detail::SummaryTable table = profiler::detail::CollectSummary(run, command == "report");
-        if (command == "report") {
-            profiler::detail::WriteReportFile(run, table, teller, path);
-        } else {
+        std::string text = profiler::detail::kSummaryFileName;
+        std::string csv = profiler::detail::kSummaryCsvFileName;
+        if (!output.empty()) {
             // The CSV beside the text: "x.txt" and "x.csv".
-            std::string csv = output;
+            text = output;
+            csv = output;
             const std::size_t dot = csv.find_last_of('.');
             const std::size_t slash = csv.find_last_of("/\\");
             if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
                 csv.erase(dot);
             csv += ".csv";
-            profiler::detail::WriteSummaryFiles(run.Facts(), table, teller, path, output.empty() ? nullptr : csv.c_str());
         }
+        CheckOutputs(capture, {{"summary", text}, {"summary's CSV", csv}});
+        const profiler::detail::SummaryTable table = profiler::detail::CollectSummary(run, false);
+        profiler::detail::WriteSummaryFiles(run.Facts(), table, teller, text.c_str(), csv.c_str());
     }
     return teller.told ? kBadInput : kNoneSlower;
 }
@@ -187,6 +246,8 @@ int RunCommand(const std::vector<std::string>& arguments, std::string& out, std:
         throw BadUsage{"unknown command \"" + arguments[0] + "\""};
     } catch (const BadUsage& bad) {
         errors += "code-profiler: " + bad.what + "\n" + kUsage;
+    } catch (const BadOutput& bad) {
+        errors += "code-profiler: " + bad.what + "; nothing was written\n";
     } catch (const std::bad_alloc&) {
         errors += "code-profiler: out of memory\n";
     }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "profiler/output/OutputSystem.h"
 #include "profiler/output/capture/CaptureFormat.h"
 #include "profiler/output/capture/Crc32.h"
 #include "profiler/output/capture/VarInt.h"
@@ -377,33 +378,33 @@ bool ReadCapture(const unsigned char* bytes, std::size_t size, CCapturedRun& run
 
 bool ReadCaptureFile(const std::string& path, CCapturedRun& run, std::string& problem)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::uint32_t error = 0;
+    bool missing = false;
+    void* const file = OpenInputFile(path.c_str(), error, missing);
     if (file == nullptr) {
-        problem = errno == ENOENT ? "does not exist" : std::string("cannot be opened: ") + std::strerror(errno);
+        problem = missing ? "does not exist" : "cannot be opened: " + ErrorText(error);
         return false;
     }
     std::vector<unsigned char> bytes;
-    bool readFailed = false;
     try {
         constexpr std::size_t kPiece = 1 << 20;
         for (;;) {
             const std::size_t used = bytes.size();
             bytes.resize(used + kPiece);
-            const std::size_t got = std::fread(bytes.data() + used, 1, kPiece, file);
+            const std::size_t got =
+                ReadInputFile(file, reinterpret_cast<char*>(bytes.data() + used), kPiece, error);
             bytes.resize(used + got);
-            if (got < kPiece) {
-                readFailed = std::ferror(file) != 0;
+            if (got == 0)
                 break;
-            }
         }
     } catch (const std::bad_alloc&) {
-        std::fclose(file);
+        CloseInputFile(file);
         problem = "is too large to read in this memory";
         return false;
     }
-    std::fclose(file);
-    if (readFailed) {
-        problem = "cannot be read";
+    CloseInputFile(file);
+    if (error != 0) {
+        problem = "cannot be read: " + ErrorText(error);
         return false;
     }
     return ReadCapture(bytes.data(), bytes.size(), run, problem);
