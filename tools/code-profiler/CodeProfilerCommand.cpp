@@ -3,15 +3,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <cwctype>
-#include <filesystem>
-#include <system_error>
-#include <utility>
 #include <new>
 
 #include "profiler/output/FailureTeller.h"
 #include "profiler/output/OutputNames.h"
-#include "profiler/output/OutputSystem.h"
 #include "profiler/output/ReportPageFile.h"
 #include "profiler/output/SummaryFile.h"
 #include "profiler/output/SummaryRows.h"
@@ -20,6 +15,7 @@
 #include "profiler/output/compare/NormalQuantile.h"
 #include "profiler/output/compare/RunComparison.h"
 #include "tools/code-profiler/CompareOutput.h"
+#include "tools/code-profiler/OutputClash.h"
 
 namespace code_profiler {
 
@@ -135,44 +131,13 @@ private:
     std::string& errors;
 };
 
-// Whether two paths are one file: by the system's identity where both
-// exist, else (two outputs not made yet) by their names made whole.
-bool SameFile(const std::string& a, const std::string& b)
-{
-    if (profiler::detail::SameExistingFile(a.c_str(), b.c_str()))
-        return true;
-    if (profiler::detail::FileExists(a.c_str()) || profiler::detail::FileExists(b.c_str()))
-        return false;
-    std::error_code failed;
-    const std::filesystem::path first = std::filesystem::absolute(std::filesystem::u8path(a), failed).lexically_normal();
-    const std::filesystem::path second = std::filesystem::absolute(std::filesystem::u8path(b), failed).lexically_normal();
-#ifdef _WIN32
-    // Windows' names match whatever their case.
-    auto folded = [](std::wstring name) {
-        for (wchar_t& c : name)
-            c = static_cast<wchar_t>(std::towlower(c));
-        return name;
-    };
-    return folded(first.wstring()) == folded(second.wstring());
-#else
-    return first == second;
-#endif
-}
-
 // Every file the command would write, told before anything is written when
 // one would overwrite the capture or another of them.
-void CheckOutputs(const std::string& capture, const std::vector<std::pair<const char*, std::string>>& outputs)
+void CheckOutputs(const std::string& capture, const std::vector<NamedOutput>& outputs)
 {
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-        if (SameFile(outputs[i].second, capture))
-            throw BadOutput{std::string("the ") + outputs[i].first + " \"" + outputs[i].second +
-                            "\" would overwrite the capture \"" + capture + "\" it is made from"};
-        for (std::size_t j = 0; j < i; ++j) {
-            if (SameFile(outputs[i].second, outputs[j].second))
-                throw BadOutput{std::string("the ") + outputs[i].first + " \"" + outputs[i].second +
-                                "\" would overwrite the " + outputs[j].first + " \"" + outputs[j].second + "\""};
-        }
-    }
+    const std::string clash = OutputClash(capture, outputs);
+    if (!clash.empty())
+        throw BadOutput{clash};
 }
 
 // summary, trace and report: one capture in, files out.
