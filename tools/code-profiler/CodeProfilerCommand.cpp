@@ -6,6 +6,7 @@
 #include <new>
 
 #include "profiler/output/FailureTeller.h"
+#include "profiler/output/LabelText.h"
 #include "profiler/output/OutputNames.h"
 #include "profiler/output/ReportPageFile.h"
 #include "profiler/output/SummaryFile.h"
@@ -16,6 +17,7 @@
 #include "profiler/output/compare/RunComparison.h"
 #include "tools/code-profiler/CompareOutput.h"
 #include "tools/code-profiler/OutputClash.h"
+#include "tools/code-profiler/Quoted.h"
 
 namespace code_profiler {
 
@@ -68,20 +70,20 @@ int Compare(const std::vector<std::string>& arguments, std::string& out, std::st
             const std::string value = OptionValue(arguments, i);
             if (!ParseNumber(value, options.thresholdPercent) || !(options.thresholdPercent >= 0) ||
                 !std::isfinite(options.thresholdPercent))
-                throw BadUsage{"--threshold takes a finite percentage of 0 or more, not \"" + value + "\""};
+                throw BadUsage{"--threshold takes a finite percentage of 0 or more, not " + Quoted(value)};
         } else if (argument == "--confidence") {
             const std::string value = OptionValue(arguments, i);
             double level = 0;
             // 95 or 0.95 alike.
             if (!ParseNumber(value, level) || !(level > 0) || !(level < 100) || level == 1)
-                throw BadUsage{"--confidence takes a level between 0 and 100 %, such as 95 or 0.95, not \"" +
-                               value + "\""};
+                throw BadUsage{"--confidence takes a level between 0 and 100 %, such as 95 or 0.95, not " +
+                               Quoted(value)};
             options.confidence = level > 1 ? level / 100 : level;
             // So close to 1 that 1 - (1 - c) / 2 rounds to 1: an interval
             // of endless width, and no number of calls would be enough.
             if (!std::isfinite(profiler::detail::NormalQuantile(1 - (1 - options.confidence) / 2)))
-                throw BadUsage{"--confidence \"" + value +
-                               "\" is too close to 100 % for an interval of finite width"};
+                throw BadUsage{"--confidence " + Quoted(value) +
+                               " is too close to 100 % for an interval of finite width"};
         } else if (argument == "--format") {
             const std::string value = OptionValue(arguments, i);
             if (value == "text")
@@ -93,9 +95,9 @@ int Compare(const std::vector<std::string>& arguments, std::string& out, std::st
             else if (value == "markdown")
                 format = CompareFormat::markdown;
             else
-                throw BadUsage{"--format takes text, csv, json or markdown, not \"" + value + "\""};
+                throw BadUsage{"--format takes text, csv, json or markdown, not " + Quoted(value)};
         } else if (argument.size() > 1 && argument[0] == '-') {
-            throw BadUsage{"unknown option " + argument};
+            throw BadUsage{"unknown option " + Quoted(argument)};
         } else {
             files.push_back(argument);
         }
@@ -107,7 +109,7 @@ int Compare(const std::vector<std::string>& arguments, std::string& out, std::st
     for (int i = 0; i < 2; ++i) {
         std::string problem;
         if (!profiler::detail::ReadCaptureFile(files[i], runs[i], problem)) {
-            errors += "code-profiler: \"" + files[i] + "\" " + problem + "\n";
+            errors += "code-profiler: " + Quoted(files[i]) + " " + problem + "\n";
             return kBadInput;
         }
     }
@@ -122,7 +124,9 @@ public:
     explicit CErrorsTeller(std::string& errors) : errors(errors) {}
     void Tell(const std::string& failure) override
     {
-        errors += "code-profiler: " + failure + "\n";
+        // One line each: a line break or a control character in it came
+        // with a file's name.
+        errors += "code-profiler: " + profiler::detail::EscapedLabelText(failure) + "\n";
         told = true;
     }
     bool told = false;
@@ -150,7 +154,7 @@ int WriteFiles(const std::vector<std::string>& arguments, std::string& errors)
         if (arguments[i] == "-o")
             output = OptionValue(arguments, i);
         else if (arguments[i].size() > 1 && arguments[i][0] == '-')
-            throw BadUsage{"unknown option " + arguments[i]};
+            throw BadUsage{"unknown option " + Quoted(arguments[i])};
         else if (capture.empty())
             capture = arguments[i];
         else
@@ -162,7 +166,7 @@ int WriteFiles(const std::vector<std::string>& arguments, std::string& errors)
     profiler::detail::CCapturedRun run;
     std::string problem;
     if (!profiler::detail::ReadCaptureFile(capture, run, problem)) {
-        errors += "code-profiler: \"" + capture + "\" " + problem + "\n";
+        errors += "code-profiler: " + Quoted(capture) + " " + problem + "\n";
         return kBadInput;
     }
     CErrorsTeller teller(errors);
@@ -208,7 +212,7 @@ int RunCommand(const std::vector<std::string>& arguments, std::string& out, std:
             return Compare(arguments, out, errors);
         if (arguments[0] == "summary" || arguments[0] == "trace" || arguments[0] == "report")
             return WriteFiles(arguments, errors);
-        throw BadUsage{"unknown command \"" + arguments[0] + "\""};
+        throw BadUsage{"unknown command " + Quoted(arguments[0])};
     } catch (const BadUsage& bad) {
         errors += "code-profiler: " + bad.what + "\n" + kUsage;
     } catch (const BadOutput& bad) {

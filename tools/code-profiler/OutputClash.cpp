@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "profiler/output/OutputSystem.h"
+#include "tools/code-profiler/Quoted.h"
 
 namespace code_profiler {
 
@@ -38,12 +39,12 @@ std::string OutputClash(const std::string& capture, const std::vector<NamedOutpu
 {
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         if (SameFile(outputs[i].path, capture))
-            return std::string("the ") + outputs[i].what + " \"" + outputs[i].path + "\" would overwrite the capture \"" +
-                   capture + "\" it is made from";
+            return std::string("the ") + outputs[i].what + " " + Quoted(outputs[i].path) + " would overwrite the capture " +
+                   Quoted(capture) + " it is made from";
         for (std::size_t j = 0; j < i; ++j) {
             if (SameFile(outputs[i].path, outputs[j].path))
-                return std::string("the ") + outputs[i].what + " \"" + outputs[i].path + "\" would overwrite the " +
-                       outputs[j].what + " \"" + outputs[j].path + "\"";
+                return std::string("the ") + outputs[i].what + " " + Quoted(outputs[i].path) + " would overwrite the " +
+                       outputs[j].what + " " + Quoted(outputs[j].path);
         }
     }
     return std::string();
