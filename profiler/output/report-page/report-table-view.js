@@ -76,15 +76,19 @@ function columnWidth(view, column, measure) {
   texts.forEach(function (text) { widest = Math.max(widest, measure.cell(text)); });
   widest = Math.max(widest, measure.head(column.heading + ' \u25BC'));
   var shareBar = column.share ? 44 + 2 + 6 : 0;
-  return Math.ceil(widest + shareBar + 12 + 2);
+  // A little over the measure: the cells' digits are tabular, the canvas's
+  // may not be.
+  return Math.ceil(widest * 1.04 + shareBar + 12 + 2);
 }
 
 // Measures texts as the table's cells and headings draw them.
 function textMeasure(table) {
   var canvas = document.createElement('canvas');
   var context = canvas.getContext('2d');
-  var cellFont = window.getComputedStyle(table).font;
-  var headFont = '600 ' + cellFont;
+  // From its parts: not every browser gives the shorthand of a computed font.
+  var style = window.getComputedStyle(table);
+  var cellFont = style.fontStyle + ' ' + style.fontWeight + ' ' + style.fontSize + ' ' + style.fontFamily;
+  var headFont = style.fontStyle + ' 600 ' + style.fontSize + ' ' + style.fontFamily;
   function measure(font) {
     return function (text) {
       if (!context) return text.length * 9;
