@@ -6,6 +6,8 @@
 var ROW_ESTIMATE = 25;       // pixels, until a row is measured
 var DETAILS_ESTIMATE = 210;
 var ROWS_AROUND = 12;        // drawn beyond the view on each side
+// The least width of a column of each kind but labels, in ems of the table.
+var COLUMN_EM = { ordinal: 5, text: 5.5, count: 6, time: 5.2, share: 9 };
 
 function createTableView(state, parts) {
   var view = {
@@ -96,7 +98,7 @@ function textMeasure(table) {
       return context.measureText(text).width;
     };
   }
-  return { cell: measure(cellFont), head: measure(headFont) };
+  return { cell: measure(cellFont), head: measure(headFont), fontSize: parseFloat(style.fontSize) || 13 };
 }
 
 function drawHeads(view) {
@@ -109,10 +111,10 @@ function drawHeads(view) {
     col.dataset.column = column.key;
     columns.appendChild(col);
     // Numbers, kinds and thread names are never cut: their column takes
-    // the width of its widest text, at least what the page's style gives.
+    // the width of its widest text, and at least its kind's.
     if (!column.label) {
-      var styled = parseFloat(window.getComputedStyle(col).width) || 0;
-      col.style.width = Math.max(styled, columnWidth(view, column, measure)) + 'px';
+      var least = (COLUMN_EM[column.kind] || 0) * measure.fontSize;
+      col.style.width = Math.max(least, columnWidth(view, column, measure)) + 'px';
     }
     var head = element('th', columnClass(column));
     head.dataset.column = column.key;
