@@ -54,6 +54,7 @@ if(PROFILER_BUILD_BENCH AND TARGET capture_test_support)
 endif()
 if(PROFILER_FUZZ)
     add_executable(capture_reader_fuzz tests/capture/CaptureReaderFuzz.cpp)
+    target_include_directories(capture_reader_fuzz PRIVATE "${PROJECT_SOURCE_DIR}/tests/capture")
     target_link_libraries(capture_reader_fuzz PRIVATE profiler_compare profiler_output profiler_warnings)
     target_link_options(capture_reader_fuzz PRIVATE -fsanitize=fuzzer)
     # Twenty seconds from the seeds, new inputs kept in the build's corpus.

@@ -63,6 +63,11 @@ TEST(SummaryLabelText, ControlCharactersAreEscapedAndALongLabelIsCutWithAMark)
         {std::string("nul\0bell\x07" "del\x7F", 13), 60, "nul\\x00bell\\x07del\\x7f"},
         {"back\\slash", 60, "back\\slash"},
         {"caf\xC3\xA9", 60, "caf\xC3\xA9"},
+        // C1 controls, as the code page's bytes 0x81 and 0x8D read: escaped
+        // too; the character after them (U+00A0) is none.
+        {"c1\xC2\x81\xC2\x8D", 60, "c1\\x81\\x8d"},
+        {"\xC2\x80\xC2\x9F\xC2\xA0", 60, "\\x80\\x9f\xC2\xA0"},
+        {"a\xC2\x85" "bcd", 3, "a\\x85\xE2\x80\xA6"},   // one unit too
         {"abcdef", 6, "abcdef"},
         {"abcdefg", 6, "abcde\xE2\x80\xA6"},
         {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 3, "\xC3\xA9\xC3\xA9\xE2\x80\xA6"},   // whole characters

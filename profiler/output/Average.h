@@ -10,12 +10,17 @@
 namespace profiler::detail {
 
 // Average of the samples added into totalTicks, truncated; 0 with none.
+// Divided as magnitudes, so that any count (a crafted capture's 2^64 - 1
+// too) divides any total without overflow.
 template <typename Figures>
 std::int64_t AverageTicks(const Figures& figures)
 {
     if (figures.sampleCount == 0)
         return 0;
-    return figures.totalTicks / static_cast<std::int64_t>(figures.sampleCount);
+    const std::uint64_t total = static_cast<std::uint64_t>(figures.totalTicks);
+    const bool negative = figures.totalTicks < 0;
+    const std::uint64_t quotient = (negative ? 0 - total : total) / figures.sampleCount;
+    return static_cast<std::int64_t>(negative ? 0 - quotient : quotient);
 }
 
 // Calls counted in the window: counting runs one past the limit.

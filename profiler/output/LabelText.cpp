@@ -10,8 +10,14 @@ constexpr std::string_view kCutMark = "\xE2\x80\xA6";   // …, one character
 // character) and returns where the next begins.
 std::size_t AppendUnit(std::string& out, std::string_view text, std::size_t at)
 {
-    const unsigned char c = static_cast<unsigned char>(text[at]);
-    if (c < 0x20 || c == 0x7F) {
+    unsigned char c = static_cast<unsigned char>(text[at]);
+    // A C1 control (U+0080 to U+009F, such as a byte of the code page that
+    // stands for none of its letters) is two bytes in UTF-8: escaped as one.
+    const bool c1 = c == 0xC2 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(text[at + 1]) <= 0x9F;
+    if (c1)
+        c = static_cast<unsigned char>(text[++at]);
+    if (c < 0x20 || c == 0x7F || c1) {
         if (c == '\t') {
             out += "\\t";
         } else if (c == '\r') {
@@ -52,6 +58,11 @@ std::string SummaryLabelText(std::string_view utf8, std::size_t width)
             kept = out.size();
     }
     return out;
+}
+
+std::string EscapedLabelText(std::string_view utf8)
+{
+    return SummaryLabelText(utf8, std::string_view::npos);
 }
 
 }  // namespace profiler::detail

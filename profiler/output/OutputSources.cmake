@@ -3,7 +3,7 @@
 # place of system/Win32System.cpp behind OutputSystem.h).
 set(profiler_output_dir "${CMAKE_CURRENT_LIST_DIR}")
 set(profiler_output_sources
-    RunModel.h Average.h FailureTeller.h OutputSystem.h OutputFile.cpp OutputFile.h OutputNames.h
+    RunModel.h Average.h SaturatingTicks.h FailureTeller.h OutputSystem.h OutputFile.cpp OutputFile.h OutputNames.h
     LogFile.cpp LogFile.h SummaryRows.cpp SummaryRows.h SummaryCharts.cpp SummaryCharts.h SummaryColumns.cpp SummaryColumns.h
     SummaryFile.cpp SummaryFile.h TraceFile.cpp TraceFile.h ReportPageFile.cpp ReportPageFile.h
     ReportPageParts.h NumberText.cpp NumberText.h SampleStatistics.cpp SampleStatistics.h
@@ -12,7 +12,7 @@ set(profiler_output_sources
     DurationText.cpp DurationText.h ShareText.cpp ShareText.h CsvField.cpp CsvField.h LabelText.cpp LabelText.h
     Utf8Text.cpp Utf8Text.h JsonString.cpp JsonString.h JsonWriter.cpp JsonWriter.h
     TraceTime.cpp TraceTime.h TraceEvent.cpp TraceEvent.h
-    capture/CaptureFormat.h capture/VarInt.h capture/CaptureWriter.cpp capture/CaptureWriter.h
+    capture/CaptureFormat.h capture/VarInt.h capture/Crc32.cpp capture/Crc32.h capture/CaptureWriter.cpp capture/CaptureWriter.h
     capture/CaptureFile.cpp capture/CaptureFile.h
     capture/CaptureReader.cpp capture/CaptureReader.h capture/CapturedRun.cpp capture/CapturedRun.h)
 list(TRANSFORM profiler_output_sources PREPEND "${profiler_output_dir}/")

@@ -5,6 +5,7 @@
 #include "profiler/output/Average.h"
 #include "profiler/output/DurationHistogram.h"
 #include "profiler/output/SampleStatistics.h"
+#include "profiler/output/SaturatingTicks.h"
 #include "profiler/output/TimeStrip.h"
 
 namespace profiler::detail {
@@ -112,7 +113,7 @@ SummaryTable CollectSummary(const CRun& run, bool withCharts)
 {
     const RunFacts& facts = run.Facts();
     SummaryTable table;
-    table.runTicks = facts.endTicks - facts.initTicks;
+    table.runTicks = SaturatingDifference(facts.endTicks, facts.initTicks);
     if (withCharts)
         table.stripSlices = CTimeStrip(facts.initTicks, facts.endTicks).Bins().size();
     CSummaryVisitor visitor(table, facts, withCharts);

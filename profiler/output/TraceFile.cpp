@@ -10,6 +10,7 @@
 
 #include "profiler/output/OutputFile.h"
 #include "profiler/output/OutputNames.h"
+#include "profiler/output/SaturatingTicks.h"
 #include "profiler/output/TraceEvent.h"
 #include "profiler/output/TraceTime.h"
 #include "profiler/output/Average.h"
@@ -47,9 +48,10 @@ public:
                                         Nanoseconds(AverageTicks(record)), Nanoseconds(record.minTicks),
                                         Nanoseconds(record.maxTicks),      record.callCount >= record.sampleLimit};
             std::string event;
-            const std::int64_t start = Nanoseconds(record.markStart - initTicks);
-            text.AppendAveraged(event, start, Nanoseconds(record.markStart + record.markTicks - initTicks) - start,
-                                average);
+            const std::int64_t start = Nanoseconds(SaturatingDifference(record.markStart, initTicks));
+            const std::int64_t end =
+                Nanoseconds(SaturatingDifference(SaturatingSum(record.markStart, record.markTicks), initTicks));
+            text.AppendAveraged(event, start, SaturatingDifference(end, start), average);
             Event(event);
             return;
         }
@@ -63,8 +65,11 @@ public:
             for (std::size_t i = 0; i < span.count && file.Good(); ++i) {
                 // Both ends from Init, so that a call inside another ends inside it too.
                 const std::int64_t start = span.starts[i];
-                const std::int64_t startNanoseconds = Nanoseconds(start - initTicks);
-                const std::int64_t duration = Nanoseconds(start + span.ticks[i] - initTicks) - startNanoseconds;
+                // Saturating, for a crafted capture's starts and init.
+                const std::int64_t startNanoseconds = Nanoseconds(SaturatingDifference(start, initTicks));
+                const std::int64_t endNanoseconds =
+                    Nanoseconds(SaturatingDifference(SaturatingSum(start, span.ticks[i]), initTicks));
+                const std::int64_t duration = SaturatingDifference(endNanoseconds, startNanoseconds);
                 const std::uint32_t number = static_cast<std::uint32_t>(span.firstCall + i + 1);
                 if (room <= COutputFile::kRoomLimit) {
                     char* out = file.Room(room);

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <limits>
 
+#include "profiler/output/SaturatingTicks.h"
+
 namespace profiler::detail {
 
 namespace {
@@ -22,7 +24,14 @@ std::int64_t TicksToNanoseconds(std::int64_t ticks, std::int64_t frequency)
         frequency <= kLargestExactFrequency
             ? rest * kNanosecondsPerSecond / frequency
             : static_cast<std::int64_t>(static_cast<double>(rest) * 1e9 / static_cast<double>(frequency));
-    return seconds * kNanosecondsPerSecond + restNanoseconds;
+    // Whole seconds past what 64 bits of nanoseconds hold (292 years; a
+    // crafted frequency of 1 with many ticks) stop at the range's end.
+    constexpr std::int64_t kMostSeconds = std::numeric_limits<std::int64_t>::max() / kNanosecondsPerSecond;
+    if (seconds > kMostSeconds)
+        return std::numeric_limits<std::int64_t>::max();
+    if (seconds < -kMostSeconds)
+        return std::numeric_limits<std::int64_t>::min();
+    return SaturatingSum(seconds * kNanosecondsPerSecond, restNanoseconds);
 }
 
 char* WriteTraceTime(char* out, std::int64_t nanoseconds)

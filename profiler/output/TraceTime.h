@@ -14,7 +14,8 @@ namespace profiler::detail {
 constexpr std::size_t kTraceTimeTextCapacity = 24;
 
 // Ticks to nanoseconds, rounded toward zero; exact for any frequency up to
-// 9.2 GHz. A frequency of 0 or less gives 0.
+// 9.2 GHz. A frequency of 0 or less gives 0; a time past 292 years, the
+// nearest end of the 64-bit range.
 std::int64_t TicksToNanoseconds(std::int64_t ticks, std::int64_t frequency);
 
 // At out (at least kTraceTimeTextCapacity free), no terminator; returns the

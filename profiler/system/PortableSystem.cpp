@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+
 namespace profiler::detail {
 
 namespace {
@@ -66,6 +68,46 @@ bool CloseOutputFile(void* file, std::uint32_t& error)
         return true;
     error = ErrorOr(EIO);
     return false;
+}
+
+void* OpenInputFile(const char* path, std::uint32_t& error, bool& missing)
+{
+    errno = 0;
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        error = ErrorOr(EIO);
+        missing = errno == ENOENT;
+    }
+    return file;
+}
+
+std::size_t ReadInputFile(void* file, char* bytes, std::size_t size, std::uint32_t& error)
+{
+    errno = 0;
+    std::FILE* const stream = static_cast<std::FILE*>(file);
+    const std::size_t got = std::fread(bytes, 1, size, stream);
+    if (got == 0 && std::ferror(stream) != 0)
+        error = ErrorOr(EIO);
+    return got;
+}
+
+void CloseInputFile(void* file)
+{
+    std::fclose(static_cast<std::FILE*>(file));
+}
+
+bool SameExistingFile(const char* a, const char* b)
+{
+    struct stat first;
+    struct stat second;
+    return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+bool FileExists(const char* path)
+{
+    struct stat status;
+    return stat(path, &status) == 0;
 }
 
 std::string ErrorText(std::uint32_t code)

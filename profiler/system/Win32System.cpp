@@ -10,15 +10,92 @@
 
 namespace profiler::detail {
 
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// A UTF-8 path opened through CreateFileW; other bytes through CreateFileA,
+// in the code page.
+HANDLE OpenPath(const char* path, DWORD access, DWORD creation, DWORD flags)
+{
+    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
+    if (length <= 0)
+        return CreateFileA(path, access, kShareAll, nullptr, creation, flags, nullptr);
+    std::vector<wchar_t> wide(static_cast<std::size_t>(length));
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide.data(), length);
+    return CreateFileW(wide.data(), access, kShareAll, nullptr, creation, flags, nullptr);
+}
+
+}  // namespace
+
 void* CreateOutputFile(const char* path, std::uint32_t& error)
 {
-    HANDLE handle = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = OpenPath(path, GENERIC_WRITE, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
     if (handle == INVALID_HANDLE_VALUE) {
         error = GetLastError();
         return nullptr;
     }
     return handle;
+}
+
+void* OpenInputFile(const char* path, std::uint32_t& error, bool& missing)
+{
+    HANDLE handle = OpenPath(path, GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = GetLastError();
+        missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        return nullptr;
+    }
+    return handle;
+}
+
+std::size_t ReadInputFile(void* file, char* bytes, std::size_t size, std::uint32_t& error)
+{
+    DWORD got = 0;
+    const DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+    if (!ReadFile(static_cast<HANDLE>(file), bytes, chunk, &got, nullptr)) {
+        error = GetLastError();
+        if (error == 0)
+            error = ERROR_READ_FAULT;
+        return 0;
+    }
+    return got;
+}
+
+void CloseInputFile(void* file)
+{
+    CloseHandle(static_cast<HANDLE>(file));
+}
+
+namespace {
+
+// The volume and the file's index on it: the file's identity, whatever its name.
+bool FileIdentity(const char* path, BY_HANDLE_FILE_INFORMATION& information)
+{
+    // No access asked: the identity of a file open elsewhere, or of a folder.
+    HANDLE handle = OpenPath(path, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    const bool known = GetFileInformationByHandle(handle, &information) != 0;
+    CloseHandle(handle);
+    return known;
+}
+
+}  // namespace
+
+bool SameExistingFile(const char* a, const char* b)
+{
+    BY_HANDLE_FILE_INFORMATION first;
+    BY_HANDLE_FILE_INFORMATION second;
+    return FileIdentity(a, first) && FileIdentity(b, second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+}
+
+bool FileExists(const char* path)
+{
+    BY_HANDLE_FILE_INFORMATION information;
+    return FileIdentity(path, information);
 }
 
 std::size_t WriteOutputFile(void* file, const char* bytes, std::size_t size, std::uint32_t& error)

@@ -1,6 +1,6 @@
 // Writes the test pages from the embedded head and tail:
 //   node assemble-pages.mjs PARTS_FOLDER OUT_FOLDER
-// gives OUT_FOLDER/demo-run.html, threads-run.html, tree-run.html (from
+// gives OUT_FOLDER/demo-run.html, threads-run.html, tree-run.html, wide-figures.html (from
 // fixtures/), many-threads.html (73 threads) and
 // large-run.html (1,000 generated regions), many-run.html and
 // many-run-compact.html (1,000 regions of a few calls each, as pages are
@@ -18,7 +18,7 @@ if (!partsFolder || !outFolder) {
 }
 const fixtures = fileURLToPath(new URL('./fixtures/', import.meta.url));
 const parts = readParts(partsFolder);
-for (const name of ['demo-run', 'threads-run', 'tree-run']) {
+for (const name of ['demo-run', 'threads-run', 'tree-run', 'wide-figures']) {
   const data = JSON.parse(readFileSync(join(fixtures, `${name}.json`), 'utf8'));
   writePage(join(outFolder, `${name}.html`), parts, data);
 }
@@ -26,5 +26,5 @@ writePage(join(outFolder, 'large-run.html'), parts, largeRun(1000));
 writePage(join(outFolder, 'many-run.html'), parts, largeRun(1000, { shape: 'many' }));
 writePage(join(outFolder, 'many-threads.html'), parts, largeRun(146, { shape: 'many', threadCount: 73 }));
 writePage(join(outFolder, 'many-run-compact.html'), parts, largeRun(1000, { shape: 'many', form: 'compact' }));
-console.log(`assemble-pages: wrote demo-run.html, threads-run.html, tree-run.html, large-run.html, many-run.html, ` +
+console.log(`assemble-pages: wrote demo-run.html, threads-run.html, tree-run.html, wide-figures.html, large-run.html, many-run.html, ` +
             `many-run-compact.html and many-threads.html to ${outFolder}`);

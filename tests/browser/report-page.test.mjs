@@ -119,6 +119,13 @@ async function shownRows(page) {
         rows.push({
           index,
           cells: Object.fromEntries(Array.from(row.cells).map((cell) => [cell.dataset.column, cell.textContent])),
+          // Cells other than labels whose text does not fit their width.
+          cut: Array.from(row.cells).filter((cell) => !cell.classList.contains('label') &&
+            Array.from(cell.childNodes).some((node) => {
+              const range = document.createRange();
+              range.selectNodeContents(node);
+              return range.getBoundingClientRect().right > cell.getBoundingClientRect().right - 1;
+            })).map((cell) => cell.dataset.column),
           shareFill: bar ? fill.width / (bar.width - 2) : null,
         });
       }
@@ -439,6 +446,11 @@ describe(`report page ${pagePath}`, () => {
       const details = await openDetails(page, recordOf(name));
       assert.deepEqual(details.figures, texts, `window of ${name}`);
     }
+  }));
+  test('never cuts a number, a kind or a thread name, only a long label', () => withReport(async (page) => {
+    const rows = await shownRows(page);
+    assert.equal(rows.length, records.length);
+    for (const row of rows) assert.deepEqual(row.cut, [], `record ${row.index}: ${JSON.stringify(row.cells)}`);
   }));
   test('lists each thread once, with its name and its id, in a box of its own', () => withReport(async (page) => {
     const list = await page.evaluate(() => ({

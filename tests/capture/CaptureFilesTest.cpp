@@ -105,6 +105,76 @@ TEST(CaptureFiles, AFileThatCannotBeWrittenIsTold)
     std::filesystem::remove_all(folder);
 }
 
+// -o that names the capture, or names the summary's text so that its CSV
+// lands on it, is told before anything is written: the capture and every
+// file stay as they were.
+TEST(CaptureFiles, AnOutputThatWouldOverwriteTheCaptureOrAnotherOutputIsTold)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "code-profiler-same-file";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    auto path = [&folder](const char* name) { return (folder / name).string(); };
+    CNoFailure teller;
+    profiler::detail::WriteCaptureFile(RunOfTwoThreads(), teller, path("run.cpcap").c_str());
+    const std::string capture = Bytes(path("run.cpcap"));
+    std::filesystem::create_hard_link(path("run.cpcap"), path("alias.json"));
+    std::filesystem::copy_file(path("run.cpcap"), path("x.csv"));
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"summary", path("run.cpcap"), "-o", path("s.csv")},
+         "the summary's CSV \"" + path("s.csv") + "\" would overwrite the summary \"" + path("s.csv") + "\""},
+        {{"summary", path("run.cpcap"), "-o", path("run.cpcap")},
+         "the summary \"" + path("run.cpcap") + "\" would overwrite the capture \"" + path("run.cpcap") +
+             "\" it is made from"},
+        {{"summary", path("x.csv"), "-o", path("x")},
+         "the summary's CSV \"" + path("x.csv") + "\" would overwrite the capture \"" + path("x.csv") +
+             "\" it is made from"},
+        {{"trace", path("run.cpcap"), "-o", (folder / "." / "run.cpcap").string()},
+         "the trace \"" + (folder / "." / "run.cpcap").string() + "\" would overwrite the capture \"" +
+             path("run.cpcap") + "\" it is made from"},
+        {{"report", path("run.cpcap"), "-o", path("alias.json")},   // another name of the same file
+         "the report \"" + path("alias.json") + "\" would overwrite the capture \"" + path("run.cpcap") +
+             "\" it is made from"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::string out, errors;
+        EXPECT_EQ(code_profiler::RunCommand(c.arguments, out, errors), 2);
+        EXPECT_EQ(errors, "code-profiler: " + c.message + "; nothing was written\n");
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "s.csv"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "x"));
+    for (const char* name : {"run.cpcap", "alias.json", "x.csv"})
+        EXPECT_TRUE(Bytes(folder / name) == capture) << name;
+    std::filesystem::remove_all(folder);
+}
+
+// A capture and outputs whose names have characters outside any code page
+// are read and written (on Windows through the wide calls).
+TEST(CaptureFiles, NamesOfAnyCharactersAreReadAndWritten)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "code-profiler-wide-names";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path capture = folder / std::filesystem::u8path("b\xC3\xA4se-\xE2\x82\xAC-\xE4\xB8\xAD.cpcap");
+    const std::filesystem::path summary = folder / std::filesystem::u8path("s\xC3\xBCm-\xE2\x82\xAC.txt");
+    {
+        std::ofstream file(capture, std::ios::binary);
+        file << synthetic::CaptureBytes(RunOfTwoThreads());
+    }
+    std::string out, errors;
+    EXPECT_EQ(code_profiler::RunCommand({"summary", capture.u8string(), "-o", summary.u8string()}, out, errors), 0)
+        << errors;
+    EXPECT_TRUE(std::filesystem::exists(summary));
+    EXPECT_TRUE(std::filesystem::exists(folder / std::filesystem::u8path("s\xC3\xBCm-\xE2\x82\xAC.csv")));
+    EXPECT_EQ(code_profiler::RunCommand({"compare", capture.u8string(), capture.u8string()}, out, errors), 0)
+        << errors;
+    std::filesystem::remove_all(folder);
+}
+
 TEST(CaptureFiles, ACaptureThatCannotBeOpenedIsTold)
 {
     CToldFailures teller;

@@ -82,8 +82,8 @@ TEST(CaptureRoundTrip, ARunWithNoThreadAndNoTreeComesBack)
     EXPECT_EQ(DumpRun(back), DumpRun(run));
 }
 
-// The layout docs/capture-format.md gives, byte for byte.
-TEST(CaptureRoundTrip, ASmallCaptureHasTheDocumentedBytes)
+// The small run of ASmallCaptureHasTheDocumentedBytes.
+CCapturedRun SmallRun()
 {
     CCapturedRun run = synthetic::EmptyRun(10);
     run.facts.buildInfo = "B";
@@ -94,22 +94,59 @@ TEST(CaptureRoundTrip, ASmallCaptureHasTheDocumentedBytes)
     run.facts.date = "2026-12-22";
     synthetic::AddThread(run, "T", 5);
     synthetic::AddPerCall(run, "f", "l", {40, 38, 200}, {110, 150, 190});
-    const std::string expected = std::string("CPCAP\r\n\x1A\x01\x00", 10) +
-                                 // run: texts, frequency 10, init 100, end 200 (zigzag), process 300, date
-                                 std::string("F\x01" "B\x01" "c\x14\xC8\x01\x90\x03\xAC\x02\x0A" "2026-12-22", 23) +
-                                 // thread 5 "T" "T (5)" init
-                                 std::string("T\x05\x01T\x05T (5)\x01", 11) +
-                                 // record: thread 0, texts, flags, calls 3, limit 1, slots 3, last 0,
-                                 // total 0, samples 0, min 0, max 0, mark 0/-1, squares 0.0,
-                                 // open 0, covered 0, self 0, accounted 0
-                                 std::string("R\x00\x01" "f\x01l\x00\x00\x03\x01\x03\x00\x00\x00\x00\x00\x00\x01", 18) +
-                                 std::string(8, '\0') + std::string(4, '\0') +
-                                 // samples: gap 0, 3 calls, with starts; ticks 40 -2 +162 as deltas,
-                                 // starts 110-100=10, 150-150=0, 190-188=2
-                                 std::string("S\x00\x03\x01" "\x50\x14" "\x03\x00" "\xC4\x02\x04", 11) +
-                                 // end: 1 thread, 1 record
-                                 std::string("E\x01\x01", 3);
-    EXPECT_EQ(synthetic::CaptureBytes(run), expected);
+    return run;
+}
+
+// Its sections' tags and fields, without their frames.
+const std::string kSmallRunSections[] = {
+    // run: texts, frequency 10, init 100, end 200 (zigzag), process 300, date
+    std::string("F\x01" "B\x01" "c\x14\xC8\x01\x90\x03\xAC\x02\x0A" "2026-12-22", 23),
+    // thread 5 "T" "T (5)" init
+    std::string("T\x05\x01T\x05T (5)\x01", 11),
+    // record: thread 0, texts, flags, calls 3, limit 1, slots 3, last 0,
+    // total 0, samples 0, min 0, max 0, mark 0/-1, squares 0.0,
+    // open 0, covered 0, self 0, accounted 0
+    std::string("R\x00\x01" "f\x01l\x00\x00\x03\x01\x03\x00\x00\x00\x00\x00\x00\x01", 18) +
+        std::string(8, '\0') + std::string(4, '\0'),
+    // samples: gap 0, 3 calls, with starts; ticks 40 -2 +162 as deltas,
+    // starts 110-100=10, 150-150=0, 190-188=2
+    std::string("S\x00\x03\x01" "\x50\x14" "\x03\x00" "\xC4\x02\x04", 11),
+    // end: 1 thread, 1 record
+    std::string("E\x01\x01", 3),
+};
+
+// The layout docs/capture-format.md gives, byte for byte: each section its
+// tag, its length, its fields and the CRC-32 of all three (zlib's crc32 of
+// the same bytes, little-endian).
+TEST(CaptureRoundTrip, ASmallCaptureHasTheDocumentedBytes)
+{
+    const std::string lengths = "\x16\x0A\x1D\x0A\x02";
+    const std::string crcs[] = {std::string("\x45\x08\x20\x2E", 4), std::string("\x36\x98\xB8\xF6", 4),
+                                std::string("\xE1\xC8\x4A\x5C", 4), std::string("\xA1\x61\x77\x78", 4),
+                                std::string("\xAA\xA2\x16\xE0", 4)};
+    std::string expected = std::string("CPCAP\r\n\x1A\x02\x00", 10);
+    for (std::size_t i = 0; i < 5; ++i)
+        expected += kSmallRunSections[i].substr(0, 1) + lengths[i] + kSmallRunSections[i].substr(1) + crcs[i];
+    EXPECT_EQ(synthetic::CaptureBytes(SmallRun()), expected);
+}
+
+// A capture of format version 1, whose sections had no frame, still reads.
+TEST(CaptureRoundTrip, AVersionOneCaptureReads)
+{
+    std::string bytes = std::string("CPCAP\r\n\x1A\x01\x00", 10);
+    for (const std::string& section : kSmallRunSections)
+        bytes += section;
+    EXPECT_EQ(DumpRun(ReadBack(bytes)), DumpRun(SmallRun()));
+}
+
+// A section larger than three bytes of length hold (2 MiB: a label that
+// long) is framed as any other.
+TEST(CaptureRoundTrip, ASectionOfMoreThanTwoMebibytesComesBack)
+{
+    CCapturedRun run = synthetic::EmptyRun();
+    synthetic::AddThread(run, std::string(3 << 20, 'n'), 1);
+    synthetic::AddPerCall(run, std::string(5 << 20, 'f'), "l", {1, 2, 3});
+    EXPECT_TRUE(DumpRun(ReadBack(synthetic::CaptureBytes(run))) == DumpRun(run));
 }
 
 // Durations like the demo's (thousands of ticks, a few per cent apart) take

@@ -120,6 +120,35 @@ TEST_F(CommandTest, MarkdownCsvAndJsonHoldTheSameRows)
     EXPECT_NE(out.find("\"correction\":\"holm\""), std::string::npos);
 }
 
+// Labels and thread names a spreadsheet would run, or that would break a
+// row or command a terminal: guarded in the CSV as the summary guards them,
+// escaped in the text and the markdown, exact in the JSON.
+TEST_F(CommandTest, HostileLabelsAreGuardedInTheCsvAndEscapedInTheText)
+{
+    synthetic::CCapturedRun run = synthetic::EmptyRun();
+    synthetic::AddThread(run, "", 1);
+    synthetic::AddThread(run, "=1+1", 2);
+    synthetic::AddPerCall(run, "+SUM(A1)", "@x", std::vector<std::int64_t>(20, 1000));
+    synthetic::AddPerCall(run, "-2", "a\nb\r\x1B[2J\x01\x81\x8D", std::vector<std::int64_t>(20, 1000));
+    const std::string capture = File("hostile.cpcap", synthetic::CaptureBytes(run));
+
+    ASSERT_EQ(Run({"compare", capture, capture, "--format", "csv"}), 0) << errors;
+    EXPECT_NE(out.find("\r\n\"'=1+1 (2)\",\"'+SUM(A1)\",\"'@x\",per-call,20,20,"), std::string::npos) << out;
+    EXPECT_NE(out.find("\r\n\"'=1+1 (2)\",\"'-2\",\"a\nb\r\x1B[2J\x01\xC2\x81\xC2\x8D\",per-call,"), std::string::npos)
+        << out;
+
+    ASSERT_EQ(Run({"compare", capture, capture}), 0) << errors;
+    EXPECT_NE(out.find("=1+1 (2)  -2        a\\nb\\r\\x1b[2J\\x01\\x81\\x8d  per-call"), std::string::npos) << out;
+    for (const char c : out)
+        EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << static_cast<int>(c);
+    EXPECT_EQ(out.find("\xC2\x81"), std::string::npos);
+
+    ASSERT_EQ(Run({"compare", capture, capture, "--format", "markdown"}), 0) << errors;
+    EXPECT_NE(out.find("| =1+1 (2) | -2 | a\\\\nb\\\\r\\\\x1b[2J\\\\x01\\\\x81\\\\x8d | per-call |"), std::string::npos) << out;
+    for (const char c : out)
+        EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << static_cast<int>(c);
+}
+
 TEST_F(CommandTest, BadInputIsToldWithTheFileAndWhatIsWrong)
 {
     const std::string good = File("good.cpcap", Capture(1000));
@@ -136,7 +165,7 @@ TEST_F(CommandTest, BadInputIsToldWithTheFileAndWhatIsWrong)
          "\"" + (folder / "cut.cpcap").string() + "\" is truncated"},
         {File("newer.cpcap", std::string("CPCAP\r\n\x1A\x07\x00", 10)),
          "\"" + (folder / "newer.cpcap").string() +
-             "\" is of a newer capture format (version 7; this program reads up to 1)"},
+             "\" is of a newer capture format (version 7; this program reads up to 2)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -262,6 +291,43 @@ TEST_F(CommandTest, ARecordAtTheClocksResolutionSaysSo)
         << out;
     ASSERT_EQ(Run({"compare", a, b, "--format", "csv"}), 0);
     EXPECT_NE(out.find(",same,1,1,2\xE2\x80\x93" "3 ticks of 100 ns\r\n"), std::string::npos) << out;
+}
+
+// Every value the options take is checked: a confidence so close to 100 %
+// that its interval has no end once hung the comparison; an endless
+// threshold was taken, and no record could ever fail the gate.
+TEST_F(CommandTest, OptionValuesThatLeaveNoFiniteFigureAreTold)
+{
+    const std::string good = File("good.cpcap", Capture(1000));
+    struct Case {
+        std::vector<std::string> options;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--confidence", "0.9999999999999999"},
+         "--confidence \"0.9999999999999999\" is too close to 100 % for an interval of finite width"},
+        {{"--confidence", "99.99999999999999"},
+         "--confidence \"99.99999999999999\" is too close to 100 % for an interval of finite width"},
+        {{"--confidence", "nan"}, "--confidence takes a level between 0 and 100 %, such as 95 or 0.95, not \"nan\""},
+        {{"--confidence", "0"}, "--confidence takes a level between 0 and 100 %, such as 95 or 0.95, not \"0\""},
+        {{"--threshold", "inf"}, "--threshold takes a finite percentage of 0 or more, not \"inf\""},
+        {{"--threshold", "infinity"}, "--threshold takes a finite percentage of 0 or more, not \"infinity\""},
+        {{"--threshold", "nan"}, "--threshold takes a finite percentage of 0 or more, not \"nan\""},
+        {{"--threshold", "-1"}, "--threshold takes a finite percentage of 0 or more, not \"-1\""},
+        {{"--threshold", "1e999"}, "--threshold takes a finite percentage of 0 or more, not \"1e999\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options[1]);
+        std::vector<std::string> arguments = {"compare", good, good};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        EXPECT_EQ(Run(arguments), 2);
+        EXPECT_EQ(errors.substr(0, errors.find('\n')), "code-profiler: " + c.message);
+    }
+    // The nearest levels that leave a finite interval still compare.
+    for (const char* level : {"0.999999999999999", "99.9999999999999", "1e-300"}) {
+        SCOPED_TRACE(level);
+        EXPECT_EQ(Run({"compare", good, good, "--confidence", level}), 0) << errors;
+    }
 }
 
 TEST_F(CommandTest, BadArgumentsAreToldWithTheUsage)

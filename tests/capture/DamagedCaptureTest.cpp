@@ -9,7 +9,9 @@
 
 #include "profiler/output/SummaryRows.h"
 #include "profiler/output/capture/CaptureReader.h"
+#include "profiler/output/capture/Crc32.h"
 #include "profiler/output/compare/RunComparison.h"
+#include "CaptureFrames.h"
 #include "SyntheticRuns.h"
 
 using profiler::detail::CCapturedRun;
@@ -50,15 +52,40 @@ TEST(DamagedCapture, EveryTruncationIsToldAsOne)
     }
 }
 
-TEST(DamagedCapture, RandomBitFlipsAreReadOrToldNeverFollowedOutOfBounds)
+// Every flip of one bit anywhere in a sealed capture is told: the header's
+// as a wrong file or version, any other by a section's checksum or frame.
+TEST(DamagedCapture, EverySingleBitFlipIsTold)
 {
     const std::string whole = SmallCapture();
+    ASSERT_EQ(whole[8], 2);
+    std::size_t byChecksum = 0;
+    for (std::size_t bit = 0; bit < whole.size() * 8; ++bit) {
+        std::string damaged = whole;
+        damaged[bit / 8] ^= static_cast<char>(1u << (bit % 8));
+        const std::string problem = Problem(damaged);
+        EXPECT_NE(problem, "read") << "bit " << bit;
+        byChecksum += problem == "is damaged: a section's checksum does not match its bytes";
+    }
+    // Most are found by the checksum; the rest by the magic, the version or
+    // a length that runs past the file.
+    EXPECT_GT(byChecksum, whole.size() * 8 * 9 / 10);
+}
+
+// Random flips in a capture of the unsealed version 1, and in a sealed one
+// whose frames were sealed again after them, reach the fields themselves.
+TEST(DamagedCapture, RandomBitFlipsAreReadOrToldNeverFollowedOutOfBounds)
+{
+    for (const bool sealed : {false, true}) {
+    SCOPED_TRACE(sealed ? "sealed again" : "version 1");
+    const std::string whole = sealed ? SmallCapture() : capture_frames::Unsealed(SmallCapture());
     std::mt19937_64 random(2024);
     for (int trial = 0; trial < 10000; ++trial) {
         std::string damaged = whole;
         const int flips = 1 + static_cast<int>(random() % 4);
         for (int i = 0; i < flips; ++i)
             damaged[random() % damaged.size()] ^= static_cast<char>(1u << (random() % 8));
+        if (sealed)
+            damaged = capture_frames::Resealed(damaged);
         const std::string problem = Problem(damaged);
         EXPECT_FALSE(problem.empty());
         if (problem == "read") {
@@ -71,6 +98,7 @@ TEST(DamagedCapture, RandomBitFlipsAreReadOrToldNeverFollowedOutOfBounds)
             profiler::detail::CompareRuns(run, run, profiler::detail::CompareOptions{});
             profiler::detail::CollectSummary(run, true);
         }
+    }
     }
 }
 
@@ -114,7 +142,7 @@ TEST(DamagedCapture, CountsBeyondTheFileAreToldBeforeAnythingIsAllocated)
         {"counts that do not match", Start() + std::string("E\x02\x01", 3),
          "is damaged: its counts of threads and records do not match what it holds"},
         {"bytes after the end", Start() + std::string("E\x01\x01\x00", 4), "is damaged: bytes follow its end"},
-        {"a newer format", Header(2) + "F", "is of a newer capture format (version 2; this program reads up to 1)"},
+        {"a newer format", Header(3) + "F", "is of a newer capture format (version 3; this program reads up to 2)"},
         {"version 0", Header(0) + "F", "is damaged: its format version is 0"},
         {"a text file", "Function: WinMain\r\n", "is not a capture file"},
     };
@@ -124,6 +152,53 @@ TEST(DamagedCapture, CountsBeyondTheFileAreToldBeforeAnythingIsAllocated)
     }
     // The start itself is whole but for its end.
     EXPECT_EQ(Problem(Start() + std::string("E\x01\x01", 3)), "read");
+}
+
+// A sealed section: its tag, its length, its fields, their CRC-32.
+std::string Sealed(const std::string& tag, const std::string& fields)
+{
+    std::string section = tag + static_cast<char>(fields.size()) + fields;
+    const std::uint32_t crc =
+        profiler::detail::Crc32(reinterpret_cast<const unsigned char*>(section.data()), section.size());
+    for (int i = 0; i < 4; ++i)
+        section += static_cast<char>(crc >> (8 * i));
+    return section;
+}
+
+TEST(DamagedCapture, ASealedSectionIsCheckedBeforeItsFieldsAreRead)
+{
+    const std::string facts = Sealed("F", std::string("\x00\x00\x14\x00\x00\x00\x00", 7));
+    const std::string end = Sealed("E", std::string("\x00\x00", 2));
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* problem;
+    };
+    std::string flipped = facts;
+    flipped[3] ^= 0x10;
+    std::string wrongCrc = facts;
+    wrongCrc.back() ^= 1;
+    const Case cases[] = {
+        {"a whole run of no thread", Header(2) + facts + end, "read"},
+        {"a field flipped", Header(2) + flipped + end, "is damaged: a section's checksum does not match its bytes"},
+        {"its checksum flipped", Header(2) + wrongCrc + end,
+         "is damaged: a section's checksum does not match its bytes"},
+        {"a length past the file", Header(2) + std::string("F\x7F", 2) + std::string(20, '\0'), "is truncated"},
+        {"no room for the checksum", Header(2) + facts.substr(0, facts.size() - 1), "is truncated"},
+        {"fields that end before their section", Header(2) + Sealed("F", std::string("\x00\x00\x14\x00\x00\x00\x00\x00", 8)) + end,
+         "is damaged: a section holds bytes after its fields"},
+        {"a section that ends inside its fields", Header(2) + Sealed("F", std::string("\x00\x00\x14", 3)) + end,
+         "is damaged: a section ends inside its fields"},
+        {"a text past its section", Header(2) + Sealed("F", std::string("\x05\x00", 2)) + end,
+         "is damaged: a section ends inside its fields"},
+        {"an unsealed section in a sealed file", Header(2) + std::string("F\x00\x00\x14\x00\x00\x00\x00", 8) + end,
+         "is damaged: a section's checksum does not match its bytes"},
+        {"bytes after the end", Header(2) + facts + end + "x", "is damaged: bytes follow its end"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Problem(c.bytes), c.problem);
+    }
 }
 
 }  // namespace

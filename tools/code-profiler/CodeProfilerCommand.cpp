@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -9,14 +10,19 @@
 #include <system_error>
 
 #include "profiler/output/FailureTeller.h"
+#include "profiler/output/LabelText.h"
+#include "profiler/output/OutputNames.h"
 #include "profiler/output/ReportPageFile.h"
 #include "profiler/output/SummaryFile.h"
 #include "profiler/output/SummaryRows.h"
 #include "profiler/output/TraceFile.h"
 #include "profiler/output/capture/CaptureReader.h"
 #include "profiler/output/compare/CompareInput.h"
+#include "profiler/output/compare/NormalQuantile.h"
 #include "profiler/output/compare/RunComparison.h"
 #include "tools/code-profiler/CompareOutput.h"
+#include "tools/code-profiler/OutputClash.h"
+#include "tools/code-profiler/Quoted.h"
 
 namespace code_profiler {
 
@@ -35,6 +41,11 @@ const char* const kUsage =
     "CSV goes beside its text, named as it with .csv.\n";
 
 struct BadUsage {
+    std::string what;
+};
+
+// Arguments of the right form that name files the command must not write.
+struct BadOutput {
     std::string what;
 };
 
@@ -59,14 +70,16 @@ std::string OptionValue(const std::vector<std::string>& arguments, std::size_t& 
 // folder, one a run, in the order of their names.
 std::vector<std::string> CapturesOf(const std::string& path, std::string& problem)
 {
+    // Names are UTF-8 here, as the files' seam takes them, on every system.
+    const std::filesystem::path folder = std::filesystem::u8path(path);
     std::error_code error;
-    if (!std::filesystem::is_directory(std::filesystem::path(path), error))
+    if (!std::filesystem::is_directory(folder, error))
         return {path};
     std::vector<std::string> captures;
-    for (std::filesystem::directory_iterator entry(std::filesystem::path(path), error), end; !error && entry != end;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
          entry.increment(error)) {
         if (entry->path().extension() == ".cpcap" && !entry->is_directory(error))
-            captures.push_back(entry->path().string());
+            captures.push_back(entry->path().u8string());
     }
     if (error)
         problem = "cannot be read as a folder: " + error.message();
@@ -85,16 +98,22 @@ int Compare(const std::vector<std::string>& arguments, std::string& out, std::st
         const std::string& argument = arguments[i];
         if (argument == "--threshold") {
             const std::string value = OptionValue(arguments, i);
-            if (!ParseNumber(value, options.thresholdPercent) || !(options.thresholdPercent >= 0))
-                throw BadUsage{"--threshold takes a percentage of 0 or more, not \"" + value + "\""};
+            if (!ParseNumber(value, options.thresholdPercent) || !(options.thresholdPercent >= 0) ||
+                !std::isfinite(options.thresholdPercent))
+                throw BadUsage{"--threshold takes a finite percentage of 0 or more, not " + Quoted(value)};
         } else if (argument == "--confidence") {
             const std::string value = OptionValue(arguments, i);
             double level = 0;
             // 95 or 0.95 alike.
             if (!ParseNumber(value, level) || !(level > 0) || !(level < 100) || level == 1)
-                throw BadUsage{"--confidence takes a level between 0 and 100 %, such as 95 or 0.95, not \"" +
-                               value + "\""};
+                throw BadUsage{"--confidence takes a level between 0 and 100 %, such as 95 or 0.95, not " +
+                               Quoted(value)};
             options.confidence = level > 1 ? level / 100 : level;
+            // So close to 1 that 1 - (1 - c) / 2 rounds to 1: an interval
+            // of endless width, and no number of calls would be enough.
+            if (!std::isfinite(profiler::detail::NormalQuantile(1 - (1 - options.confidence) / 2)))
+                throw BadUsage{"--confidence " + Quoted(value) +
+                               " is too close to 100 % for an interval of finite width"};
         } else if (argument == "--format") {
             const std::string value = OptionValue(arguments, i);
             if (value == "text")
@@ -106,9 +125,9 @@ int Compare(const std::vector<std::string>& arguments, std::string& out, std::st
             else if (value == "markdown")
                 format = CompareFormat::markdown;
             else
-                throw BadUsage{"--format takes text, csv, json or markdown, not \"" + value + "\""};
+                throw BadUsage{"--format takes text, csv, json or markdown, not " + Quoted(value)};
         } else if (argument.size() > 1 && argument[0] == '-') {
-            throw BadUsage{"unknown option " + argument};
+            throw BadUsage{"unknown option " + Quoted(argument)};
         } else {
             files.push_back(argument);
         }
@@ -122,7 +141,7 @@ int Compare(const std::vector<std::string>& arguments, std::string& out, std::st
         std::string problem;
         const std::vector<std::string> captures = CapturesOf(files[i], problem);
         if (!problem.empty()) {
-            errors += "code-profiler: \"" + files[i] + "\" " + problem + "\n";
+            errors += "code-profiler: " + Quoted(files[i]) + " " + problem + "\n";
             return kBadInput;
         }
         for (const std::string& capture : captures) {
@@ -130,7 +149,7 @@ int Compare(const std::vector<std::string>& arguments, std::string& out, std::st
             if (profiler::detail::ReadCaptureFile(capture, *runs[i].back(), problem))
                 problem = profiler::detail::ComparisonInputProblem(*runs[i].back());
             if (!problem.empty()) {
-                errors += "code-profiler: \"" + capture + "\" " + problem + "\n";
+                errors += "code-profiler: " + Quoted(capture) + " " + problem + "\n";
                 return kBadInput;
             }
             sets[i].push_back(runs[i].back().get());
@@ -147,7 +166,9 @@ public:
     explicit CErrorsTeller(std::string& errors) : errors(errors) {}
     void Tell(const std::string& failure) override
     {
-        errors += "code-profiler: " + failure + "\n";
+        // One line each: a line break or a control character in it came
+        // with a file's name.
+        errors += "code-profiler: " + profiler::detail::EscapedLabelText(failure) + "\n";
         told = true;
     }
     bool told = false;
@@ -155,6 +176,15 @@ public:
 private:
     std::string& errors;
 };
+
+// Every file the command would write, told before anything is written when
+// one would overwrite the capture or another of them.
+void CheckOutputs(const std::string& capture, const std::vector<NamedOutput>& outputs)
+{
+    const std::string clash = OutputClash(capture, outputs);
+    if (!clash.empty())
+        throw BadOutput{clash};
+}
 
 // summary, trace and report: one capture in, files out.
 int WriteFiles(const std::vector<std::string>& arguments, std::string& errors)
@@ -166,7 +196,7 @@ int WriteFiles(const std::vector<std::string>& arguments, std::string& errors)
         if (arguments[i] == "-o")
             output = OptionValue(arguments, i);
         else if (arguments[i].size() > 1 && arguments[i][0] == '-')
-            throw BadUsage{"unknown option " + arguments[i]};
+            throw BadUsage{"unknown option " + Quoted(arguments[i])};
         else if (capture.empty())
             capture = arguments[i];
         else
@@ -178,27 +208,35 @@ int WriteFiles(const std::vector<std::string>& arguments, std::string& errors)
     profiler::detail::CCapturedRun run;
     std::string problem;
     if (!profiler::detail::ReadCaptureFile(capture, run, problem)) {
-        errors += "code-profiler: \"" + capture + "\" " + problem + "\n";
+        errors += "code-profiler: " + Quoted(capture) + " " + problem + "\n";
         return kBadInput;
     }
     CErrorsTeller teller(errors);
-    const char* path = output.empty() ? nullptr : output.c_str();
     if (command == "trace") {
-        profiler::detail::WriteTraceFile(run, teller, path);
+        const std::string trace = output.empty() ? profiler::detail::kTraceFileName : output;
+        CheckOutputs(capture, {{"trace", trace}});
+        profiler::detail::WriteTraceFile(run, teller, trace.c_str());
+    } else if (command == "report") {
+        const std::string page = output.empty() ? profiler::detail::kReportFileName : output;
+        CheckOutputs(capture, {{"report", page}});
+        const profiler::detail::SummaryTable table = profiler::detail::CollectSummary(run, true);
+        profiler::detail::WriteReportFile(run, table, teller, page.c_str());
     } else {
-        const profiler::detail::SummaryTable table = profiler::detail::CollectSummary(run, command == "report");
-        if (command == "report") {
-            profiler::detail::WriteReportFile(run, table, teller, path);
-        } else {
+        std::string text = profiler::detail::kSummaryFileName;
+        std::string csv = profiler::detail::kSummaryCsvFileName;
+        if (!output.empty()) {
             // The CSV beside the text: "x.txt" and "x.csv".
-            std::string csv = output;
+            text = output;
+            csv = output;
             const std::size_t dot = csv.find_last_of('.');
             const std::size_t slash = csv.find_last_of("/\\");
             if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
                 csv.erase(dot);
             csv += ".csv";
-            profiler::detail::WriteSummaryFiles(run.Facts(), table, teller, path, output.empty() ? nullptr : csv.c_str());
         }
+        CheckOutputs(capture, {{"summary", text}, {"summary's CSV", csv}});
+        const profiler::detail::SummaryTable table = profiler::detail::CollectSummary(run, false);
+        profiler::detail::WriteSummaryFiles(run.Facts(), table, teller, text.c_str(), csv.c_str());
     }
     return teller.told ? kBadInput : kNoneSlower;
 }
@@ -216,9 +254,11 @@ int RunCommand(const std::vector<std::string>& arguments, std::string& out, std:
             return Compare(arguments, out, errors);
         if (arguments[0] == "summary" || arguments[0] == "trace" || arguments[0] == "report")
             return WriteFiles(arguments, errors);
-        throw BadUsage{"unknown command \"" + arguments[0] + "\""};
+        throw BadUsage{"unknown command " + Quoted(arguments[0])};
     } catch (const BadUsage& bad) {
         errors += "code-profiler: " + bad.what + "\n" + kUsage;
+    } catch (const BadOutput& bad) {
+        errors += "code-profiler: " + bad.what + "; nothing was written\n";
     } catch (const std::bad_alloc&) {
         errors += "code-profiler: out of memory\n";
     }

@@ -8,6 +8,7 @@
 #include "profiler/output/CsvField.h"
 #include "profiler/output/DurationText.h"
 #include "profiler/output/JsonString.h"
+#include "profiler/output/LabelText.h"
 #include "profiler/output/NumberText.h"
 #include "profiler/output/Utf8Text.h"
 
@@ -51,6 +52,20 @@ std::string Utf8(const std::string& label)
     return profiler::detail::CodePageToUtf8(label);
 }
 
+// A label or a file's name where people read it (the text, markdown): its
+// control characters escaped, so that none breaks a row or reaches the
+// terminal.
+std::string Shown(const std::string& utf8)
+{
+    return profiler::detail::EscapedLabelText(utf8);
+}
+
+// A label cell of the CSV, guarded as the summary's are.
+std::string CsvCell(const std::string& label)
+{
+    return profiler::detail::CsvLabel(Utf8(label));
+}
+
 bool HasBase(const CompareRow& row)
 {
     return row.verdict != Verdict::added;
@@ -87,9 +102,9 @@ bool AnyAtResolution(const Comparison& comparison)
 std::vector<std::string> Cells(const CompareRow& row)
 {
     const std::string none = "-";
-    return {Utf8(row.thread),
-            Utf8(row.function),
-            Utf8(row.location),
+    return {Shown(Utf8(row.thread)),
+            Shown(Utf8(row.function)),
+            Shown(Utf8(row.location)),
             Kind(row),
             HasBase(row) ? Count(row.baseCalls) : none,
             HasNew(row) ? Count(row.newCalls) : none,
@@ -174,9 +189,9 @@ std::string AsText(const Comparison& comparison, const CompareHeading& heading)
         for (std::size_t c = 0; c < cells.size(); ++c)
             widths[c] = std::max(widths[c], Width(cells[c]));
     }
-    std::string out = "Base: " + heading.baseFile + " (" + Runs(comparison.baseRuns) + ")\nNew:  " + heading.newFile +
-                      " (" + Runs(comparison.newRuns) + ")\n" + Tally(comparison) + " (" + Settings(heading) + ")\n" +
-                      Method(comparison) + "\n";
+    std::string out = "Base: " + Shown(heading.baseFile) + " (" + Runs(comparison.baseRuns) + ")\nNew:  " +
+                      Shown(heading.newFile) + " (" + Runs(comparison.newRuns) + ")\n" + Tally(comparison) + " (" +
+                      Settings(heading) + ")\n" + Method(comparison) + "\n";
     for (const auto& cells : table) {
         std::string line;
         for (std::size_t c = 0; c < cells.size(); ++c) {
@@ -232,8 +247,8 @@ std::string AsMarkdown(const Comparison& comparison, const CompareHeading& headi
     for (std::size_t at = method.find('\n'); at != std::string::npos; at = method.find('\n'))
         method.replace(at, 1, ". ");
     method.pop_back();
-    out += "\nBase: `" + MarkdownCell(heading.baseFile) + "`, new: `" + MarkdownCell(heading.newFile) + "`. " +
-           MarkdownCell(method) + "\n";
+    out += "\nBase: `" + MarkdownCell(Shown(heading.baseFile)) + "`, new: `" + MarkdownCell(Shown(heading.newFile)) +
+           "`. " + MarkdownCell(method) + "\n";
     return out;
 }
 
@@ -251,7 +266,7 @@ std::string AsCsv(const Comparison& comparison)
     for (const CompareRow& row : comparison.rows) {
         const std::string empty;
         out += profiler::detail::CsvRecord(
-            {Utf8(row.thread), Utf8(row.function), Utf8(row.location), Kind(row),
+            {CsvCell(row.thread), CsvCell(row.function), CsvCell(row.location), Kind(row),
              HasBase(row) ? Count(row.baseCalls) : empty, HasNew(row) ? Count(row.newCalls) : empty,
              HasBase(row) ? Number(row.baseSeconds) : empty, HasNew(row) ? Number(row.newSeconds) : empty,
              row.judged ? Number(100 * row.change) : empty, row.judged ? Number(100 * row.low) : empty,

@@ -12,8 +12,12 @@ namespace profiler::detail {
 // "CPCAP", CR LF and Ctrl-Z: a file that went through a text-mode copy, or
 // is typed to a console, shows it at once.
 constexpr unsigned char kCaptureMagic[8] = {'C', 'P', 'C', 'A', 'P', '\r', '\n', 0x1A};
-constexpr std::uint16_t kCaptureVersion = 1;
+// Version 2 frames each section with its length and seals it with a CRC-32
+// (Crc32.h); version 1, the same sections bare, is still read.
+constexpr std::uint16_t kCaptureVersion = 2;
+constexpr std::uint16_t kCaptureUnsealedVersion = 1;
 constexpr std::size_t kCaptureHeaderBytes = sizeof kCaptureMagic + 2;
+constexpr std::size_t kSectionChecksumBytes = 4;
 
 // Each section of the file starts with one of these bytes.
 enum CaptureTag : unsigned char {

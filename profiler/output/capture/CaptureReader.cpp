@@ -10,7 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "profiler/output/OutputSystem.h"
 #include "profiler/output/capture/CaptureFormat.h"
+#include "profiler/output/capture/Crc32.h"
 #include "profiler/output/capture/VarInt.h"
 
 namespace profiler::detail {
@@ -24,9 +26,16 @@ struct Fault {
 
 constexpr const char* kTruncated = "is truncated";
 
+// Reads fields from [at, end): the whole file in version 1, one section's
+// fields in version 2, where running out inside them is damage, not a cut.
 class CDecoder {
 public:
-    CDecoder(const unsigned char* at, const unsigned char* end) : at(at), end(end) {}
+    CDecoder(const unsigned char* at, const unsigned char* end, const char* runsOut = kTruncated)
+        : at(at), end(end), runsOut(runsOut)
+    {
+    }
+
+    [[noreturn]] void RunOut() const { throw Fault{runsOut}; }
 
     std::size_t Left() const { return static_cast<std::size_t>(end - at); }
     bool AtEnd() const { return at == end; }
@@ -34,15 +43,18 @@ public:
     unsigned Byte()
     {
         if (at == end)
-            throw Fault{kTruncated};
+            RunOut();
         return *at++;
     }
     std::uint64_t Unsigned()
     {
         std::uint64_t value = 0;
         const unsigned char* next = GetVarUnsigned(at, end, value);
-        if (next == nullptr)
-            throw Fault{RunsOut() ? kTruncated : "is damaged: a number is too long"};
+        if (next == nullptr) {
+            if (EndsInsideNumber())
+                RunOut();
+            throw Fault{"is damaged: a number is too long"};
+        }
         at = next;
         return value;
     }
@@ -64,7 +76,7 @@ public:
     double Double()
     {
         if (Left() < 8)
-            throw Fault{kTruncated};
+            RunOut();
         std::uint64_t bits = 0;
         for (int i = 0; i < 8; ++i)
             bits |= static_cast<std::uint64_t>(at[i]) << (8 * i);
@@ -77,7 +89,7 @@ public:
     {
         const std::uint64_t size = Unsigned();
         if (size > Left())
-            throw Fault{kTruncated};
+            RunOut();
         std::string text(reinterpret_cast<const char*>(at), static_cast<std::size_t>(size));
         at += size;
         return text;
@@ -87,8 +99,10 @@ public:
     const unsigned char* end;
 
 private:
+    const char* runsOut;
+
     // Whether the bytes end inside the number at `at`.
-    bool RunsOut() const
+    bool EndsInsideNumber() const
     {
         for (const unsigned char* byte = at; byte != end; ++byte) {
             if ((*byte & 0x80) == 0 || byte - at >= static_cast<std::ptrdiff_t>(kMaxVarIntBytes))
@@ -173,7 +187,7 @@ void ReadSamples(CDecoder& in, CCapturedRun& run, std::uint64_t& nextCall, std::
         throw Fault{"is damaged: a samples section holds no call or too many"};
     // Every sample takes a byte at least, two with its start.
     if (count * (starts ? 2 : 1) > in.Left())
-        throw Fault{kTruncated};
+        in.RunOut();
     if (gap > record.facts.slots - nextCall || count > record.facts.slots - nextCall - gap)
         throw Fault{"is damaged: a record holds more samples than calls"};
     const std::uint64_t firstCall = nextCall + gap;
@@ -214,7 +228,7 @@ void ReadCallTree(CDecoder& in, CCapturedRun& run)
     const std::uint64_t count = in.Unsigned();
     // Six fields of a byte at least each.
     if (count > in.Left() / 6)
-        throw Fault{kTruncated};
+        in.RunOut();
     tree.nodes.reserve(static_cast<std::size_t>(count));
     for (std::uint64_t i = 0; i < count; ++i) {
         CallTreeNode node;
@@ -235,16 +249,58 @@ void ReadCallTree(CDecoder& in, CCapturedRun& run)
     run.trees.push_back(std::move(tree));
 }
 
-void ReadSections(CDecoder& in, CCapturedRun& run)
+// The file's sections one by one: each one's tag and a decoder of its
+// fields. Sealed (version 2), a section's length and CRC are checked before
+// any of its fields is read, and its fields must fill it exactly.
+class CSections {
+public:
+    CSections(CDecoder& file, bool sealed) : file(file), sealed(sealed), section(nullptr, nullptr) {}
+
+    unsigned Next()
+    {
+        const unsigned char* const start = file.at;
+        const unsigned tag = file.Byte();
+        if (!sealed)
+            return tag;
+        const std::uint64_t size = file.Unsigned();
+        if (size > file.Left() || file.Left() - size < kSectionChecksumBytes)
+            file.RunOut();
+        const unsigned char* const fieldsEnd = file.at + size;
+        std::uint32_t stored = 0;
+        for (std::size_t i = 0; i < kSectionChecksumBytes; ++i)
+            stored |= static_cast<std::uint32_t>(fieldsEnd[i]) << (8 * i);
+        if (Crc32(start, static_cast<std::size_t>(fieldsEnd - start)) != stored)
+            throw Fault{"is damaged: a section's checksum does not match its bytes"};
+        section = CDecoder(file.at, fieldsEnd, "is damaged: a section ends inside its fields");
+        file.at = fieldsEnd + kSectionChecksumBytes;
+        return tag;
+    }
+    CDecoder& Fields() { return sealed ? section : file; }
+    void EndOfFields()
+    {
+        if (sealed && !section.AtEnd())
+            throw Fault{"is damaged: a section holds bytes after its fields"};
+    }
+
+private:
+    CDecoder& file;
+    const bool sealed;
+    CDecoder section;
+};
+
+void ReadSections(CDecoder& file, bool sealed, CCapturedRun& run)
 {
-    if (in.Byte() != kRunSection)
+    CSections sections(file, sealed);
+    if (sections.Next() != kRunSection)
         throw Fault{"is damaged: the run's facts do not come first"};
-    ReadRunFacts(in, run.facts);
+    ReadRunFacts(sections.Fields(), run.facts);
+    sections.EndOfFields();
     std::uint64_t nextCall = 0;
     std::int64_t previousTicks = 0;
     std::int64_t previousEnd = 0;
     for (;;) {
-        const unsigned tag = in.Byte();
+        const unsigned tag = sections.Next();
+        CDecoder& in = sections.Fields();
         switch (tag) {
         case kThreadSection:
             if (!run.trees.empty())
@@ -272,13 +328,15 @@ void ReadSections(CDecoder& in, CCapturedRun& run)
             const std::uint64_t records = in.Unsigned();
             if (threads != run.threads.size() || records != run.records.size())
                 throw Fault{"is damaged: its counts of threads and records do not match what it holds"};
-            if (!in.AtEnd())
+            sections.EndOfFields();
+            if (!file.AtEnd())
                 throw Fault{"is damaged: bytes follow its end"};
             return;
         }
         default:
             throw Fault{"is damaged: a section of an unknown kind"};
         }
+        sections.EndOfFields();
     }
 }
 
@@ -307,7 +365,7 @@ bool ReadCapture(const unsigned char* bytes, std::size_t size, CCapturedRun& run
     }
     try {
         CDecoder in(bytes + kCaptureHeaderBytes, bytes + size);
-        ReadSections(in, run);
+        ReadSections(in, version >= kCaptureVersion, run);
         return true;
     } catch (const Fault& fault) {
         problem = fault.what;
@@ -320,33 +378,33 @@ bool ReadCapture(const unsigned char* bytes, std::size_t size, CCapturedRun& run
 
 bool ReadCaptureFile(const std::string& path, CCapturedRun& run, std::string& problem)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::uint32_t error = 0;
+    bool missing = false;
+    void* const file = OpenInputFile(path.c_str(), error, missing);
     if (file == nullptr) {
-        problem = errno == ENOENT ? "does not exist" : std::string("cannot be opened: ") + std::strerror(errno);
+        problem = missing ? "does not exist" : "cannot be opened: " + ErrorText(error);
         return false;
     }
     std::vector<unsigned char> bytes;
-    bool readFailed = false;
     try {
         constexpr std::size_t kPiece = 1 << 20;
         for (;;) {
             const std::size_t used = bytes.size();
             bytes.resize(used + kPiece);
-            const std::size_t got = std::fread(bytes.data() + used, 1, kPiece, file);
+            const std::size_t got =
+                ReadInputFile(file, reinterpret_cast<char*>(bytes.data() + used), kPiece, error);
             bytes.resize(used + got);
-            if (got < kPiece) {
-                readFailed = std::ferror(file) != 0;
+            if (got == 0)
                 break;
-            }
         }
     } catch (const std::bad_alloc&) {
-        std::fclose(file);
+        CloseInputFile(file);
         problem = "is too large to read in this memory";
         return false;
     }
-    std::fclose(file);
-    if (readFailed) {
-        problem = "cannot be read";
+    CloseInputFile(file);
+    if (error != 0) {
+        problem = "cannot be read: " + ErrorText(error);
         return false;
     }
     return ReadCapture(bytes.data(), bytes.size(), run, problem);

@@ -7,13 +7,16 @@
 #include <vector>
 
 #include "profiler/output/capture/CaptureFormat.h"
+#include "profiler/output/capture/Crc32.h"
 #include "profiler/output/capture/VarInt.h"
 
 namespace profiler::detail {
 
 namespace {
 
-// Gathers bytes and hands them to the sink in large pieces.
+// Gathers bytes and hands them to the sink in large pieces. Each section is
+// built whole in the buffer (which grows for a section larger than it), so
+// that its length goes before it and its CRC after it.
 class CEncoder {
 public:
     explicit CEncoder(CByteSink& sink) : sink(sink), buffer(kBufferSize + kSlack) {}
@@ -23,11 +26,45 @@ public:
     // Room for size bytes (at most kSlack) at the buffer's end.
     unsigned char* Room()
     {
-        if (used > kBufferSize)
-            Flush();
+        if (used > kBufferSize) {
+            if (sectionStart == kNoSection)
+                Flush();
+            else if (used > buffer.size() - kSlack)
+                buffer.resize(buffer.size() * 2);
+        }
         return buffer.data() + used;
     }
     void Commit(unsigned char* end) { used = static_cast<std::size_t>(end - buffer.data()); }
+
+    void BeginSection(CaptureTag tag)
+    {
+        Byte(tag);
+        sectionStart = used - 1;
+        // Room for the length as three bytes (sections of up to 2 MiB, a
+        // samples section's most); EndSection moves the fields if it needs
+        // another number.
+        Commit(Room() + kLengthRoom);
+    }
+    void EndSection()
+    {
+        const std::size_t fields = sectionStart + 1 + kLengthRoom;
+        const std::size_t size = used - fields;
+        unsigned char length[kMaxVarIntBytes];
+        const std::size_t lengthBytes = static_cast<std::size_t>(PutVarUnsigned(length, size) - length);
+        if (lengthBytes > kLengthRoom && buffer.size() < used + lengthBytes - kLengthRoom + kSlack)
+            buffer.resize(used + lengthBytes - kLengthRoom + kSlack);
+        unsigned char* const at = buffer.data() + sectionStart + 1;
+        if (lengthBytes != kLengthRoom)
+            std::memmove(at + lengthBytes, at + kLengthRoom, size);
+        std::memcpy(at, length, lengthBytes);
+        used = sectionStart + 1 + lengthBytes + size;
+        const std::uint32_t crc = Crc32(buffer.data() + sectionStart, used - sectionStart);
+        sectionStart = kNoSection;
+        unsigned char* out = Room();
+        for (std::size_t i = 0; i < kSectionChecksumBytes; ++i)
+            *out++ = static_cast<unsigned char>(crc >> (8 * i));
+        Commit(out);
+    }
 
     void Byte(unsigned value)
     {
@@ -51,8 +88,17 @@ public:
         Unsigned(text.size());
         Raw(reinterpret_cast<const unsigned char*>(text.data()), text.size());
     }
+    // Outside a section straight to the sink; inside one into the buffer.
     void Raw(const unsigned char* bytes, std::size_t size)
     {
+        if (sectionStart != kNoSection) {
+            if (buffer.size() < used + size + kSlack)
+                buffer.resize(std::max(buffer.size() * 2, used + size + kSlack));
+            if (size != 0)
+                std::memcpy(buffer.data() + used, bytes, size);
+            used += size;
+            return;
+        }
         Flush();
         if (size != 0 && !sink.Failed())
             sink.Write(bytes, size);
@@ -68,10 +114,13 @@ private:
     static constexpr std::size_t kBufferSize = 1 << 20;
     // Enough for one section's fixed fields, or two varints of a sample.
     static constexpr std::size_t kSlack = 32 * kMaxVarIntBytes;
+    static constexpr std::size_t kLengthRoom = 3;
+    static constexpr std::size_t kNoSection = SIZE_MAX;
 
     CByteSink& sink;
     std::vector<unsigned char> buffer;
     std::size_t used = 0;
+    std::size_t sectionStart = kNoSection;   // where the open section's tag is
 };
 
 class CCaptureVisitor final : public CRunVisitor {
@@ -85,17 +134,18 @@ public:
 
     void Thread(const ThreadFacts& thread) override
     {
-        out.Byte(kThreadSection);
+        out.BeginSection(kThreadSection);
         out.Unsigned(thread.id);
         out.Text(thread.name);
         out.Text(thread.title);
         out.Byte(thread.initThread ? 1 : 0);
+        out.EndSection();
         ++threads;
     }
 
     void Record(const ThreadFacts&, const RecordFacts& record, const CSampleSource& samples) override
     {
-        out.Byte(kRecordSection);
+        out.BeginSection(kRecordSection);
         out.Unsigned(record.thread);
         out.Text(record.function);
         out.Text(record.location);
@@ -116,6 +166,7 @@ public:
         out.Signed(record.coveredTicks);
         out.Signed(record.selfTicks);
         out.Unsigned(record.accountedCalls);
+        out.EndSection();
         ++records;
         if (record.averaged)
             return;
@@ -139,7 +190,7 @@ private:
 
     void Section(std::uint64_t firstCall, const std::int64_t* ticks, const std::int64_t* starts, std::size_t count)
     {
-        out.Byte(kSamplesSection);
+        out.BeginSection(kSamplesSection);
         out.Unsigned(firstCall - nextCall);
         out.Unsigned(count);
         out.Byte(starts != nullptr ? 1 : 0);
@@ -155,6 +206,7 @@ private:
             }
             out.Commit(at);
         }
+        out.EndSection();
         nextCall = firstCall + count;
     }
 
@@ -185,7 +237,7 @@ void WriteCapture(const CRun& run, CByteSink& sink)
     out.Raw(version, sizeof version);
 
     const RunFacts& facts = run.Facts();
-    out.Byte(kRunSection);
+    out.BeginSection(kRunSection);
     out.Text(facts.buildInfo);
     out.Text(facts.clock);
     out.Signed(facts.frequency);
@@ -193,12 +245,13 @@ void WriteCapture(const CRun& run, CByteSink& sink)
     out.Signed(facts.endTicks);
     out.Unsigned(facts.processId);
     out.Text(facts.date);
+    out.EndSection();
 
     CCaptureVisitor visitor(out, facts.initTicks);
     run.Walk(visitor);
 
     for (const CallTree& tree : run.CallTrees()) {
-        out.Byte(kCallTreeSection);
+        out.BeginSection(kCallTreeSection);
         out.Unsigned(tree.thread);
         out.Unsigned(tree.cutAtDepth);
         out.Unsigned(tree.nodes.size());
@@ -210,11 +263,13 @@ void WriteCapture(const CRun& run, CByteSink& sink)
             out.Signed(node.selfTicks);
             out.Unsigned(node.depth);
         }
+        out.EndSection();
     }
 
-    out.Byte(kEndSection);
+    out.BeginSection(kEndSection);
     out.Unsigned(visitor.threads);
     out.Unsigned(visitor.records);
+    out.EndSection();
     out.Flush();
 }
 

@@ -6,6 +6,8 @@
 var ROW_ESTIMATE = 25;       // pixels, until a row is measured
 var DETAILS_ESTIMATE = 210;
 var ROWS_AROUND = 12;        // drawn beyond the view on each side
+// The least width of a column of each kind but labels, in ems of the table.
+var COLUMN_EM = { ordinal: 5, text: 5.5, count: 6, time: 5.2, share: 9 };
 
 function createTableView(state, parts) {
   var view = {
@@ -35,14 +37,85 @@ function recordIndexOf(target) {
   return row ? Number(row.dataset.index) : null;
 }
 
+// The texts of a column that are widest: its cells all take one width, as
+// the rows are drawn only near the view, so it is found from the data. A
+// count's widest text is its largest; a duration's, the largest, the least
+// and the smallest in magnitude, or a three-digit one in milliseconds; a
+// share's, likewise. Labels keep their fixed width and show whole on
+// pointing.
+function widestTexts(records, data, column) {
+  var field = column.field;
+  if (column.kind === 'ordinal') {
+    return data.threads.map(function (thread, i) { return column.text({ thread: i }); });
+  }
+  if (column.kind === 'text') {
+    var kinds = {};
+    records.forEach(function (r) { kinds[column.text(r)] = true; });
+    return Object.keys(kinds);
+  }
+  var most = null;
+  var least = null;
+  var nearest = null;
+  records.forEach(function (r) {
+    var value = r[field];
+    if (typeof value !== 'number' || !isFinite(value)) return;
+    if (most === null || value > most[field]) most = r;
+    if (least === null || value < least[field]) least = r;
+    if (value !== 0 && (nearest === null || Math.abs(value) < Math.abs(nearest[field]))) nearest = r;
+  });
+  var texts = [DASH, 'nan', '-inf'];
+  [most, least, nearest].forEach(function (r) { if (r) texts.push(column.text(r)); });
+  if (column.kind === 'time') texts.push('-888 ms');
+  if (column.kind === 'share') texts.push('-88.88 %');
+  return texts;
+}
+
+// Pixels the widest of a column's texts take in its cells' font, with the
+// cell's padding and, for a share, its bar.
+function columnWidth(view, column, measure) {
+  var texts = widestTexts(view.state.records, view.parts.data, column);
+  var widest = 0;
+  texts.forEach(function (text) { widest = Math.max(widest, measure.cell(text)); });
+  widest = Math.max(widest, measure.head(column.heading + ' \u25BC'));
+  var shareBar = column.share ? 44 + 2 + 6 : 0;
+  // A little over the measure: the cells' digits are tabular, the canvas's
+  // may not be.
+  return Math.ceil(widest * 1.04 + shareBar + 12 + 2);
+}
+
+// Measures texts as the table's cells and headings draw them.
+function textMeasure(table) {
+  var canvas = document.createElement('canvas');
+  var context = canvas.getContext('2d');
+  // From its parts: not every browser gives the shorthand of a computed font.
+  var style = window.getComputedStyle(table);
+  var cellFont = style.fontStyle + ' ' + style.fontWeight + ' ' + style.fontSize + ' ' + style.fontFamily;
+  var headFont = style.fontStyle + ' 600 ' + style.fontSize + ' ' + style.fontFamily;
+  function measure(font) {
+    return function (text) {
+      if (!context) return text.length * 9;
+      context.font = font;
+      return context.measureText(text).width;
+    };
+  }
+  return { cell: measure(cellFont), head: measure(headFont), fontSize: parseFloat(style.fontSize) || 13 };
+}
+
 function drawHeads(view) {
   var state = view.state;
   var heads = view.parts.heads;
   var columns = view.parts.columns;
+  var measure = textMeasure(columns.closest ? columns.closest('table') || columns : columns);
   state.columns.forEach(function (column) {
     var col = element('col', 'col-' + column.kind);
     col.dataset.column = column.key;
     columns.appendChild(col);
+    // Numbers, kinds and thread names are never cut: their column takes
+    // the width of its widest text, and at least its kind's.
+    if (!column.label) {
+      var least = (COLUMN_EM[column.kind] || 0) * measure.fontSize;
+      col.style.width = Math.max(least, columnWidth(view, column, measure)) + 'px';
+    }
     var head = element('th', columnClass(column));
     head.dataset.column = column.key;
     var button = element('button', '', column.heading);

@@ -101,7 +101,8 @@ function startReport() {
     columns: document.getElementById('record-columns'),
     body: document.getElementById('record-rows'),
     count: document.getElementById('record-count'),
-    filter: filter
+    filter: filter,
+    data: data
   });
   showCallTrees(data, function (record) { revealRecord(view, record); });
   filter.addEventListener('input', function () {
