@@ -74,7 +74,8 @@ typedef struct cprof_region {
 } cprof_region;
 
 /* For the macros: the labels come with their lengths, which the compiler
-   knows for literals, so that the hot path measures no text. */
+   knows for literals, so that the hot path measures no text (a null label
+   with the length 0). */
 cprof_region cprof_site_start(cprof_site* site, const char* function, size_t function_length,
                               const char* location, size_t location_length, const char* notes,
                               size_t notes_length, int averaged, unsigned sample_limit);
