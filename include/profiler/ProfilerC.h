@@ -96,7 +96,9 @@ void cprof_site_stop(cprof_region region);
    call site and the region var, and opens the region, reporting every call;
    CPROF_REGION_BEGIN_AVERAGED(var, function, location, notes, sample_limit)
    opens it averaged over sample_limit calls. They are declarations: in C89
-   they go at the start of a block. Each label is evaluated once.
+   they go at the start of a block (and not in an inline function of
+   external linkage, where C allows no static). Each label is evaluated
+   once.
 
    C has no destructors: nothing closes the region when the block ends.
    CPROF_REGION_END(var) closes it, and must be on every way out of the
