@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "CRegionPairs.h"
+
 namespace {
 
 // One site for every scope pair of the process: each case's thread finds
@@ -51,6 +53,9 @@ void RunPairs(CProfiler& profiler, PairKind kind, int pairs)
         break;
     case PairKind::scope:
         ScopePairs(pairs);
+        break;
+    case PairKind::cRegion:
+        CRegionPairs(pairs);
         break;
     }
 }

@@ -3,7 +3,8 @@
 
 // The pair's figures on one clock: a per-call pair, an averaged pair and a
 // PROFILE_SCOPE pair, each with 1 and with 1,000 other records on its
-// thread, against two bare reads of the clock the profiler was linked with.
+// thread, against two bare reads of the clock the profiler was linked with;
+// and the C interface's CPROF_REGION pair against the PROFILE_SCOPE pair.
 // Each case runs on a thread of its own, so that its table holds just what
 // the case names, and all cases fit in one process. A sample is one loop of
 // pairs timed by the performance counter around it; baseline and subject
@@ -19,7 +20,7 @@
 #include "Figures.h"
 #include "PairFigures.h"
 
-enum class PairKind { perCall, averaged, scope };
+enum class PairKind { perCall, averaged, scope, cRegion };
 
 // Samples of each side a round, from PROFILER_BENCH_SAMPLES (30 unless set).
 int SamplesPerSide();
@@ -91,6 +92,17 @@ void MeasureClockPairs(const std::string& clock, int pairsPerSample, const char*
                 continue;
             MeasurePairCase(figure, kind.kind, others, pairsPerSample, target, subjectWhat, baselineWhat, barePairs);
         }
+    }
+    // The C interface's pair (compiled as C) against the scope's, alternating
+    // on the same thread.
+    for (const int others : {1, kTableRecords}) {
+        const std::string figure = clock + " CPROF_REGION pair against PROFILE_SCOPE, " +
+                                   (others == 1 ? "1 other record" : "1,000 other records");
+        if (!CaseChosen(figure))
+            continue;
+        MeasurePairCase(figure, PairKind::cRegion, others, pairsPerSample, "<= 1.05", "CPROF_REGION pair",
+                        "PROFILE_SCOPE pair",
+                        [](int pairs) { RunPairs(CProfiler::GetInstance(), PairKind::scope, pairs); });
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "CInterfaceRegions.h"
 #include "support/ProfilerSession.h"
 
 // Built with PROFILER_ENABLED=0.
@@ -26,6 +27,14 @@ TEST(ProfileScope, SwitchedOffTheMacrosVanishWithTheirArguments)
     // The profiler itself is still there.
     TimeCall(profiler, "Direct", "Call()", false, 1, 0, 4);
     EXPECT_EQ(profiler.Profiles().size(), 1u);
+}
+
+// The C region macros, in a C file of this program.
+TEST(ProfileScope, SwitchedOffTheCRegionMacrosVanishWithTheirArguments)
+{
+    CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_LOG);
+    EXPECT_EQ(SwitchedOffSites(), 0);
+    EXPECT_TRUE(profiler.Profiles().empty());
 }
 
 }  // namespace

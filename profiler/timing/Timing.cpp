@@ -2,10 +2,12 @@
 // the last step of a Start and the first of a Stop, so that none of the
 // profiler's own work (finding the record, growing its blocks) falls inside
 // the measured interval. What a pair does every time stays in Start, Stop,
-// StartAt and StopAt; a thread's first call, a new record and a site's first
+// StartAt and StopAt (and the C interface's cprof_site_start, which shares
+// StartAt's code); a thread's first call, a new record and a site's first
 // pass go out of line, so that the pair's own code stays short.
 
 #include "profiler/Profiler.h"
+#include "profiler/ProfilerC.h"
 
 #include <windows.h>
 
@@ -117,9 +119,12 @@ void CProfiler::Stop(std::string_view function, std::string_view location)
     FinishStop(*table, *record, stopTicks);
 }
 
-CProfiler::OpenRegion CProfiler::StartAt(profiler::detail::CallSite& site, std::string_view function,
-                                         std::string_view location, std::string_view notes, bool averaged,
-                                         std::uint32_t sampleLimit)
+namespace {
+
+// A site's pass, for the scopes and the C interface's region pair alike: the
+// record it opened, or none.
+inline CRecord* OpenAtSite(profiler::detail::CallSite& site, std::string_view function, std::string_view location,
+                           std::string_view notes, bool averaged, std::uint32_t sampleLimit)
 {
     // A site's number never changes once given; 0 (none yet) finds no record.
     CThreadTable* table = CRegistry::ThisThreadIfAny();
@@ -128,16 +133,45 @@ CProfiler::OpenRegion CProfiler::StartAt(profiler::detail::CallSite& site, std::
     if (record == nullptr || !record->NamedBy(function, location)) {
         record = FindForSiteSlowly(site, function, location, notes, averaged, sampleLimit);
         if (record == nullptr)
-            return {};
+            return nullptr;
         // The record's table is this thread's, made by the slow path where
         // the thread had none.
         table = &record->table;
     }
     std::int64_t* startTicks = table->calls.Open(*record, averaged);
     if (startTicks == nullptr)
-        return {};
+        return nullptr;
     *startTicks = ReadCounter();
-    return OpenRegion{record};
+    return record;
+}
+
+}  // namespace
+
+CProfiler::OpenRegion CProfiler::StartAt(profiler::detail::CallSite& site, std::string_view function,
+                                         std::string_view location, std::string_view notes, bool averaged,
+                                         std::uint32_t sampleLimit)
+{
+    return OpenRegion{OpenAtSite(site, function, location, notes, averaged, sampleLimit)};
+}
+
+// The C interface's pair opens here, beside StartAt, with no call between
+// (the rest of the interface is in ProfilerC.cpp). The C program's static
+// site is a CallSite: a lone 32-bit word, its own atomic, zero before its
+// first use. The macros give a null label the length 0, an empty text as it
+// stands.
+static_assert(sizeof(cprof_site) == sizeof(profiler::detail::CallSite), "cprof_site holds a CallSite");
+static_assert(alignof(cprof_site) == alignof(profiler::detail::CallSite), "cprof_site holds a CallSite");
+static_assert(std::atomic<std::uint32_t>::is_always_lock_free, "a CallSite is a plain word");
+static_assert(sizeof(unsigned) == sizeof(std::uint32_t), "a sample limit is 32-bit");
+extern "C" cprof_region cprof_site_start(cprof_site* site, const char* function, size_t function_length,
+                                         const char* location, size_t location_length, const char* notes,
+                                         size_t notes_length, int averaged, unsigned sample_limit)
+{
+    CRecord* record = OpenAtSite(*reinterpret_cast<profiler::detail::CallSite*>(site),
+                                 std::string_view(function, function_length),
+                                 std::string_view(location, location_length), std::string_view(notes, notes_length),
+                                 averaged != 0, sample_limit);
+    return cprof_region{reinterpret_cast<cprof_record*>(record)};
 }
 
 void CProfiler::StopAt(OpenRegion region)

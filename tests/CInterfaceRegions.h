@@ -1,0 +1,36 @@
+#ifndef TESTS_C_INTERFACE_REGIONS_H
+#define TESTS_C_INTERFACE_REGIONS_H
+
+/* The C files' functions, for the test that calls them from C++. */
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* CInterfaceRegions.c: the macros compiled in. */
+void TimeByLabels(const char* function, const char* location, const char* notes, int averaged,
+                  unsigned sample_limit);
+/* "Leave" at "Site()", ended before the early return and at the end. */
+int LeaveSite(int early);
+/* "Step" at "Averaged()", averaged over 3 calls. */
+void AveragedSite(void);
+/* "Inner" inside "Outer", both at "Nested()". */
+void NestedSites(void);
+/* One site whose labels are the arguments. */
+void SiteOfLabels(const char* function, const char* location);
+/* How many times a site's labels were evaluated in one pass. */
+int SiteCountingLabels(void);
+/* "Open" at "Forgotten()", begun and never ended. */
+void SiteLeftOpen(void);
+/* Ends a region that no site began. */
+void StopAtNoSite(void);
+
+/* CInterfaceOff.c: the same macros compiled out. How many times their
+   arguments were evaluated. */
+int SwitchedOffSites(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
