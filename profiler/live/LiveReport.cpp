@@ -12,7 +12,7 @@
 #include "profiler/output/Average.h"
 #include "profiler/clock/Counter.h"
 #include "profiler/output/NumberText.h"
-#include "profiler/OutputMode.h"
+#include "profiler/output/OutputMode.h"
 #include "profiler/Profiler.h"
 #include "profiler/timing/Record.h"
 #include "profiler/timing/Registry.h"

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "console/DebugConsole.h"
-#include "profiler/OutputMode.h"
+#include "profiler/output/OutputMode.h"
 #include "profiler/live/ReportPieces.h"
 
 namespace profiler::detail {

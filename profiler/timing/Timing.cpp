@@ -16,7 +16,7 @@
 
 #include "profiler/NoInline.h"
 #include "profiler/clock/Counter.h"
-#include "profiler/OutputMode.h"
+#include "profiler/output/OutputMode.h"
 #include "profiler/timing/Registry.h"
 #include "profiler/timing/ThreadName.h"
 

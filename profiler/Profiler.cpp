@@ -9,8 +9,8 @@
 #include <new>
 #include <unordered_map>
 
-#include "profiler/LiveRun.h"
-#include "profiler/OutputMode.h"
+#include "profiler/live/LiveRun.h"
+#include "profiler/output/OutputMode.h"
 #include "profiler/ProcessClaim.h"
 #include "profiler/SystemError.h"
 #include "profiler/clock/Counter.h"

@@ -1,5 +1,5 @@
-#ifndef PROFILER_OUTPUT_MODE_H
-#define PROFILER_OUTPUT_MODE_H
+#ifndef PROFILER_OUTPUT_OUTPUT_MODE_H
+#define PROFILER_OUTPUT_OUTPUT_MODE_H
 
 // Internal to the profiler: what each output mode turns on. Modes are
 // compared exactly, so an unknown value turns everything off.

@@ -1,5 +1,5 @@
-#ifndef PROFILER_LIVE_RUN_H
-#define PROFILER_LIVE_RUN_H
+#ifndef PROFILER_LIVE_LIVE_RUN_H
+#define PROFILER_LIVE_LIVE_RUN_H
 
 // Internal to the profiler: the run as the writers read it (output/RunModel.h),
 // over the live thread tables. Each walk reads every table with its lock held,

@@ -1,4 +1,4 @@
-#include "profiler/LiveRun.h"
+#include "profiler/live/LiveRun.h"
 
 #include <algorithm>
 #include <cstdint>
