@@ -1,5 +1,7 @@
-// The profiler's life: made on first use, Init, the console header, Shutdown,
-// and the copies of the records that tests and tools read.
+// The profiler's face: made on first use, Init, the pair of Start and Stop,
+// live reports handed on, Flush, Shutdown, the setters, and the copies of
+// the records that tests and tools read. It calls into timing, live and
+// output; none of them calls back.
 
 #include "profiler/Profiler.h"
 
@@ -9,8 +11,10 @@
 #include <new>
 #include <unordered_map>
 
+#include "profiler/live/LiveReport.h"
 #include "profiler/live/LiveRun.h"
 #include "profiler/output/OutputMode.h"
+#include "profiler/NoInline.h"
 #include "profiler/ProcessClaim.h"
 #include "profiler/SystemError.h"
 #include "profiler/clock/Counter.h"
@@ -23,6 +27,7 @@
 #include "profiler/output/SummaryRows.h"
 #include "profiler/output/TraceFile.h"
 #include "profiler/output/capture/CaptureFile.h"
+#include "profiler/timing/PairSlowPaths.h"
 #include "profiler/timing/Record.h"
 #include "profiler/timing/RecordWalk.h"
 #include "profiler/timing/Registry.h"
@@ -209,6 +214,111 @@ CProfiler::CProfiler()
 }
 
 CProfiler::~CProfiler() = default;
+
+// The counter is read as the last step of a Start and the first of a Stop, so
+// that none of the profiler's own work (finding the record, growing its
+// blocks) falls inside the measured interval. What a pair does every time
+// stays in Start, Stop, StartAt and StopAt; a thread's first call, a new
+// record and a site's first pass go out of line (timing/PairSlowPaths.h), so
+// that the pair's own code stays short.
+void CProfiler::Start(std::string_view function, std::string_view location, std::string_view notes,
+                      bool averaged, std::uint32_t sampleLimit)
+{
+    CThreadTable* table = CRegistry::ThisThreadIfAny();
+    CRecord* record = table != nullptr ? table->FindHinted(function, location) : nullptr;
+    if (record == nullptr) {
+        record = profiler::detail::FindOrAddSlowly(function, location, notes, averaged, sampleLimit);
+        if (record == nullptr)
+            return;
+        // The record's table is this thread's, made by the slow path where
+        // the thread had none.
+        table = &record->table;
+    }
+    std::int64_t* startTicks = table->calls.Open(*record, averaged);
+    if (startTicks == nullptr)
+        return;
+    *startTicks = profiler::detail::ReadCounter();
+}
+
+void CProfiler::Stop(std::string_view function, std::string_view location)
+{
+    const std::int64_t stopTicks = profiler::detail::ReadCounter();
+    CThreadTable* table = CRegistry::ThisThreadIfAny();
+    if (table == nullptr)
+        return;
+    CRecord* record = table->Find(function, location);
+    if (record == nullptr)
+        return;
+    FinishStop(*table, *record, stopTicks);
+}
+
+CProfiler::OpenRegion CProfiler::StartAt(profiler::detail::CallSite& site, std::string_view function,
+                                         std::string_view location, std::string_view notes, bool averaged,
+                                         std::uint32_t sampleLimit)
+{
+    // A site's number never changes once given; 0 (none yet) finds no record.
+    CThreadTable* table = CRegistry::ThisThreadIfAny();
+    CRecord* record = table != nullptr ? table->AtSite(site.number.load(std::memory_order_relaxed)) : nullptr;
+    // A site's labels may be computed: the record it found is checked.
+    if (record == nullptr || !record->NamedBy(function, location)) {
+        record = profiler::detail::FindForSiteSlowly(site.number, function, location, notes, averaged, sampleLimit);
+        if (record == nullptr)
+            return {};
+        // The record's table is this thread's, made by the slow path where
+        // the thread had none.
+        table = &record->table;
+    }
+    std::int64_t* startTicks = table->calls.Open(*record, averaged);
+    if (startTicks == nullptr)
+        return {};
+    *startTicks = profiler::detail::ReadCounter();
+    return OpenRegion{record};
+}
+
+void CProfiler::StopAt(OpenRegion region)
+{
+    const std::int64_t stopTicks = profiler::detail::ReadCounter();
+    if (region.record == nullptr)
+        return;
+    CThreadTable& table = region.record->table;
+    if (&table != CRegistry::ThisThreadIfAny()) {
+        profiler::detail::TellStoppedElsewhere(*region.record);
+        return;
+    }
+    FinishStop(table, *region.record, stopTicks);
+}
+
+// Timing closes the call and says whether it has a report; live makes it.
+void CProfiler::FinishStop(CThreadTable& table, CRecord& record, std::int64_t stopTicks)
+{
+    CRecord::Closed closed;
+    if (!table.calls.Close(record, stopTicks, closed))
+        return;
+    if (initialised.load(std::memory_order_relaxed) &&
+        profiler::detail::ReportsLive(outputMode.load(std::memory_order_relaxed)))
+        ReportProfile(record, closed.callNumber, closed.ticks);
+}
+
+// Out of line, as it was in a source of its own: a Stop with no report to
+// make keeps its short code.
+PROFILER_NOINLINE void CProfiler::ReportProfile(const CRecord& record, std::uint64_t callNumber, std::int64_t ticks)
+{
+    const profiler::detail::LiveTarget target =
+        profiler::detail::LiveTargetOf(outputMode.load(std::memory_order_relaxed));
+    if (target == profiler::detail::LiveTarget::none)
+        return;
+    profiler::detail::ReportLive(record, callNumber, ticks, target, console, frequency);
+}
+
+double CProfiler::TicksToSeconds(std::int64_t ticks) const
+{
+    return static_cast<double>(ticks) / static_cast<double>(frequency.load(std::memory_order_relaxed));
+}
+
+void CProfiler::Flush()
+{
+    profiler::detail::FlushLiveReports();
+}
 
 void CProfiler::Init(std::string buildInformation, std::int32_t mode)
 {
