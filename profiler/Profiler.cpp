@@ -9,13 +9,13 @@
 
 #include <cstdint>
 #include <new>
-#include <unordered_map>
 
 #include "profiler/live/LiveReport.h"
 #include "profiler/live/LiveRun.h"
 #include "profiler/output/OutputMode.h"
 #include "profiler/NoInline.h"
 #include "profiler/ProcessClaim.h"
+#include "profiler/RunCopies.h"
 #include "profiler/SystemError.h"
 #include "profiler/clock/Counter.h"
 #include "profiler/live/LiveWriter.h"
@@ -29,13 +29,11 @@
 #include "profiler/output/capture/CaptureFile.h"
 #include "profiler/timing/PairSlowPaths.h"
 #include "profiler/timing/Record.h"
-#include "profiler/timing/RecordWalk.h"
 #include "profiler/timing/Registry.h"
 #include "profiler/timing/SpillFile.h"
 #include "profiler/timing/ThreadName.h"
 
 using profiler::detail::CRecord;
-using profiler::detail::CRecordRef;
 using profiler::detail::CRegistry;
 using profiler::detail::CThreadTable;
 
@@ -45,55 +43,6 @@ namespace {
 constexpr const char* kConsoleTitle = "Code Pofiler Debug Console";
 constexpr const char* kConsoleRule =
     "-------------------------------------------------------------------------------";
-
-CProfiler::FUNCTION_PROFILE CopyOf(CRecordRef record, const profiler::detail::RecordFigures& figures,
-                                   const profiler::detail::SelfFigures& self)
-{
-    CProfiler::FUNCTION_PROFILE copy;
-    copy.function = record.Function();
-    copy.location = record.Location();
-    copy.notes = record.Notes();
-    copy.callCount = figures.callCount;
-    copy.sampleLimit = figures.sampleLimit;
-    copy.averaged = figures.averaged;
-    copy.totalTicks = figures.totalTicks;
-    copy.sampleCount = figures.sampleCount;
-    copy.minTicks = figures.minTicks;
-    copy.maxTicks = figures.maxTicks;
-    copy.ticks.reserve(static_cast<std::size_t>(figures.slots));
-    // What the store could not keep, as it counts them: the slots of open
-    // calls are neither kept nor dropped, whoever reads.
-    copy.droppedSamples =
-        record.ForEachSample(figures.slots, [&copy](std::uint64_t, std::int64_t ticks, std::int64_t, bool) {
-            copy.ticks.push_back(ticks);
-        });
-    copy.openCalls = figures.openCalls;
-    copy.coveredTicks = self.coveredTicks;
-    copy.selfTicks = self.selfTicks;
-    copy.accountedCalls = self.accountedCalls;
-    return copy;
-}
-
-// A thread's tree, naming records by their place among the copied profiles.
-std::vector<CProfiler::CALL_NODE> CallTreeOf(const std::vector<profiler::detail::CallNodeFigures>& nodes,
-                                             const std::vector<const void*>& copied)
-{
-    std::unordered_map<const void*, std::size_t> profileOf;
-    for (const void* record : copied)
-        profileOf.emplace(record, profileOf.size());
-    std::vector<CProfiler::CALL_NODE> tree;
-    for (const profiler::detail::IndexedNode& node : profiler::detail::IndexedTree(nodes, profileOf)) {
-        CProfiler::CALL_NODE copy;
-        copy.profile = node.record;
-        copy.parent = node.parent == 0xFFFFFFFFu ? SIZE_MAX : node.parent;
-        copy.depth = node.depth;
-        copy.calls = node.calls;
-        copy.totalTicks = node.totalTicks;
-        copy.selfTicks = node.selfTicks;
-        tree.push_back(copy);
-    }
-    return tree;
-}
 
 // Says once, in the debugger output and on the console when it is open,
 // that output was lost and why.
@@ -176,28 +125,6 @@ void WriteSummaryAndReport(const profiler::detail::CRun& run, bool summary, bool
         profiler::detail::WriteSummaryFiles(run.Facts(), table, teller);
     if (report)
         profiler::detail::WriteReportFile(run, table, teller);
-}
-
-std::vector<CProfiler::FUNCTION_PROFILE> CopyOf(CThreadTable& table)
-{
-    // As the walk does: the lock for one record's figures at a time.
-    const bool byOwner = &table == CRegistry::ThisThreadIfAny();
-    std::vector<CProfiler::FUNCTION_PROFILE> copies;
-    const CThreadTable::CPin pin(table);
-    const profiler::detail::CThreadCalls::Reading reading = table.calls.Read(byOwner);
-    for (std::size_t at = 0;; ++at) {
-        CRecordRef record;
-        profiler::detail::RecordFigures figures;
-        {
-            std::lock_guard<std::mutex> hold(table.lock);
-            if (at >= table.Records().size())
-                break;
-            record = table.Records()[at];
-            figures = record.ReadFigures(byOwner);
-        }
-        copies.push_back(CopyOf(record, figures, table.calls.SelfOf(record, reading, byOwner)));
-    }
-    return copies;
 }
 
 }  // namespace
@@ -492,47 +419,16 @@ std::size_t CProfiler::MemoryBudget() const
 
 std::vector<CProfiler::FUNCTION_PROFILE> CProfiler::Profiles() const
 {
-    CThreadTable* table = CRegistry::Get().initTable.load(std::memory_order_relaxed);
+    const CThreadTable* table = CRegistry::Get().initTable.load(std::memory_order_relaxed);
     if (table == nullptr)
         table = CRegistry::ThisThreadIfAny();
-    return table != nullptr ? CopyOf(*table) : std::vector<FUNCTION_PROFILE>{};
+    if (table == nullptr)
+        return {};
+    std::vector<THREAD_PROFILES> threads = profiler::detail::CopiesOf(profiler::detail::CLiveRun({}, table));
+    return threads.empty() ? std::vector<FUNCTION_PROFILE>{} : std::move(threads.front().profiles);
 }
 
 std::vector<CProfiler::THREAD_PROFILES> CProfiler::ThreadProfiles() const
 {
-    // The walk every output file takes, copying as it goes.
-    struct CCopyVisitor {
-        std::vector<THREAD_PROFILES> threads;
-        profiler::detail::CThreadCalls::Reading reading;
-        std::vector<const void*> copied;   // the thread's records, as copied
-        bool Done() const { return false; }
-        void Thread(const profiler::detail::ThreadInWalk& walked)
-        {
-            KeepTree();
-            THREAD_PROFILES thread;
-            thread.threadId = walked.table.threadId;
-            thread.name = walked.title;
-            thread.initThread = walked.initThread;
-            thread.cutAtDepth = walked.table.calls.CutAtDepth();
-            reading = walked.table.calls.Read(walked.byOwner);
-            copied.clear();
-            threads.push_back(std::move(thread));
-        }
-        void Record(const profiler::detail::ThreadInWalk& walked, CRecordRef record,
-                    const profiler::detail::RecordFigures& figures)
-        {
-            copied.push_back(record.Key());
-            threads.back().profiles.push_back(
-                CopyOf(record, figures, walked.table.calls.SelfOf(record, reading, walked.byOwner)));
-        }
-        // The last thread's tree, once its records are copied.
-        void KeepTree()
-        {
-            if (!threads.empty())
-                threads.back().callTree = CallTreeOf(reading.tree, copied);
-        }
-    } visitor;
-    profiler::detail::WalkRecords(visitor);
-    visitor.KeepTree();
-    return std::move(visitor.threads);
+    return profiler::detail::CopiesOf(profiler::detail::CLiveRun({}));
 }

@@ -394,25 +394,6 @@ CThreadCalls::Reading CThreadCalls::Read(bool byOwner) const
     return reading;
 }
 
-std::vector<IndexedNode> IndexedTree(const std::vector<CallNodeFigures>& tree,
-                                     const std::unordered_map<const void*, std::size_t>& indexOf)
-{
-    std::vector<IndexedNode> indexed;
-    indexed.reserve(tree.size());
-    std::vector<std::uint32_t> kept(tree.size(), kNone);   // where each node went
-    for (std::size_t i = 0; i < tree.size(); ++i) {
-        const CallNodeFigures& node = tree[i];
-        const auto found = indexOf.find(node.record);
-        // Preorder: a parent comes first, so a child of a node left out finds it left out.
-        if (found == indexOf.end() || (node.parent != kNone && kept[node.parent] == kNone))
-            continue;
-        kept[i] = static_cast<std::uint32_t>(indexed.size());
-        indexed.push_back(IndexedNode{found->second, node.parent == kNone ? kNone : kept[node.parent], node.depth,
-                                      node.calls, node.totalTicks, node.selfTicks});
-    }
-    return indexed;
-}
-
 SelfFigures CThreadCalls::SelfOf(CRecordRef record, const Reading& reading, bool byOwner) const
 {
     SelfFigures figures;
