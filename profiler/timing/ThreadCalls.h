@@ -68,11 +68,12 @@ struct CallNode {
     COwnedCount adjustTicks;      // added to its self time, as two's complement
 };
 
-// A reader's copy of one node.
+// A reader's copy of one node, live or folded.
 struct CallNodeFigures {
     const void* record;     // the record's CRecordRef::Key
     std::uint32_t parent;   // index of the parent's copy; 0xFFFFFFFF for a root
     std::uint32_t depth;
+    bool recursive;         // a node of the same record encloses it
     std::uint64_t calls;
     std::int64_t totalTicks;
     std::int64_t selfTicks;
