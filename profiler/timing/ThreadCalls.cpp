@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <new>
-#include <thread>
 
 namespace profiler::detail {
 
@@ -10,21 +9,14 @@ namespace {
 
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
+// The owner reads its own figures as they are.
 template <typename Read>
 void ReadUnderSequence(const COwnedSequence& sequence, bool byOwner, Read read)
 {
-    if (byOwner) {
+    if (byOwner)
         read();
-        return;
-    }
-    for (int attempt = 0;; ++attempt) {
-        const std::uint32_t begun = sequence.BeginRead();
-        read();
-        if (sequence.ReadWasGood(begun))
-            return;
-        if (attempt > 64)
-            std::this_thread::yield();
-    }
+    else
+        sequence.ReadWhole(read);
 }
 
 bool Encloses(const CallNode* parent, const CRecord* record)
@@ -274,15 +266,15 @@ static std::vector<CallNodeFigures> ReadNodes(const std::vector<const CallNode*>
         for (std::size_t i = 0; i < nodes.size(); ++i)
             readNode(i);
     }
-    for (int attempt = 0; !whole && attempt < kWholeTreeAttempts; ++attempt) {
-        const std::uint32_t begun = sequence.BeginRead();
-        for (std::size_t i = 0; i < nodes.size(); ++i)
-            readNode(i);
-        whole = sequence.ReadWasGood(begun);
+    if (!whole) {
+        whole = sequence.TryReadWhole(kWholeTreeAttempts, [&] {
+            for (std::size_t i = 0; i < nodes.size(); ++i)
+                readNode(i);
+        });
     }
     if (!whole) {
         for (std::size_t i = 0; i < nodes.size(); ++i)
-            ReadUnderSequence(sequence, false, [&] { readNode(i); });
+            sequence.ReadWhole([&] { readNode(i); });
     }
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const CallNode& node = *nodes[i];
