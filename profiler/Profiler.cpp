@@ -21,12 +21,8 @@
 #include "profiler/live/LiveWriter.h"
 #include "profiler/output/FailureTeller.h"
 #include "profiler/output/LogFile.h"
+#include "profiler/output/OutputList.h"
 #include "profiler/output/OutputNames.h"
-#include "profiler/output/ReportPageFile.h"
-#include "profiler/output/SummaryFile.h"
-#include "profiler/output/SummaryRows.h"
-#include "profiler/output/TraceFile.h"
-#include "profiler/output/capture/CaptureFile.h"
 #include "profiler/timing/PairSlowPaths.h"
 #include "profiler/timing/Record.h"
 #include "profiler/timing/Registry.h"
@@ -102,29 +98,6 @@ std::string LocalTimeNow()
     const int length = wsprintfA(text, "%04u-%02u-%02u %02u:%02u:%02u", now.wYear, now.wMonth, now.wDay, now.wHour,
                                  now.wMinute, now.wSecond);
     return std::string(text, static_cast<std::size_t>(length));
-}
-
-// The summary and the report show the same rows: gathered in one walk over
-// the samples for both, with the report's charts only when it is on.
-void WriteSummaryAndReport(const profiler::detail::CRun& run, bool summary, bool report,
-                           profiler::detail::CFailureTeller& teller)
-{
-    if (!summary && !report)
-        return;
-    profiler::detail::SummaryTable table;
-    try {
-        table = profiler::detail::CollectSummary(run, report);
-    } catch (const std::bad_alloc&) {
-        if (summary)
-            profiler::detail::TellOutOfMemory(teller, "the summary");
-        if (report)
-            profiler::detail::TellOutOfMemory(teller, "the report");
-        return;
-    }
-    if (summary)
-        profiler::detail::WriteSummaryFiles(run.Facts(), table, teller);
-    if (report)
-        profiler::detail::WriteReportFile(run, table, teller);
 }
 
 }  // namespace
@@ -355,12 +328,7 @@ bool CProfiler::Shutdown()
         bool whole = true;
         if (profiler::detail::WritesLog(mode))
             whole = profiler::detail::WriteLogFile(run, teller);
-        WriteSummaryAndReport(run, summaryOn.load(std::memory_order_relaxed), reportOn.load(std::memory_order_relaxed),
-                              teller);
-        if (traceOn.load(std::memory_order_relaxed))
-            profiler::detail::WriteTraceFile(run, teller);
-        if (captureOn.load(std::memory_order_relaxed))
-            profiler::detail::WriteCaptureFile(run, teller);
+        profiler::detail::WriteOutputs(run, outputsOn.load(std::memory_order_relaxed), teller);
         if (profiler::detail::UsesConsole(mode))
             CloseConsole();
         return whole;
@@ -371,30 +339,34 @@ bool CProfiler::Shutdown()
 
 void CProfiler::WriteSummary(bool on)
 {
-    summaryOn.store(on, std::memory_order_relaxed);
+    TurnOutput("summary", on);
 }
 
 void CProfiler::WriteTrace(bool on)
 {
-    traceOn.store(on, std::memory_order_relaxed);
-    KeepStarts();
+    TurnOutput("trace", on);
 }
 
 void CProfiler::WriteReport(bool on)
 {
-    reportOn.store(on, std::memory_order_relaxed);
-    KeepStarts();
+    TurnOutput("report", on);
 }
 
 void CProfiler::WriteCapture(bool on)
 {
-    captureOn.store(on, std::memory_order_relaxed);
+    TurnOutput("capture", on);
 }
 
-void CProfiler::KeepStarts()
+// Per-call records keep each call's start while any output on needs them.
+void CProfiler::TurnOutput(std::string_view name, bool on)
 {
-    profiler::detail::KeepStartTicks(traceOn.load(std::memory_order_relaxed) ||
-                                     reportOn.load(std::memory_order_relaxed));
+    const std::uint32_t bit = std::uint32_t{1} << profiler::detail::OutputIndex(name);
+    const std::uint32_t now = on ? outputsOn.fetch_or(bit, std::memory_order_relaxed) | bit
+                                 : outputsOn.fetch_and(~bit, std::memory_order_relaxed) & ~bit;
+    bool keepStarts = false;
+    for (std::size_t i = 0; i < profiler::detail::kOutputCount; ++i)
+        keepStarts = keepStarts || ((now >> i & 1u) != 0 && profiler::detail::kOutputs[i].keepsStarts);
+    profiler::detail::KeepStartTicks(keepStarts);
 }
 
 void CProfiler::NameThread(std::string_view name)

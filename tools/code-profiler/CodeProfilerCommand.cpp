@@ -5,10 +5,7 @@
 #include <new>
 
 #include "profiler/output/FailureTeller.h"
-#include "profiler/output/ReportPageFile.h"
-#include "profiler/output/SummaryFile.h"
-#include "profiler/output/SummaryRows.h"
-#include "profiler/output/TraceFile.h"
+#include "profiler/output/OutputList.h"
 #include "profiler/output/capture/CaptureReader.h"
 #include "profiler/output/compare/RunComparison.h"
 #include "tools/code-profiler/CompareOutput.h"
@@ -117,7 +114,8 @@ private:
 };
 
 // summary, trace and report: one capture in, files out.
-int WriteFiles(const std::vector<std::string>& arguments, std::string& errors)
+int WriteFiles(const profiler::detail::OutputEntry& written, const std::vector<std::string>& arguments,
+               std::string& errors)
 {
     const std::string& command = arguments[0];
     std::string capture;
@@ -142,24 +140,7 @@ int WriteFiles(const std::vector<std::string>& arguments, std::string& errors)
         return kBadInput;
     }
     CErrorsTeller teller(errors);
-    const char* path = output.empty() ? nullptr : output.c_str();
-    if (command == "trace") {
-        profiler::detail::WriteTraceFile(run, teller, path);
-    } else {
-        const profiler::detail::SummaryTable table = profiler::detail::CollectSummary(run, command == "report");
-        if (command == "report") {
-            profiler::detail::WriteReportFile(run, table, teller, path);
-        } else {
-            // The CSV beside the text: "x.txt" and "x.csv".
-            std::string csv = output;
-            const std::size_t dot = csv.find_last_of('.');
-            const std::size_t slash = csv.find_last_of("/\\");
-            if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-                csv.erase(dot);
-            csv += ".csv";
-            profiler::detail::WriteSummaryFiles(run.Facts(), table, teller, path, output.empty() ? nullptr : csv.c_str());
-        }
-    }
+    profiler::detail::WriteOutput(written, run, teller, output.empty() ? nullptr : output.c_str());
     return teller.told ? kBadInput : kNoneSlower;
 }
 
@@ -174,8 +155,9 @@ int RunCommand(const std::vector<std::string>& arguments, std::string& out, std:
         }
         if (arguments[0] == "compare")
             return Compare(arguments, out, errors);
-        if (arguments[0] == "summary" || arguments[0] == "trace" || arguments[0] == "report")
-            return WriteFiles(arguments, errors);
+        const std::size_t output = profiler::detail::OutputIndex(arguments[0]);
+        if (output < profiler::detail::kOutputCount && profiler::detail::kOutputs[output].fromCapture)
+            return WriteFiles(profiler::detail::kOutputs[output], arguments, errors);
         throw BadUsage{"unknown command \"" + arguments[0] + "\""};
     } catch (const BadUsage& bad) {
         errors += "code-profiler: " + bad.what + "\n" + kUsage;
