@@ -1,7 +1,7 @@
 // The C interface (include/profiler/ProfilerC.h): each function hands its
 // arguments to the one CProfiler, a null label as an empty text. No
 // exception leaves CProfiler, so none reaches the C program's frames. The
-// region pair opens in timing/Timing.cpp, on the scopes' own path.
+// region pair opens in Profiler.cpp, on the scopes' own path.
 
 #include "profiler/ProfilerC.h"
 
@@ -92,7 +92,7 @@ void cprof_set_memory_budget(size_t bytes)
     CProfiler::GetInstance().SetMemoryBudget(bytes);
 }
 
-// cprof_site_start is in timing/Timing.cpp, beside StartAt, whose code it shares.
+// cprof_site_start is in Profiler.cpp, beside StartAt, whose code it shares.
 
 void cprof_site_stop(cprof_region region)
 {

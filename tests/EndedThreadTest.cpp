@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "profiler/LiveRun.h"
+#include "profiler/live/LiveRun.h"
 #include "profiler/Profiler.h"
 #include "profiler/output/LogFile.h"
 #include "profiler/output/OutputNames.h"

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "profiler/LiveRun.h"
+#include "profiler/live/LiveRun.h"
 #include "support/ProfilerSession.h"
 
 namespace {

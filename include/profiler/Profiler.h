@@ -150,7 +150,8 @@ private:
     void CloseConsole();
     void WriteConsoleHeader();
     void ReportProfile(const profiler::detail::CRecord& record, std::uint64_t callNumber, std::int64_t ticks);
-    void KeepStarts();
+    // Turns the output of that name in the list of outputs on or off.
+    void TurnOutput(std::string_view name, bool on);
 
     CDebugConsole console;
     std::string buildInfo;
@@ -159,10 +160,7 @@ private:
     std::atomic<bool> initialised{false};
     bool ownsConsole = false;   // opened by Init, not the program's own
     std::atomic<std::int64_t> initTicks{0};   // the counter at the latest Init
-    std::atomic<bool> summaryOn{false};
-    std::atomic<bool> traceOn{false};
-    std::atomic<bool> reportOn{false};
-    std::atomic<bool> captureOn{false};
+    std::atomic<std::uint32_t> outputsOn{0};   // bit i: output i of the list of outputs
 };
 
 #include "profiler/ProfileScope.h"

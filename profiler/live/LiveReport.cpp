@@ -9,11 +9,11 @@
 #include <new>
 #include <string>
 
+#include "profiler/live/LiveReport.h"
+
 #include "profiler/output/Average.h"
 #include "profiler/clock/Counter.h"
 #include "profiler/output/NumberText.h"
-#include "profiler/OutputMode.h"
-#include "profiler/Profiler.h"
 #include "profiler/timing/Record.h"
 #include "profiler/timing/Registry.h"
 #include "profiler/live/LiveWriter.h"
@@ -93,21 +93,22 @@ void WriteLabels(Sink& sink, const CRecord& record, const std::string* thread)
 }
 
 template <typename Sink>
-void WriteTicksAndSeconds(Sink& sink, const CProfiler& profiler, const char* ticksLabel,
-                          const char* secondsLabel, std::int64_t ticks)
+void WriteTicksAndSeconds(Sink& sink, std::int64_t frequency, const char* ticksLabel, const char* secondsLabel,
+                          std::int64_t ticks)
 {
     Field(sink, ticksLabel, kTimeColor, CNumberText::Ticks(ticks));
     sink.Color(kLabelColor);
-    Field(sink, secondsLabel, kTimeColor, CNumberText::Seconds(profiler.TicksToSeconds(ticks)));
+    Field(sink, secondsLabel, kTimeColor,
+          CNumberText::Seconds(static_cast<double>(ticks) / static_cast<double>(frequency)));
 }
 
 template <typename Sink>
-void WriteAveragedReport(Sink& sink, const CProfiler& profiler, const CRecord& record, const RecordFigures& figures,
+void WriteAveragedReport(Sink& sink, std::int64_t frequency, const CRecord& record, const RecordFigures& figures,
                          const std::string* thread)
 {
     WriteLabels(sink, record, thread);
 
-    WriteTicksAndSeconds(sink, profiler, "Ticks: ", " Secs: ", figures.lastTicks);
+    WriteTicksAndSeconds(sink, frequency, "Ticks: ", " Secs: ", figures.lastTicks);
     sink.Newline();
     sink.Color(kLabelColor);
 
@@ -115,13 +116,13 @@ void WriteAveragedReport(Sink& sink, const CProfiler& profiler, const CRecord& r
     sink.Newline();
     sink.Color(kLabelColor);
 
-    WriteTicksAndSeconds(sink, profiler, "Avg Ticks: ", " Avg Secs: ", profiler::detail::AverageTicks(figures));
+    WriteTicksAndSeconds(sink, frequency, "Avg Ticks: ", " Avg Secs: ", profiler::detail::AverageTicks(figures));
     sink.Color(kDefaultColor);
     sink.End();
 }
 
 template <typename Sink>
-void WritePerCallReport(Sink& sink, const CProfiler& profiler, const CRecord& record, const std::string* thread,
+void WritePerCallReport(Sink& sink, std::int64_t frequency, const CRecord& record, const std::string* thread,
                         std::uint64_t callNumber, std::int64_t ticks)
 {
     WriteLabels(sink, record, thread);
@@ -131,20 +132,20 @@ void WritePerCallReport(Sink& sink, const CProfiler& profiler, const CRecord& re
     sink.Newline();
     sink.Color(kLabelColor);
 
-    WriteTicksAndSeconds(sink, profiler, "Ticks: ", " Secs: ", ticks);
+    WriteTicksAndSeconds(sink, frequency, "Ticks: ", " Secs: ", ticks);
     sink.Color(kDefaultColor);
     sink.End();
 }
 
 template <typename Sink>
-void WriteLiveReport(Sink& sink, const CProfiler& profiler, const CRecord& record, const std::string* thread,
+void WriteLiveReport(Sink& sink, std::int64_t frequency, const CRecord& record, const std::string* thread,
                  std::uint64_t callNumber, std::int64_t ticks)
 {
     const RecordFigures figures = record.ReadFigures(true);
     if (figures.averaged)
-        WriteAveragedReport(sink, profiler, record, figures, thread);
+        WriteAveragedReport(sink, frequency, record, figures, thread);
     else
-        WritePerCallReport(sink, profiler, record, thread, callNumber, ticks);
+        WritePerCallReport(sink, frequency, record, thread, callNumber, ticks);
 }
 
 // What a thread keeps for its reports: the pieces of the one being made, and
@@ -188,19 +189,11 @@ void profiler::detail::ThreadNamesChanged()
     threadsNamed.fetch_add(1, std::memory_order_acq_rel);
 }
 
-void CProfiler::Flush()
-{
-    profiler::detail::FlushLiveReports();
-}
-
 // Makes the report here and hands it to the writer thread, which writes it;
 // nothing here waits on the console or the debugger.
-void CProfiler::ReportProfile(const CRecord& record, std::uint64_t callNumber, std::int64_t ticks)
+void profiler::detail::ReportLive(const CRecord& record, std::uint64_t callNumber, std::int64_t ticks,
+                                  LiveTarget target, CDebugConsole& console, std::atomic<std::int64_t>& frequency)
 {
-    const std::int32_t mode = outputMode.load(std::memory_order_relaxed);
-    const LiveTarget target = profiler::detail::LiveTargetOf(mode);
-    if (target == LiveTarget::none)
-        return;
     try {
         ReportingThread& thread = ThisReportingThread();
         // A report the queue has no room for is only counted, not made.
@@ -212,9 +205,10 @@ void CProfiler::ReportProfile(const CRecord& record, std::uint64_t callNumber, s
         const std::string* title = fromInitThread ? nullptr : &TitleOf(thread, record.table);
 
         // A calibrated clock's rate improves as the run goes on.
-        frequency.store(profiler::detail::ReadCounterFrequency(), std::memory_order_relaxed);
+        const std::int64_t rate = profiler::detail::ReadCounterFrequency();
+        frequency.store(rate, std::memory_order_relaxed);
         CPiecesSink sink(thread.pieces, target);
-        WriteLiveReport(sink, *this, record, title, callNumber, ticks);
+        WriteLiveReport(sink, rate, record, title, callNumber, ticks);
         thread.lastSize = thread.pieces.Bytes().size();
         profiler::detail::QueueLiveReport(console, thread.pieces.Bytes());
     } catch (const std::bad_alloc&) {

@@ -13,9 +13,16 @@
 #include <string_view>
 
 #include "console/DebugConsole.h"
+#include "profiler/output/OutputMode.h"
 #include "profiler/live/ReportPieces.h"
 
 namespace profiler::detail {
+
+// Where the mode's live reports go.
+inline LiveTarget LiveTargetOf(std::int32_t mode)
+{
+    return UsesConsole(mode) ? LiveTarget::console : UsesDebugger(mode) ? LiveTarget::debugger : LiveTarget::none;
+}
 
 // Any thread: hands a report made by CReportPieces to the writer (console
 // reports go to console). Drops and counts it when the queue is full.

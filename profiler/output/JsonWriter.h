@@ -65,6 +65,32 @@ private:
     bool first = true;
 };
 
+// The members of a JSON array, each begun with Next.
+class CJsonValues {
+public:
+    explicit CJsonValues(std::string& out) : out(out) { out += '['; }
+    ~CJsonValues() { out += ']'; }
+    CJsonValues(const CJsonValues&) = delete;
+    CJsonValues& operator=(const CJsonValues&) = delete;
+
+    std::string& Next()
+    {
+        if (!first)
+            out += ',';
+        first = false;
+        return out;
+    }
+    void String(std::string_view systemText) { AppendJsonString(Next(), systemText); }
+    void Unsigned(std::uint64_t value) { AppendJsonUnsigned(Next(), value); }
+    void Signed(std::int64_t value) { AppendJsonSigned(Next(), value); }
+    void Exact(double value) { AppendJsonExactNumber(Next(), value); }
+    void Null() { Next() += "null"; }
+
+private:
+    std::string& out;
+    bool first = true;
+};
+
 }  // namespace profiler::detail
 
 #endif

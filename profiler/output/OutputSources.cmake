@@ -4,6 +4,7 @@
 set(profiler_output_dir "${CMAKE_CURRENT_LIST_DIR}")
 set(profiler_output_sources
     RunModel.h Average.h SaturatingTicks.h FailureTeller.h OutputSystem.h OutputFile.cpp OutputFile.h OutputNames.h
+    OutputList.cpp OutputList.h
     LogFile.cpp LogFile.h SummaryRows.cpp SummaryRows.h SummaryCharts.cpp SummaryCharts.h SummaryColumns.cpp SummaryColumns.h
     SummaryFile.cpp SummaryFile.h TraceFile.cpp TraceFile.h ReportPageFile.cpp ReportPageFile.h
     ReportPageParts.h NumberText.cpp NumberText.h SampleStatistics.cpp SampleStatistics.h

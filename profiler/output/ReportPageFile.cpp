@@ -25,102 +25,33 @@ constexpr const char* kReportName = kReportFileName;
 // few rows' worth, held once.
 constexpr std::size_t kPieceBytes = 16 * 1024;
 
-// The record's fields in the order of its array of values (the page's
-// report-data.js reads them by this list): a name ending in "Ticks" is a
-// time in ticks.
-constexpr const char* kRecordFields[] = {
-    "thread",    "function",  "location",  "notes",      "kind",     "calls",    "samples",
-    "openCalls", "totalTicks", "share",    "selfTicks",  "selfShare", "meanTicks", "minTicks",
-    "medianTicks", "p95Ticks", "maxTicks", "histogram",  "strip",
-};
-
-// The members of a JSON array, each begun with Next.
-class CJsonValues {
-public:
-    explicit CJsonValues(std::string& out) : out(out) { out += '['; }
-    ~CJsonValues() { out += ']'; }
-    CJsonValues(const CJsonValues&) = delete;
-    CJsonValues& operator=(const CJsonValues&) = delete;
-
-    std::string& Next()
-    {
-        if (!first)
-            out += ',';
-        first = false;
-        return out;
-    }
-    void String(std::string_view systemText) { AppendJsonString(Next(), systemText); }
-    void Unsigned(std::uint64_t value) { AppendJsonUnsigned(Next(), value); }
-    void Signed(std::int64_t value) { AppendJsonSigned(Next(), value); }
-    void Exact(double value) { AppendJsonExactNumber(Next(), value); }
-    void Null() { Next() += "null"; }
-
-private:
-    std::string& out;
-    bool first = true;
-};
-
-// A row as its array of values. Times stay in ticks and the shares and the
-// mean are written to the last bit, so that the page turns them into the
-// summary's very texts.
-void AppendRecord(std::string& out, const SummaryTable& table, const SummaryRow& row)
+// A row as its array of values, a value for each page field of each of the
+// summary's columns. Times stay in ticks and the shares and the mean are
+// written to the last bit, so that the page turns them into the summary's
+// very texts.
+void AppendRecord(std::string& out, const SummaryCellFacts& facts, const SummaryRow& row)
 {
     CJsonValues values(out);
-    values.Unsigned(row.thread);
-    values.String(table.Function(row));
-    values.String(table.Location(row));
-    values.String(table.Notes(row));
-    values.String(row.averaged ? "averaged" : "per-call");
-    values.Unsigned(row.calls);
-    values.Unsigned(row.samples);
-    values.Unsigned(row.openCalls);
-    values.Signed(row.totalTicks);
-    values.Exact(row.share);
-    values.Signed(row.selfTicks);
-    values.Exact(row.selfShare);
-    values.Exact(row.meanTicks);
-    values.Signed(row.minTicks);
-    if (row.hasPercentiles) {
-        values.Signed(row.medianTicks);
-        values.Signed(row.percentile95Ticks);
-    } else {
-        values.Null();
-        values.Null();
-    }
-    values.Signed(row.maxTicks);
-    // The row's charts, unpacked for its values alone.
-    const RowCharts charts = table.Charts(row);
-    // The histogram as its first bin and the counts from there on.
-    if (!charts.hasHistogram) {
-        values.Null();
-    } else {
-        CJsonValues histogram(values.Next());
-        histogram.Signed(charts.firstBin);
-        for (const std::uint64_t count : charts.counts)
-            histogram.Unsigned(count);
-    }
-    // The strip as (slice, calls, longest ticks) of the slices with calls.
-    if (!charts.hasStrip) {
-        values.Null();
-    } else {
-        CJsonValues strip(values.Next());
-        for (const StripSlice& slice : charts.strip) {
-            strip.Unsigned(slice.slice);
-            strip.Unsigned(slice.calls);
-            strip.Signed(slice.maxTicks);
-        }
+    for (std::size_t i = 0; i < kSummaryColumnCount; ++i) {
+        if (kSummaryColumns[i].page != nullptr)
+            kSummaryColumns[i].page(facts, row, values);
     }
 }
 
-// What every record's values share: their fields, the histograms' bins a
-// decade and the run's strip slices.
+// What every record's values share: their fields (the page's report-data.js
+// reads them by this list), the histograms' bins a decade and the run's
+// strip slices.
 void AppendCompact(std::string& out, const RunFacts& facts)
 {
     CJsonObject compact(out);
     {
         CJsonValues fields(compact.Key("recordFields"));
-        for (const char* field : kRecordFields)
-            fields.String(field);
+        for (std::size_t i = 0; i < kSummaryColumnCount; ++i) {
+            for (const char* field : kSummaryColumns[i].pageFields) {
+                if (field != nullptr)
+                    fields.String(field);
+            }
+        }
     }
     compact.Unsigned("binsPerDecade", CDurationHistogram::kDefaultBinsPerDecade);
     const CTimeStrip strip(facts.initTicks, facts.endTicks);
@@ -148,6 +79,17 @@ void AppendColumns(std::string& out)
         object.String("align", column.alignRight ? "right" : "left");
     }
     out += ']';
+}
+
+// How the page's table reads each of those columns (report-columns.js).
+void AppendColumnKinds(std::string& out)
+{
+    CJsonObject kinds(out);
+    for (std::size_t i = 0; i < kSummaryColumnCount; ++i) {
+        const SummaryColumn& column = kSummaryColumns[i];
+        if (column.key != nullptr && column.heading != nullptr && column.pageKind != nullptr)
+            kinds.String(column.key, column.pageKind);
+    }
 }
 
 // Each thread's call tree, its nodes packed as (record, parent, calls,
@@ -198,6 +140,7 @@ void AppendReportPageData(const CRun& run, const SummaryTable& table, std::strin
     page.String("date", facts.date);
     page.Number("runSeconds", static_cast<double>(table.runTicks) / static_cast<double>(facts.frequency));
     AppendColumns(page.Key("columns"));
+    AppendColumnKinds(page.Key("columnKinds"));
     std::string& threads = page.Key("threads");
     threads += '[';
     for (std::size_t i = 0; i < table.threads.size(); ++i) {
@@ -211,9 +154,10 @@ void AppendReportPageData(const CRun& run, const SummaryTable& table, std::strin
     threads += ']';
     AppendCompact(page.Key("compact"), facts);
     {
+        const SummaryCellFacts cellFacts{table, static_cast<double>(facts.frequency)};
         CJsonValues records(page.Key("records"));
         for (const SummaryRow& row : table.rows) {
-            AppendRecord(records.Next(), table, row);
+            AppendRecord(records.Next(), cellFacts, row);
             data += '\n';
             flush(data);
         }

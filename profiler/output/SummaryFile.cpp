@@ -128,8 +128,10 @@ void WriteCsv(COutputFile& csv, const RunFacts& facts, const SummaryTable& table
     csv.Text(CsvRecord(fields));
     for (const SummaryRow& row : table.rows) {
         fields.clear();
-        for (std::size_t i = 0; i < kSummaryColumnCount; ++i)
-            kSummaryColumns[i].csv(cellFacts, row, fields);
+        for (std::size_t i = 0; i < kSummaryColumnCount; ++i) {
+            if (kSummaryColumns[i].csv != nullptr)
+                kSummaryColumns[i].csv(cellFacts, row, fields);
+        }
         csv.Text(CsvRecord(fields));
     }
 }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
 
 #include "profiler/timing/Published.h"
 
@@ -23,8 +24,10 @@ private:
     CPublished64 published{};
 };
 
-// A sequence count (as CSequence) that only its owner writes, so that it
-// keeps the count where it need not read it back.
+// A sequence count that only its owner writes, so that it keeps the count
+// where it need not read it back: odd while the owner changes what it
+// guards. Readers read through TryReadWhole and ReadWhole, the one way a
+// reader of the thread's figures, nodes and samples reads.
 class COwnedSequence {
 public:
     void BeginWrite()
@@ -39,6 +42,32 @@ public:
     {
         std::atomic_thread_fence(std::memory_order_acquire);
         return (begun & 1u) == 0 && count.load(std::memory_order_relaxed) == begun;
+    }
+
+    // Reader: read() at most attempts times, until one falls between two
+    // readings of the count that agree; whether one did.
+    template <typename Read>
+    bool TryReadWhole(int attempts, Read&& read) const
+    {
+        for (int attempt = 0; attempt < attempts; ++attempt) {
+            const std::uint32_t begun = BeginRead();
+            read();
+            if (ReadWasGood(begun))
+                return true;
+        }
+        return false;
+    }
+    // Reader: read() until one is whole; past 64 tries it lets the owner run
+    // between tries, as the owner may be stopped in the middle of a write.
+    template <typename Read>
+    void ReadWhole(Read&& read) const
+    {
+        for (int attempt = 0;; ++attempt) {
+            if (TryReadWhole(1, read))
+                return;
+            if (attempt > 64)
+                std::this_thread::yield();
+        }
     }
 
 private:

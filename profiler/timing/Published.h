@@ -2,8 +2,8 @@
 #define PROFILER_PUBLISHED_H
 
 // Internal to the profiler: 64-bit values that one thread writes and others
-// read under a sequence count (CSequence), which tells a reader to read
-// again when a write came between. Where the target writes 64 bits in one
+// read under a sequence count (COwnedSequence, OwnedCount.h), which tells a
+// reader to read again when a write came between. Where the target writes 64 bits in one
 // instruction the value is one atomic; a 32-bit target writes its halves as
 // two, since its 64-bit atomic stores go through the x87 or SSE registers
 // and cost several times as much on the hot path.
@@ -65,30 +65,6 @@ private:
 #endif
 
 static_assert(sizeof(CPublished64) == sizeof(std::int64_t), "a published value has the size of an int64");
-
-// Odd while its writer changes what it guards.
-class CSequence {
-public:
-    void BeginWrite()
-    {
-        const std::uint32_t now = count.load(std::memory_order_relaxed);
-        count.store(now + 1, std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_release);
-    }
-    void EndWrite() { count.store(count.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
-
-    // Reader: a read is good when it began at an even count and the count
-    // has not moved since.
-    std::uint32_t BeginRead() const { return count.load(std::memory_order_acquire); }
-    bool ReadWasGood(std::uint32_t begun) const
-    {
-        std::atomic_thread_fence(std::memory_order_acquire);
-        return (begun & 1u) == 0 && count.load(std::memory_order_relaxed) == begun;
-    }
-
-private:
-    std::atomic<std::uint32_t> count{0};
-};
 
 // A set of figures as one value: the owner's own copy, which it reads and
 // writes freely, and the copy other threads read, published word by word

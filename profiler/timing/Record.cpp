@@ -1,7 +1,6 @@
 #include "profiler/timing/Record.h"
 
 #include <new>
-#include <thread>
 
 #include "profiler/timing/FixedText.h"
 #include "profiler/timing/ThreadTable.h"
@@ -58,18 +57,15 @@ RecordFigures CRecord::ReadFigures(bool byOwner) const
         return ClosedCallsCounted(read, 0);
     }
     // Another thread reads only what the owner published.
-    for (int attempt = 0;; ++attempt) {
-        const std::uint32_t begun = sequence.BeginRead();
+    std::uint32_t openedSince = 0;
+    sequence.ReadWhole([&] {
         read = figures.Published();
-        const std::uint32_t openedSince = openedSinceStop.load(std::memory_order_relaxed);
+        openedSince = openedSinceStop.load(std::memory_order_relaxed);
         if (!read.averaged)
             read.slots = read.callCount;
         read.lastTicks = store.First();
-        if (sequence.ReadWasGood(begun))
-            return ClosedCallsCounted(read, openedSince);
-        if (attempt > 64)
-            std::this_thread::yield();
-    }
+    });
+    return ClosedCallsCounted(read, openedSince);
 }
 
 }  // namespace profiler::detail

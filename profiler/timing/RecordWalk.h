@@ -2,8 +2,8 @@
 #define PROFILER_TIMING_RECORD_WALK_H
 
 // Internal to the profiler: the one walk over every record of every thread
-// that every reader of the live tables takes (the run the writers read, the
-// copies of the records), in log order: the Init thread's records first,
+// that every reader of the live tables takes (the run the writers read, of
+// which the copies of the records are made too), in log order: the Init thread's records first,
 // then each other thread's, in the order of its first Start. A table's lock
 // is held only to read one record's figures (and, by the samples' reader, one
 // piece of its samples), never while a visitor writes: so a thread that

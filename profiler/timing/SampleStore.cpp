@@ -1,5 +1,6 @@
 #include "profiler/timing/SampleStore.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -254,6 +255,97 @@ void CSampleStore::Restore(std::uint64_t slots, const std::int64_t* ticks, const
         first += capacity;
     }
     size = slots;
+}
+
+
+// The segment at, or the next that holds kept slots below count; false past
+// the last. A segment dropped whole counts as dropped.
+bool CSampleStore::CPieceReader::NextSegment()
+{
+    for (;; ++at) {
+        Segment segment;
+        {
+            std::lock_guard<std::mutex> hold(tableLock);
+            if (at >= store.segments.size())
+                return false;
+            segment = store.segments[at];
+        }
+        if (segment.first >= count)
+            return false;
+        inSegmentSlots = count - segment.first < segment.count ? count - segment.first : segment.count;
+        done = 0;
+        if (segment.where != Where::dropped)
+            return true;
+        dropped += inSegmentSlots;
+    }
+}
+
+bool CSampleStore::CPieceReader::Next(SamplePiece& piece)
+{
+    for (;;) {
+        if (!inSegment) {
+            if (!NextSegment())
+                return false;
+            inSegment = true;
+        }
+        if (done >= inSegmentSlots) {
+            inSegment = false;
+            ++at;
+            continue;
+        }
+        piece.count = static_cast<std::size_t>(inSegmentSlots - done < SamplePiece::kSlots ? inSegmentSlots - done
+                                                                                           : SamplePiece::kSlots);
+        Segment segment;
+        bool inMemory = false;
+        {
+            std::lock_guard<std::mutex> hold(tableLock);
+            segment = store.segments[at];   // it may have moved to the spill file meanwhile
+            if (segment.where == Where::memory) {
+                inMemory = true;
+                CopyFromMemory(*segment.block, static_cast<std::size_t>(done), piece);
+            }
+        }
+        piece.first = segment.first + done;
+        if (!inMemory) {
+            if (!ReadSpilled(segment, done, piece.count, piece.ticks, piece.starts)) {
+                dropped += inSegmentSlots - done;
+                inSegment = false;
+                ++at;
+                continue;
+            }
+            piece.hasStarts = segment.hasStarts;
+            if (!piece.hasStarts)
+                std::fill(piece.starts, piece.starts + piece.count, std::int64_t{0});
+        }
+        done += piece.count;
+        return true;
+    }
+}
+
+// With the table lock held. Runs of 64 slots are copied whole between two
+// readings of the count that agree, so that no slot is seen half written.
+void CSampleStore::CPieceReader::CopyFromMemory(const SampleBlock& block, std::size_t from, SamplePiece& piece) const
+{
+    constexpr std::size_t kRun = 64;
+    constexpr int kRunAttempts = 16;
+    const bool hasStarts = block.starts != nullptr;
+    piece.hasStarts = hasStarts;
+    const auto readSlots = [&](std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i) {
+            piece.ticks[i] = LoadedTicks(block.ticks[from + i].Get());
+            piece.starts[i] = hasStarts ? static_cast<std::int64_t>(block.starts[from + i].Get()) : 0;
+        }
+    };
+    for (std::size_t run = 0; run < piece.count; run += kRun) {
+        const std::size_t end = piece.count - run < kRun ? piece.count : run + kRun;
+        // The count is the thread's, moved by every Stop on it: a run that
+        // no gap between two Stops holds is read a slot at a time, each slot
+        // whole.
+        if (!sequence.TryReadWhole(kRunAttempts, [&] { readSlots(run, end); })) {
+            for (std::size_t i = run; i < end; ++i)
+                sequence.ReadWhole([&] { readSlots(i, i + 1); });
+        }
+    }
 }
 
 }  // namespace profiler::detail

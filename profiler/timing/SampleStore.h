@@ -15,9 +15,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
-#include <thread>
 #include <vector>
 
+#include "profiler/timing/OwnedCount.h"
 #include "profiler/timing/Published.h"
 #include "profiler/timing/SpillFile.h"
 
@@ -45,6 +45,17 @@ inline std::int64_t LoadedTicks(std::uint64_t stored)
 {
     return static_cast<std::int64_t>(stored ^ (std::uint64_t(1) << 63));
 }
+
+// Slots first to first + count - 1 as a reader copied them; starts are 0
+// where they were not kept.
+struct SamplePiece {
+    static constexpr std::size_t kSlots = 1024;
+    std::uint64_t first = 0;
+    std::size_t count = 0;
+    bool hasStarts = false;
+    std::int64_t ticks[kSlots];
+    std::int64_t starts[kSlots];
+};
 
 struct SampleBlock {
     std::uint64_t first;
@@ -110,8 +121,39 @@ public:
     // hasStart), each read whole under the thread's sequence count; takes
     // the table lock for a piece at a time and visits with it let go.
     // Returns how many were not kept.
-    template <typename Sequence, typename Visit>
-    std::uint64_t ForEach(std::uint64_t count, const Sequence& sequence, std::mutex& tableLock, Visit visit) const;
+    template <typename Visit>
+    std::uint64_t ForEach(std::uint64_t count, const COwnedSequence& sequence, std::mutex& tableLock,
+                          Visit visit) const;
+
+    // Reader: the slots below count, copied a piece at a time: the table
+    // lock is held for one piece, so that the owner never waits long to add
+    // a block or a record, and the piece is visited with it let go.
+    class CPieceReader {
+    public:
+        CPieceReader(const CSampleStore& store, std::uint64_t count, const COwnedSequence& sequence,
+                     std::mutex& tableLock)
+            : store(store), count(count), sequence(sequence), tableLock(tableLock)
+        {
+        }
+        // The next piece of kept slots; false when there are no more.
+        bool Next(SamplePiece& piece);
+        // Slots that were not kept (dropped, or not read back from the file).
+        std::uint64_t Dropped() const { return dropped; }
+
+    private:
+        bool NextSegment();
+        void CopyFromMemory(const SampleBlock& block, std::size_t from, SamplePiece& piece) const;
+
+        const CSampleStore& store;
+        const std::uint64_t count;
+        const COwnedSequence& sequence;
+        std::mutex& tableLock;
+        std::size_t at = 0;              // the segment being read
+        bool inSegment = false;
+        std::uint64_t inSegmentSlots = 0;   // of the segment, below count
+        std::uint64_t done = 0;          // of those, read
+        std::uint64_t dropped = 0;
+    };
 
     // Owner, with no call open: whether every slot lies in memory, in the
     // blocks Append made, all with starts or all without, and if so copies
@@ -161,92 +203,17 @@ inline void CSampleStore::WriteIn(SampleBlock* block, std::uint64_t index, std::
         block->starts[at].Set(static_cast<std::uint64_t>(start));
 }
 
-template <typename Sequence, typename Visit>
-std::uint64_t CSampleStore::ForEach(std::uint64_t count, const Sequence& sequence, std::mutex& tableLock,
+template <typename Visit>
+std::uint64_t CSampleStore::ForEach(std::uint64_t count, const COwnedSequence& sequence, std::mutex& tableLock,
                                     Visit visit) const
 {
-    // The table lock is held for one piece at a time, so that the owner
-    // never waits long to add a block or a record: the piece is copied, the
-    // lock let go, and the copy visited. Within a piece, runs of 64 slots are
-    // copied whole between two readings of the count that agree, so that no
-    // slot is seen half written.
-    constexpr std::uint64_t kPiece = 1024;
-    constexpr std::uint64_t kRun = 64;
-    constexpr int kRunAttempts = 16;
-    std::int64_t ticks[kPiece];
-    std::int64_t starts[kPiece];
-    std::uint64_t dropped = 0;
-    for (std::size_t at = 0;; ++at) {
-        Segment segment;
-        {
-            std::lock_guard<std::mutex> hold(tableLock);
-            if (at >= segments.size())
-                break;
-            segment = segments[at];
-        }
-        if (segment.first >= count)
-            break;
-        const std::uint64_t inSegment = count - segment.first < segment.count ? count - segment.first : segment.count;
-        if (segment.where == Where::dropped) {
-            dropped += inSegment;
-            continue;
-        }
-        for (std::uint64_t done = 0; done < inSegment;) {
-            const std::size_t piece = static_cast<std::size_t>(inSegment - done < kPiece ? inSegment - done : kPiece);
-            bool inMemory = false;
-            bool hasStarts = false;
-            {
-                std::lock_guard<std::mutex> hold(tableLock);
-                segment = segments[at];   // it may have moved to the spill file meanwhile
-                if (segment.where == Where::memory) {
-                    inMemory = true;
-                    const SampleBlock& block = *segment.block;
-                    hasStarts = block.starts != nullptr;
-                    for (std::size_t run = 0; run < piece; run += kRun) {
-                        const std::size_t end = piece - run < kRun ? piece : run + kRun;
-                        const std::size_t from = static_cast<std::size_t>(done);
-                        auto readSlots = [&](std::size_t first, std::size_t last) {
-                            for (std::size_t i = first; i < last; ++i) {
-                                ticks[i] = LoadedTicks(block.ticks[from + i].Get());
-                                starts[i] = hasStarts ? static_cast<std::int64_t>(block.starts[from + i].Get()) : 0;
-                            }
-                        };
-                        bool whole = false;
-                        for (int attempt = 0; !whole && attempt < kRunAttempts; ++attempt) {
-                            const std::uint32_t begun = sequence.BeginRead();
-                            readSlots(run, end);
-                            whole = sequence.ReadWasGood(begun);
-                        }
-                        // The count is the thread's, moved by every Stop on
-                        // it: a run that no gap between two Stops holds is
-                        // read a slot at a time, each slot whole.
-                        for (std::size_t i = run; !whole && i < end; ++i) {
-                            for (int attempt = 0;; ++attempt) {
-                                const std::uint32_t begun = sequence.BeginRead();
-                                readSlots(i, i + 1);
-                                if (sequence.ReadWasGood(begun))
-                                    break;
-                                if (attempt > 64)
-                                    std::this_thread::yield();
-                            }
-                        }
-                    }
-                }
-            }
-            if (inMemory) {
-                for (std::size_t i = 0; i < piece; ++i)
-                    visit(segment.first + done + i, ticks[i], starts[i], hasStarts);
-            } else if (!ReadSpilled(segment, done, piece, ticks, starts)) {
-                dropped += inSegment - done;
-                break;
-            } else {
-                for (std::size_t i = 0; i < piece; ++i)
-                    visit(segment.first + done + i, ticks[i], segment.hasStarts ? starts[i] : 0, segment.hasStarts);
-            }
-            done += piece;
-        }
+    CPieceReader reader(*this, count, sequence, tableLock);
+    SamplePiece piece;
+    while (reader.Next(piece)) {
+        for (std::size_t i = 0; i < piece.count; ++i)
+            visit(piece.first + i, piece.ticks[i], piece.starts[i], piece.hasStarts);
     }
-    return dropped;
+    return reader.Dropped();
 }
 
 }  // namespace profiler::detail

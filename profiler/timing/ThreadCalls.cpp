@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <new>
-#include <thread>
 
 namespace profiler::detail {
 
@@ -10,21 +9,14 @@ namespace {
 
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
+// The owner reads its own figures as they are.
 template <typename Read>
 void ReadUnderSequence(const COwnedSequence& sequence, bool byOwner, Read read)
 {
-    if (byOwner) {
+    if (byOwner)
         read();
-        return;
-    }
-    for (int attempt = 0;; ++attempt) {
-        const std::uint32_t begun = sequence.BeginRead();
-        read();
-        if (sequence.ReadWasGood(begun))
-            return;
-        if (attempt > 64)
-            std::this_thread::yield();
-    }
+    else
+        sequence.ReadWhole(read);
 }
 
 bool Encloses(const CallNode* parent, const CRecord* record)
@@ -230,25 +222,6 @@ bool CThreadCalls::CloseSlowly(CRecord& record, std::int64_t stopTicks, CRecord:
     return report;
 }
 
-namespace {
-
-struct NodeReading {
-    std::uint64_t calls = 0;
-    std::int64_t total = 0;
-    std::int64_t self = 0;
-};
-
-// What a reader copies of a node, live or folded.
-struct NodeCopy {
-    const void* record;
-    std::uint32_t parent;
-    std::uint32_t depth;
-    bool recursive;
-    NodeReading figures;
-};
-
-}  // namespace
-
 // The nodes made so far, in the order they were made. The list is read
 // under the table lock a piece at a time; the nodes never move.
 static std::vector<const CallNode*> NodesSoFar(const CChunkedStore<CallNode>& nodes, std::mutex& tableLock)
@@ -274,16 +247,16 @@ static std::vector<const CallNode*> NodesSoFar(const CChunkedStore<CallNode>& no
 constexpr int kWholeTreeAttempts = 64;
 
 // Each node's figures as published, its self time not yet worked out.
-static std::vector<NodeCopy> ReadNodes(const std::vector<const CallNode*>& nodes, const COwnedSequence& sequence,
-                                       bool byOwner)
+static std::vector<CallNodeFigures> ReadNodes(const std::vector<const CallNode*>& nodes,
+                                              const COwnedSequence& sequence, bool byOwner)
 {
-    std::vector<NodeCopy> copies(nodes.size());
+    std::vector<CallNodeFigures> copies(nodes.size());
     auto readNode = [&](std::size_t i) {
         const CallNode& node = *nodes[i];
-        NodeReading& reading = copies[i].figures;
+        CallNodeFigures& reading = copies[i];
         reading.calls = node.calls.Get();
-        reading.total = static_cast<std::int64_t>(node.totalTicks.Get());
-        reading.self = static_cast<std::int64_t>(node.adjustTicks.Get());
+        reading.totalTicks = static_cast<std::int64_t>(node.totalTicks.Get());
+        reading.selfTicks = static_cast<std::int64_t>(node.adjustTicks.Get());
     };
     // The whole tree from one moment, so that a parent's figures and its
     // children's agree; a tree too large to read between two of the owner's
@@ -293,15 +266,15 @@ static std::vector<NodeCopy> ReadNodes(const std::vector<const CallNode*>& nodes
         for (std::size_t i = 0; i < nodes.size(); ++i)
             readNode(i);
     }
-    for (int attempt = 0; !whole && attempt < kWholeTreeAttempts; ++attempt) {
-        const std::uint32_t begun = sequence.BeginRead();
-        for (std::size_t i = 0; i < nodes.size(); ++i)
-            readNode(i);
-        whole = sequence.ReadWasGood(begun);
+    if (!whole) {
+        whole = sequence.TryReadWhole(kWholeTreeAttempts, [&] {
+            for (std::size_t i = 0; i < nodes.size(); ++i)
+                readNode(i);
+        });
     }
     if (!whole) {
         for (std::size_t i = 0; i < nodes.size(); ++i)
-            ReadUnderSequence(sequence, false, [&] { readNode(i); });
+            sequence.ReadWhole([&] { readNode(i); });
     }
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const CallNode& node = *nodes[i];
@@ -314,29 +287,29 @@ static std::vector<NodeCopy> ReadNodes(const std::vector<const CallNode*>& nodes
 }
 
 // An ended thread's nodes, which never change while the reader's pin holds.
-static std::vector<NodeCopy> ReadFolded(const std::vector<CThreadCalls::FoldedNode>& folded)
+static std::vector<CallNodeFigures> ReadFolded(const std::vector<CThreadCalls::FoldedNode>& folded)
 {
-    std::vector<NodeCopy> copies(folded.size());
+    std::vector<CallNodeFigures> copies(folded.size());
     for (std::size_t i = 0; i < folded.size(); ++i) {
         const CThreadCalls::FoldedNode& node = folded[i];
-        copies[i] = NodeCopy{node.record, node.parent, node.depth, node.recursive,
-                             NodeReading{node.calls, node.totalTicks, node.adjustTicks}};
+        copies[i] = CallNodeFigures{node.record, node.parent,      node.depth,      node.recursive,
+                                    node.calls,  node.totalTicks, node.adjustTicks};
     }
     return copies;
 }
 
 // Self times: each node's time and adjustment less its children's time, never below 0.
-static void WorkOutSelf(std::vector<NodeCopy>& copies)
+static void WorkOutSelf(std::vector<CallNodeFigures>& copies)
 {
-    for (NodeCopy& copy : copies)
-        copy.figures.self += copy.figures.total;
-    for (const NodeCopy& copy : copies) {
+    for (CallNodeFigures& copy : copies)
+        copy.selfTicks += copy.totalTicks;
+    for (const CallNodeFigures& copy : copies) {
         if (copy.parent != kNone)
-            copies[copy.parent].figures.self -= copy.figures.total;
+            copies[copy.parent].selfTicks -= copy.totalTicks;
     }
-    for (NodeCopy& copy : copies) {
-        if (copy.figures.self < 0)
-            copy.figures.self = 0;
+    for (CallNodeFigures& copy : copies) {
+        if (copy.selfTicks < 0)
+            copy.selfTicks = 0;
     }
 }
 
@@ -348,15 +321,15 @@ CThreadCalls::Reading CThreadCalls::Read(bool byOwner) const
         std::lock_guard<std::mutex> hold(tableLock);
         isFolded = !folded.empty();
     }
-    std::vector<NodeCopy> listed =
+    std::vector<CallNodeFigures> listed =
         isFolded ? ReadFolded(folded) : ReadNodes(NodesSoFar(nodes, tableLock), sequence, byOwner);
     WorkOutSelf(listed);
-    for (const NodeCopy& node : listed) {
+    for (const CallNodeFigures& node : listed) {
         SelfFigures& sum = reading.nodeSums[node.record];
-        sum.accountedCalls += node.figures.calls;
-        sum.selfTicks += node.figures.self;
+        sum.accountedCalls += node.calls;
+        sum.selfTicks += node.selfTicks;
         if (!node.recursive)
-            sum.coveredTicks += node.figures.total;
+            sum.coveredTicks += node.totalTicks;
     }
 
     // The tree: children by parent, in the order they were made.
@@ -381,36 +354,16 @@ CThreadCalls::Reading CThreadCalls::Read(bool byOwner) const
     while (!pending.empty()) {
         const std::uint32_t index = pending.back();
         pending.pop_back();
-        const NodeCopy& node = listed[index];
+        CallNodeFigures node = listed[index];
         copied[index] = static_cast<std::uint32_t>(reading.tree.size());
-        reading.tree.push_back(CallNodeFigures{node.record, node.parent == kNone ? kNone : copied[node.parent],
-                                               node.depth, node.figures.calls, node.figures.total,
-                                               node.figures.self});
+        node.parent = node.parent == kNone ? kNone : copied[node.parent];
+        reading.tree.push_back(node);
         children.clear();
         for (std::uint32_t child = firstChild[index]; child != kNone; child = next[child])
             children.push_back(child);
         pending.insert(pending.end(), children.rbegin(), children.rend());
     }
     return reading;
-}
-
-std::vector<IndexedNode> IndexedTree(const std::vector<CallNodeFigures>& tree,
-                                     const std::unordered_map<const void*, std::size_t>& indexOf)
-{
-    std::vector<IndexedNode> indexed;
-    indexed.reserve(tree.size());
-    std::vector<std::uint32_t> kept(tree.size(), kNone);   // where each node went
-    for (std::size_t i = 0; i < tree.size(); ++i) {
-        const CallNodeFigures& node = tree[i];
-        const auto found = indexOf.find(node.record);
-        // Preorder: a parent comes first, so a child of a node left out finds it left out.
-        if (found == indexOf.end() || (node.parent != kNone && kept[node.parent] == kNone))
-            continue;
-        kept[i] = static_cast<std::uint32_t>(indexed.size());
-        indexed.push_back(IndexedNode{found->second, node.parent == kNone ? kNone : kept[node.parent], node.depth,
-                                      node.calls, node.totalTicks, node.selfTicks});
-    }
-    return indexed;
 }
 
 SelfFigures CThreadCalls::SelfOf(CRecordRef record, const Reading& reading, bool byOwner) const

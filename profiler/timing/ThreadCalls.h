@@ -68,32 +68,16 @@ struct CallNode {
     COwnedCount adjustTicks;      // added to its self time, as two's complement
 };
 
-// A reader's copy of one node.
+// A reader's copy of one node, live or folded.
 struct CallNodeFigures {
     const void* record;     // the record's CRecordRef::Key
     std::uint32_t parent;   // index of the parent's copy; 0xFFFFFFFF for a root
     std::uint32_t depth;
+    bool recursive;         // a node of the same record encloses it
     std::uint64_t calls;
     std::int64_t totalTicks;
     std::int64_t selfTicks;
 };
-
-// A node of a reader's copy with its record named by an index of the
-// reader's.
-struct IndexedNode {
-    std::size_t record;
-    std::uint32_t parent;   // index into the copy; 0xFFFFFFFF for a root
-    std::uint32_t depth;
-    std::uint64_t calls;
-    std::int64_t totalTicks;
-    std::int64_t selfTicks;
-};
-
-// The tree with each record by its index in indexOf (by CRecordRef::Key); a
-// node of a record the reader did not copy (made after it counted them) is
-// left out, with the nodes under it.
-std::vector<IndexedNode> IndexedTree(const std::vector<CallNodeFigures>& tree,
-                                     const std::unordered_map<const void*, std::size_t>& indexOf);
 
 class CThreadCalls {
 public:

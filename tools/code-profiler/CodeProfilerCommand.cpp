@@ -11,11 +11,7 @@
 
 #include "profiler/output/FailureTeller.h"
 #include "profiler/output/LabelText.h"
-#include "profiler/output/OutputNames.h"
-#include "profiler/output/ReportPageFile.h"
-#include "profiler/output/SummaryFile.h"
-#include "profiler/output/SummaryRows.h"
-#include "profiler/output/TraceFile.h"
+#include "profiler/output/OutputList.h"
 #include "profiler/output/capture/CaptureReader.h"
 #include "profiler/output/compare/CompareInput.h"
 #include "profiler/output/compare/NormalQuantile.h"
@@ -179,15 +175,19 @@ private:
 
 // Every file the command would write, told before anything is written when
 // one would overwrite the capture or another of them.
-void CheckOutputs(const std::string& capture, const std::vector<NamedOutput>& outputs)
+void CheckOutputs(const std::string& capture, const std::vector<profiler::detail::WrittenFile>& files)
 {
+    std::vector<NamedOutput> outputs;
+    for (const profiler::detail::WrittenFile& file : files)
+        outputs.push_back({file.what.c_str(), file.path});
     const std::string clash = OutputClash(capture, outputs);
     if (!clash.empty())
         throw BadOutput{clash};
 }
 
 // summary, trace and report: one capture in, files out.
-int WriteFiles(const std::vector<std::string>& arguments, std::string& errors)
+int WriteFiles(const profiler::detail::OutputEntry& written, const std::vector<std::string>& arguments,
+               std::string& errors)
 {
     const std::string& command = arguments[0];
     std::string capture;
@@ -212,32 +212,9 @@ int WriteFiles(const std::vector<std::string>& arguments, std::string& errors)
         return kBadInput;
     }
     CErrorsTeller teller(errors);
-    if (command == "trace") {
-        const std::string trace = output.empty() ? profiler::detail::kTraceFileName : output;
-        CheckOutputs(capture, {{"trace", trace}});
-        profiler::detail::WriteTraceFile(run, teller, trace.c_str());
-    } else if (command == "report") {
-        const std::string page = output.empty() ? profiler::detail::kReportFileName : output;
-        CheckOutputs(capture, {{"report", page}});
-        const profiler::detail::SummaryTable table = profiler::detail::CollectSummary(run, true);
-        profiler::detail::WriteReportFile(run, table, teller, page.c_str());
-    } else {
-        std::string text = profiler::detail::kSummaryFileName;
-        std::string csv = profiler::detail::kSummaryCsvFileName;
-        if (!output.empty()) {
-            // The CSV beside the text: "x.txt" and "x.csv".
-            text = output;
-            csv = output;
-            const std::size_t dot = csv.find_last_of('.');
-            const std::size_t slash = csv.find_last_of("/\\");
-            if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-                csv.erase(dot);
-            csv += ".csv";
-        }
-        CheckOutputs(capture, {{"summary", text}, {"summary's CSV", csv}});
-        const profiler::detail::SummaryTable table = profiler::detail::CollectSummary(run, false);
-        profiler::detail::WriteSummaryFiles(run.Facts(), table, teller, text.c_str(), csv.c_str());
-    }
+    const char* path = output.empty() ? nullptr : output.c_str();
+    CheckOutputs(capture, profiler::detail::FilesWritten(written, path));
+    profiler::detail::WriteOutput(written, run, teller, path);
     return teller.told ? kBadInput : kNoneSlower;
 }
 
@@ -252,8 +229,9 @@ int RunCommand(const std::vector<std::string>& arguments, std::string& out, std:
         }
         if (arguments[0] == "compare")
             return Compare(arguments, out, errors);
-        if (arguments[0] == "summary" || arguments[0] == "trace" || arguments[0] == "report")
-            return WriteFiles(arguments, errors);
+        const std::size_t output = profiler::detail::OutputIndex(arguments[0]);
+        if (output < profiler::detail::kOutputCount && profiler::detail::kOutputs[output].fromCapture)
+            return WriteFiles(profiler::detail::kOutputs[output], arguments, errors);
         throw BadUsage{"unknown command " + Quoted(arguments[0])};
     } catch (const BadUsage& bad) {
         errors += "code-profiler: " + bad.what + "\n" + kUsage;

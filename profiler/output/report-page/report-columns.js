@@ -1,10 +1,11 @@
-/* The record table's columns. Their order and headings come from the data's
- * "columns" (the summary's own column table) when it has them; a page of
- * data without them uses the summary's order below. Each record field the
- * page can show is known here by how it compares and how it reads. */
+/* The record table's columns. Their order, headings and kinds come from the
+ * data's "columns" and "columnKinds" (the summary's own column table) when it
+ * has them, so that a column the summary gains shows here as it is; data
+ * without them (the keyed form, written by hand) uses the fields below. */
 
-// Record field: the column's key in the page, its heading, and its kind
-// ("ordinal" thread index, "label", "text", "count", "time", "share").
+// Record field of data that names no kinds: the column's key in the page,
+// its heading, and its kind ("ordinal" thread index, "label", "text",
+// "count", "time", "share").
 var RECORD_FIELDS = {
   thread: ['thread', 'Thread', 'ordinal'],
   'function': ['function', 'Function', 'label'],
@@ -36,9 +37,11 @@ function threadLabel(data, index) {
   return 'thread ' + index;
 }
 
-function makeColumn(data, field, heading, align) {
-  var known = RECORD_FIELDS[field];
-  var kind = known[2];
+// A column of the data's own kinds is keyed in the page as the field less
+// its "Seconds", as those of RECORD_FIELDS are.
+function makeColumn(data, field, heading, align, givenKind) {
+  var known = RECORD_FIELDS[field] || [field.replace(/Seconds$/, ''), field, givenKind];
+  var kind = givenKind || known[2];
   var column = {
     key: known[0], field: field, heading: heading || known[1], kind: kind,
     numeric: kind === 'count' || kind === 'time' || kind === 'share',
@@ -56,8 +59,9 @@ function makeColumn(data, field, heading, align) {
 
 function makeColumns(data) {
   if (Array.isArray(data.columns) && data.columns.length) {
-    return data.columns.filter(function (c) { return RECORD_FIELDS.hasOwnProperty(c.key); })
-      .map(function (c) { return makeColumn(data, c.key, c.heading, c.align); });
+    var kinds = data.columnKinds || {};
+    return data.columns.filter(function (c) { return kinds.hasOwnProperty(c.key) || RECORD_FIELDS.hasOwnProperty(c.key); })
+      .map(function (c) { return makeColumn(data, c.key, c.heading, c.align, kinds[c.key]); });
   }
   var hasSelf = data.records.some(function (r) { return r.selfSeconds !== undefined; });
   return SUMMARY_FIELDS.filter(function (field) { return hasSelf || !SELF_FIELDS[field]; })

@@ -15,6 +15,10 @@
  *   "columns": [ {"key": "thread", "heading": "Thread", "align": "left"}, ... ]
  *                                          optional: the summary's columns in its order,
  *                                          keyed by record field (report-columns.js)
+ *   "columnKinds": {"thread": "ordinal", "totalSeconds": "time", ...}
+ *                                          optional: how each column reads and orders
+ *                                          ("ordinal", "label", "text", "count", "time",
+ *                                          "share"), from the summary's column table
  *   "records": [
  *     { "thread": 0,                       index into threads
  *       "function": "...", "location": "...", "notes": "...",

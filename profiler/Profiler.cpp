@@ -1,37 +1,37 @@
-// The profiler's life: made on first use, Init, the console header, Shutdown,
-// and the copies of the records that tests and tools read.
+// The profiler's face: made on first use, Init, the pair of Start and Stop,
+// live reports handed on, Flush, Shutdown, the setters, and the copies of
+// the records that tests and tools read. It calls into timing, live and
+// output; none of them calls back.
 
 #include "profiler/Profiler.h"
+#include "profiler/ProfilerC.h"
 
 #include <windows.h>
 
 #include <cstdint>
 #include <new>
-#include <unordered_map>
 
-#include "profiler/LiveRun.h"
-#include "profiler/OutputMode.h"
+#include "profiler/live/LiveReport.h"
+#include "profiler/live/LiveRun.h"
+#include "profiler/output/OutputMode.h"
+#include "profiler/NoInline.h"
 #include "profiler/ProcessClaim.h"
+#include "profiler/RunCopies.h"
 #include "profiler/SystemError.h"
 #include "profiler/ThisModule.h"
 #include "profiler/clock/Counter.h"
 #include "profiler/live/LiveWriter.h"
 #include "profiler/output/FailureTeller.h"
 #include "profiler/output/LogFile.h"
+#include "profiler/output/OutputList.h"
 #include "profiler/output/OutputNames.h"
-#include "profiler/output/ReportPageFile.h"
-#include "profiler/output/SummaryFile.h"
-#include "profiler/output/SummaryRows.h"
-#include "profiler/output/TraceFile.h"
-#include "profiler/output/capture/CaptureFile.h"
+#include "profiler/timing/PairSlowPaths.h"
 #include "profiler/timing/Record.h"
-#include "profiler/timing/RecordWalk.h"
 #include "profiler/timing/Registry.h"
 #include "profiler/timing/SpillFile.h"
 #include "profiler/timing/ThreadName.h"
 
 using profiler::detail::CRecord;
-using profiler::detail::CRecordRef;
 using profiler::detail::CRegistry;
 using profiler::detail::CThreadTable;
 
@@ -41,55 +41,6 @@ namespace {
 constexpr const char* kConsoleTitle = "Code Pofiler Debug Console";
 constexpr const char* kConsoleRule =
     "-------------------------------------------------------------------------------";
-
-CProfiler::FUNCTION_PROFILE CopyOf(CRecordRef record, const profiler::detail::RecordFigures& figures,
-                                   const profiler::detail::SelfFigures& self)
-{
-    CProfiler::FUNCTION_PROFILE copy;
-    copy.function = record.Function();
-    copy.location = record.Location();
-    copy.notes = record.Notes();
-    copy.callCount = figures.callCount;
-    copy.sampleLimit = figures.sampleLimit;
-    copy.averaged = figures.averaged;
-    copy.totalTicks = figures.totalTicks;
-    copy.sampleCount = figures.sampleCount;
-    copy.minTicks = figures.minTicks;
-    copy.maxTicks = figures.maxTicks;
-    copy.ticks.reserve(static_cast<std::size_t>(figures.slots));
-    // What the store could not keep, as it counts them: the slots of open
-    // calls are neither kept nor dropped, whoever reads.
-    copy.droppedSamples =
-        record.ForEachSample(figures.slots, [&copy](std::uint64_t, std::int64_t ticks, std::int64_t, bool) {
-            copy.ticks.push_back(ticks);
-        });
-    copy.openCalls = figures.openCalls;
-    copy.coveredTicks = self.coveredTicks;
-    copy.selfTicks = self.selfTicks;
-    copy.accountedCalls = self.accountedCalls;
-    return copy;
-}
-
-// A thread's tree, naming records by their place among the copied profiles.
-std::vector<CProfiler::CALL_NODE> CallTreeOf(const std::vector<profiler::detail::CallNodeFigures>& nodes,
-                                             const std::vector<const void*>& copied)
-{
-    std::unordered_map<const void*, std::size_t> profileOf;
-    for (const void* record : copied)
-        profileOf.emplace(record, profileOf.size());
-    std::vector<CProfiler::CALL_NODE> tree;
-    for (const profiler::detail::IndexedNode& node : profiler::detail::IndexedTree(nodes, profileOf)) {
-        CProfiler::CALL_NODE copy;
-        copy.profile = node.record;
-        copy.parent = node.parent == 0xFFFFFFFFu ? SIZE_MAX : node.parent;
-        copy.depth = node.depth;
-        copy.calls = node.calls;
-        copy.totalTicks = node.totalTicks;
-        copy.selfTicks = node.selfTicks;
-        tree.push_back(copy);
-    }
-    return tree;
-}
 
 // Says once, in the debugger output and on the console when it is open,
 // that output was lost and why.
@@ -151,51 +102,6 @@ std::string LocalTimeNow()
     return std::string(text, static_cast<std::size_t>(length));
 }
 
-// The summary and the report show the same rows: gathered in one walk over
-// the samples for both, with the report's charts only when it is on.
-void WriteSummaryAndReport(const profiler::detail::CRun& run, bool summary, bool report,
-                           profiler::detail::CFailureTeller& teller)
-{
-    if (!summary && !report)
-        return;
-    profiler::detail::SummaryTable table;
-    try {
-        table = profiler::detail::CollectSummary(run, report);
-    } catch (const std::bad_alloc&) {
-        if (summary)
-            profiler::detail::TellOutOfMemory(teller, "the summary");
-        if (report)
-            profiler::detail::TellOutOfMemory(teller, "the report");
-        return;
-    }
-    if (summary)
-        profiler::detail::WriteSummaryFiles(run.Facts(), table, teller);
-    if (report)
-        profiler::detail::WriteReportFile(run, table, teller);
-}
-
-std::vector<CProfiler::FUNCTION_PROFILE> CopyOf(CThreadTable& table)
-{
-    // As the walk does: the lock for one record's figures at a time.
-    const bool byOwner = &table == CRegistry::ThisThreadIfAny();
-    std::vector<CProfiler::FUNCTION_PROFILE> copies;
-    const CThreadTable::CPin pin(table);
-    const profiler::detail::CThreadCalls::Reading reading = table.calls.Read(byOwner);
-    for (std::size_t at = 0;; ++at) {
-        CRecordRef record;
-        profiler::detail::RecordFigures figures;
-        {
-            std::lock_guard<std::mutex> hold(table.lock);
-            if (at >= table.Records().size())
-                break;
-            record = table.Records()[at];
-            figures = record.ReadFigures(byOwner);
-        }
-        copies.push_back(CopyOf(record, figures, table.calls.SelfOf(record, reading, byOwner)));
-    }
-    return copies;
-}
-
 }  // namespace
 
 CProfiler& CProfiler::GetInstance()
@@ -238,6 +144,144 @@ CProfiler::~CProfiler()
         registry.TakeBackThreadEnd();
         profiler::detail::EndProcessClaim();
     }
+}
+
+// The counter is read as the last step of a Start and the first of a Stop, so
+// that none of the profiler's own work (finding the record, growing its
+// blocks) falls inside the measured interval. What a pair does every time
+// stays in Start, Stop, StartAt and StopAt (and the C interface's
+// cprof_site_start, which shares StartAt's code); a thread's first call, a new
+// record and a site's first pass go out of line (timing/PairSlowPaths.h), so
+// that the pair's own code stays short.
+void CProfiler::Start(std::string_view function, std::string_view location, std::string_view notes,
+                      bool averaged, std::uint32_t sampleLimit)
+{
+    CThreadTable* table = CRegistry::ThisThreadIfAny();
+    CRecord* record = table != nullptr ? table->FindHinted(function, location) : nullptr;
+    if (record == nullptr) {
+        record = profiler::detail::FindOrAddSlowly(function, location, notes, averaged, sampleLimit);
+        if (record == nullptr)
+            return;
+        // The record's table is this thread's, made by the slow path where
+        // the thread had none.
+        table = &record->table;
+    }
+    std::int64_t* startTicks = table->calls.Open(*record, averaged);
+    if (startTicks == nullptr)
+        return;
+    *startTicks = profiler::detail::ReadCounter();
+}
+
+void CProfiler::Stop(std::string_view function, std::string_view location)
+{
+    const std::int64_t stopTicks = profiler::detail::ReadCounter();
+    CThreadTable* table = CRegistry::ThisThreadIfAny();
+    if (table == nullptr)
+        return;
+    CRecord* record = table->Find(function, location);
+    if (record == nullptr)
+        return;
+    FinishStop(*table, *record, stopTicks);
+}
+
+namespace {
+
+// A site's pass, for the scopes and the C interface's region pair alike: the
+// record it opened, or none.
+inline CRecord* OpenAtSite(profiler::detail::CallSite& site, std::string_view function, std::string_view location,
+                           std::string_view notes, bool averaged, std::uint32_t sampleLimit)
+{
+    // A site's number never changes once given; 0 (none yet) finds no record.
+    CThreadTable* table = CRegistry::ThisThreadIfAny();
+    CRecord* record = table != nullptr ? table->AtSite(site.number.load(std::memory_order_relaxed)) : nullptr;
+    // A site's labels may be computed: the record it found is checked.
+    if (record == nullptr || !record->NamedBy(function, location)) {
+        record = profiler::detail::FindForSiteSlowly(site.number, function, location, notes, averaged, sampleLimit);
+        if (record == nullptr)
+            return nullptr;
+        // The record's table is this thread's, made by the slow path where
+        // the thread had none.
+        table = &record->table;
+    }
+    std::int64_t* startTicks = table->calls.Open(*record, averaged);
+    if (startTicks == nullptr)
+        return nullptr;
+    *startTicks = profiler::detail::ReadCounter();
+    return record;
+}
+
+}  // namespace
+
+CProfiler::OpenRegion CProfiler::StartAt(profiler::detail::CallSite& site, std::string_view function,
+                                         std::string_view location, std::string_view notes, bool averaged,
+                                         std::uint32_t sampleLimit)
+{
+    return OpenRegion{OpenAtSite(site, function, location, notes, averaged, sampleLimit)};
+}
+
+// The C interface's pair opens here, beside StartAt, with no call between
+// (the rest of the interface is in ProfilerC.cpp). The C program's static
+// site is a CallSite: a lone 32-bit word, its own atomic, zero before its
+// first use. The macros give a null label the length 0, an empty text as it
+// stands.
+static_assert(sizeof(cprof_site) == sizeof(profiler::detail::CallSite), "cprof_site holds a CallSite");
+static_assert(alignof(cprof_site) == alignof(profiler::detail::CallSite), "cprof_site holds a CallSite");
+static_assert(std::atomic<std::uint32_t>::is_always_lock_free, "a CallSite is a plain word");
+static_assert(sizeof(unsigned) == sizeof(std::uint32_t), "a sample limit is 32-bit");
+extern "C" cprof_region cprof_site_start(cprof_site* site, const char* function, size_t function_length,
+                                         const char* location, size_t location_length, const char* notes,
+                                         size_t notes_length, int averaged, unsigned sample_limit)
+{
+    CRecord* record = OpenAtSite(*reinterpret_cast<profiler::detail::CallSite*>(site),
+                                 std::string_view(function, function_length),
+                                 std::string_view(location, location_length), std::string_view(notes, notes_length),
+                                 averaged != 0, sample_limit);
+    return cprof_region{reinterpret_cast<cprof_record*>(record)};
+}
+
+void CProfiler::StopAt(OpenRegion region)
+{
+    const std::int64_t stopTicks = profiler::detail::ReadCounter();
+    if (region.record == nullptr)
+        return;
+    CThreadTable& table = region.record->table;
+    if (&table != CRegistry::ThisThreadIfAny()) {
+        profiler::detail::TellStoppedElsewhere(*region.record);
+        return;
+    }
+    FinishStop(table, *region.record, stopTicks);
+}
+
+// Timing closes the call and says whether it has a report; live makes it.
+void CProfiler::FinishStop(CThreadTable& table, CRecord& record, std::int64_t stopTicks)
+{
+    CRecord::Closed closed;
+    if (!table.calls.Close(record, stopTicks, closed))
+        return;
+    if (initialised.load(std::memory_order_relaxed) &&
+        profiler::detail::ReportsLive(outputMode.load(std::memory_order_relaxed)))
+        ReportProfile(record, closed.callNumber, closed.ticks);
+}
+
+// Out of line, as it was in a source of its own: a Stop with no report to
+// make keeps its short code.
+PROFILER_NOINLINE void CProfiler::ReportProfile(const CRecord& record, std::uint64_t callNumber, std::int64_t ticks)
+{
+    const profiler::detail::LiveTarget target =
+        profiler::detail::LiveTargetOf(outputMode.load(std::memory_order_relaxed));
+    if (target == profiler::detail::LiveTarget::none)
+        return;
+    profiler::detail::ReportLive(record, callNumber, ticks, target, console, frequency);
+}
+
+double CProfiler::TicksToSeconds(std::int64_t ticks) const
+{
+    return static_cast<double>(ticks) / static_cast<double>(frequency.load(std::memory_order_relaxed));
+}
+
+void CProfiler::Flush()
+{
+    profiler::detail::FlushLiveReports();
 }
 
 void CProfiler::Init(std::string buildInformation, std::int32_t mode)
@@ -348,12 +392,7 @@ bool CProfiler::Shutdown()
         bool whole = true;
         if (profiler::detail::WritesLog(mode))
             whole = profiler::detail::WriteLogFile(run, teller);
-        WriteSummaryAndReport(run, summaryOn.load(std::memory_order_relaxed), reportOn.load(std::memory_order_relaxed),
-                              teller);
-        if (traceOn.load(std::memory_order_relaxed))
-            profiler::detail::WriteTraceFile(run, teller);
-        if (captureOn.load(std::memory_order_relaxed))
-            profiler::detail::WriteCaptureFile(run, teller);
+        profiler::detail::WriteOutputs(run, outputsOn.load(std::memory_order_relaxed), teller);
         if (profiler::detail::UsesConsole(mode))
             CloseConsole();
         return whole;
@@ -364,30 +403,34 @@ bool CProfiler::Shutdown()
 
 void CProfiler::WriteSummary(bool on)
 {
-    summaryOn.store(on, std::memory_order_relaxed);
+    TurnOutput("summary", on);
 }
 
 void CProfiler::WriteTrace(bool on)
 {
-    traceOn.store(on, std::memory_order_relaxed);
-    KeepStarts();
+    TurnOutput("trace", on);
 }
 
 void CProfiler::WriteReport(bool on)
 {
-    reportOn.store(on, std::memory_order_relaxed);
-    KeepStarts();
+    TurnOutput("report", on);
 }
 
 void CProfiler::WriteCapture(bool on)
 {
-    captureOn.store(on, std::memory_order_relaxed);
+    TurnOutput("capture", on);
 }
 
-void CProfiler::KeepStarts()
+// Per-call records keep each call's start while any output on needs them.
+void CProfiler::TurnOutput(std::string_view name, bool on)
 {
-    profiler::detail::KeepStartTicks(traceOn.load(std::memory_order_relaxed) ||
-                                     reportOn.load(std::memory_order_relaxed));
+    const std::uint32_t bit = std::uint32_t{1} << profiler::detail::OutputIndex(name);
+    const std::uint32_t now = on ? outputsOn.fetch_or(bit, std::memory_order_relaxed) | bit
+                                 : outputsOn.fetch_and(~bit, std::memory_order_relaxed) & ~bit;
+    bool keepStarts = false;
+    for (std::size_t i = 0; i < profiler::detail::kOutputCount; ++i)
+        keepStarts = keepStarts || ((now >> i & 1u) != 0 && profiler::detail::kOutputs[i].keepsStarts);
+    profiler::detail::KeepStartTicks(keepStarts);
 }
 
 void CProfiler::NameThread(std::string_view name)
@@ -412,47 +455,16 @@ std::size_t CProfiler::MemoryBudget() const
 
 std::vector<CProfiler::FUNCTION_PROFILE> CProfiler::Profiles() const
 {
-    CThreadTable* table = CRegistry::Get().initTable.load(std::memory_order_relaxed);
+    const CThreadTable* table = CRegistry::Get().initTable.load(std::memory_order_relaxed);
     if (table == nullptr)
         table = CRegistry::ThisThreadIfAny();
-    return table != nullptr ? CopyOf(*table) : std::vector<FUNCTION_PROFILE>{};
+    if (table == nullptr)
+        return {};
+    std::vector<THREAD_PROFILES> threads = profiler::detail::CopiesOf(profiler::detail::CLiveRun({}, table));
+    return threads.empty() ? std::vector<FUNCTION_PROFILE>{} : std::move(threads.front().profiles);
 }
 
 std::vector<CProfiler::THREAD_PROFILES> CProfiler::ThreadProfiles() const
 {
-    // The walk every output file takes, copying as it goes.
-    struct CCopyVisitor {
-        std::vector<THREAD_PROFILES> threads;
-        profiler::detail::CThreadCalls::Reading reading;
-        std::vector<const void*> copied;   // the thread's records, as copied
-        bool Done() const { return false; }
-        void Thread(const profiler::detail::ThreadInWalk& walked)
-        {
-            KeepTree();
-            THREAD_PROFILES thread;
-            thread.threadId = walked.table.threadId;
-            thread.name = walked.title;
-            thread.initThread = walked.initThread;
-            thread.cutAtDepth = walked.table.calls.CutAtDepth();
-            reading = walked.table.calls.Read(walked.byOwner);
-            copied.clear();
-            threads.push_back(std::move(thread));
-        }
-        void Record(const profiler::detail::ThreadInWalk& walked, CRecordRef record,
-                    const profiler::detail::RecordFigures& figures)
-        {
-            copied.push_back(record.Key());
-            threads.back().profiles.push_back(
-                CopyOf(record, figures, walked.table.calls.SelfOf(record, reading, walked.byOwner)));
-        }
-        // The last thread's tree, once its records are copied.
-        void KeepTree()
-        {
-            if (!threads.empty())
-                threads.back().callTree = CallTreeOf(reading.tree, copied);
-        }
-    } visitor;
-    profiler::detail::WalkRecords(visitor);
-    visitor.KeepTree();
-    return std::move(visitor.threads);
+    return profiler::detail::CopiesOf(profiler::detail::CLiveRun({}));
 }

@@ -1,5 +1,5 @@
-#ifndef PROFILER_LIVE_RUN_H
-#define PROFILER_LIVE_RUN_H
+#ifndef PROFILER_LIVE_LIVE_RUN_H
+#define PROFILER_LIVE_LIVE_RUN_H
 
 // Internal to the profiler: the run as the writers read it (output/RunModel.h),
 // over the live thread tables. Each walk reads every table with its lock held,
@@ -9,9 +9,15 @@
 
 namespace profiler::detail {
 
+class CThreadTable;
+
 class CLiveRun final : public CRun {
 public:
-    explicit CLiveRun(RunFacts facts) : facts(std::move(facts)) {}
+    // The run of every thread, or of onlyTable's thread alone.
+    explicit CLiveRun(RunFacts facts, const CThreadTable* onlyTable = nullptr)
+        : facts(std::move(facts)), onlyTable(onlyTable)
+    {
+    }
 
     const RunFacts& Facts() const override { return facts; }
     void Walk(CRunVisitor& visitor) const override;
@@ -20,6 +26,7 @@ public:
 
 private:
     RunFacts facts;
+    const CThreadTable* onlyTable;
     mutable bool treesRead = false;
     mutable std::vector<CallTree> trees;
 };

@@ -1,5 +1,5 @@
-#ifndef PROFILER_OUTPUT_MODE_H
-#define PROFILER_OUTPUT_MODE_H
+#ifndef PROFILER_OUTPUT_OUTPUT_MODE_H
+#define PROFILER_OUTPUT_OUTPUT_MODE_H
 
 // Internal to the profiler: what each output mode turns on. Modes are
 // compared exactly, so an unknown value turns everything off.
@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "profiler/Profiler.h"
-#include "profiler/live/ReportPieces.h"
 
 namespace profiler::detail {
 
@@ -25,12 +24,6 @@ inline bool UsesDebugger(std::int32_t mode)
 inline bool ReportsLive(std::int32_t mode)
 {
     return UsesConsole(mode) || UsesDebugger(mode);
-}
-
-// Where the mode's live reports go.
-inline LiveTarget LiveTargetOf(std::int32_t mode)
-{
-    return UsesConsole(mode) ? LiveTarget::console : UsesDebugger(mode) ? LiveTarget::debugger : LiveTarget::none;
 }
 
 inline bool WritesLog(std::int32_t mode)

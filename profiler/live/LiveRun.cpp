@@ -1,4 +1,4 @@
-#include "profiler/LiveRun.h"
+#include "profiler/live/LiveRun.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -91,12 +91,18 @@ RecordFacts FactsOf(std::size_t thread, CRecordRef record, const RecordFigures& 
 // the thread's reading held let go first.
 class CWalkAdapter {
 public:
-    CWalkAdapter(CRunVisitor* visitor, std::vector<CallTree>& trees) : visitor(visitor), trees(trees) {}
+    CWalkAdapter(CRunVisitor* visitor, std::vector<CallTree>& trees, const CThreadTable* onlyTable)
+        : visitor(visitor), trees(trees), onlyTable(onlyTable)
+    {
+    }
 
     bool Done() const { return visitor != nullptr && visitor->Done(); }
     void Thread(const ThreadInWalk& walked)
     {
         KeepTree();
+        skipping = onlyTable != nullptr && &walked.table != onlyTable;
+        if (skipping)
+            return;
         thread.id = walked.table.threadId;
         thread.name = walked.table.Name();
         thread.title = walked.title;
@@ -109,6 +115,8 @@ public:
     }
     void Record(const ThreadInWalk& walked, CRecordRef record, const RecordFigures& figures)
     {
+        if (skipping)
+            return;
         indexOf.emplace_back(record.Key(), recordsSoFar++);
         if (visitor == nullptr)
             return;
@@ -160,6 +168,8 @@ public:
 private:
     CRunVisitor* visitor;
     std::vector<CallTree>& trees;
+    const CThreadTable* onlyTable;
+    bool skipping = false;   // a thread other than onlyTable's
     std::size_t recordsSoFar = 0;
     ThreadFacts thread;
     std::size_t threadIndex = 0;
@@ -178,7 +188,7 @@ void CLiveRun::Walk(CRunVisitor& visitor) const
     std::vector<CallTree>().swap(trees);
     treesRead = false;
     std::vector<CallTree> read;
-    CWalkAdapter adapter(&visitor, read);
+    CWalkAdapter adapter(&visitor, read, onlyTable);
     WalkRecords(adapter);
     adapter.KeepTree();
     if (!visitor.Done()) {
@@ -190,7 +200,7 @@ void CLiveRun::Walk(CRunVisitor& visitor) const
 const std::vector<CallTree>& CLiveRun::CallTrees() const
 {
     if (!treesRead) {
-        CWalkAdapter adapter(nullptr, trees);
+        CWalkAdapter adapter(nullptr, trees, onlyTable);
         WalkRecords(adapter);
         adapter.KeepTree();
         treesRead = true;

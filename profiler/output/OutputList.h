@@ -1,0 +1,64 @@
+#ifndef PROFILER_OUTPUT_OUTPUT_LIST_H
+#define PROFILER_OUTPUT_OUTPUT_LIST_H
+
+// Internal to the profiler: the files a run is written to beside the log
+// once turned on, in the order they are written. Shutdown and the
+// code-profiler command both walk this one list: a new output is one entry
+// of it and its writer.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "profiler/output/FailureTeller.h"
+#include "profiler/output/RunModel.h"
+#include "profiler/output/SummaryRows.h"
+
+namespace profiler::detail {
+
+// What an output needs of the summary's rows, gathered once for all of them.
+enum class SummaryNeed { none, rows, rowsWithCharts };
+
+struct OutputEntry {
+    const char* name;      // as the command and the profiler's setters name it
+    const char* file;      // its file in the working folder (the summary's CSV goes beside it)
+    const char* subject;   // what a failure tells of: "the summary"
+    bool keepsStarts;      // while it is on, per-call records keep each call's start
+    bool fromCapture;      // the command makes it from a capture
+    bool csvBeside;        // a CSV of the same name goes beside its file
+    SummaryNeed summary;
+    // Writes the run to path; the rows are empty where summary is none.
+    void (*write)(const CRun& run, const SummaryTable& rows, CFailureTeller& teller, const char* path);
+};
+
+extern const OutputEntry kOutputs[];
+extern const std::size_t kOutputCount;
+
+// The index of the output of that name in kOutputs, or kOutputCount.
+std::size_t OutputIndex(std::string_view name);
+
+// Each output whose bit is set in on (bit i for kOutputs[i]), to its file,
+// in the list's order; the summary's rows are gathered once, and where there
+// is no memory for them each output that needs them is told and left out.
+void WriteOutputs(const CRun& run, std::uint32_t on, CFailureTeller& teller);
+
+// A file an output writes: what a message calls it, and its path.
+struct WrittenFile {
+    std::string what;   // "summary", "summary's CSV"
+    std::string path;
+};
+
+// The CSV beside a file: "x.txt" and "x.csv".
+std::string CsvBeside(const std::string& path);
+
+// Every file the output writes to path (its own file where null).
+std::vector<WrittenFile> FilesWritten(const OutputEntry& output, const char* path);
+
+// One output, to path (its own file where null).
+void WriteOutput(const OutputEntry& output, const CRun& run, CFailureTeller& teller, const char* path);
+
+}  // namespace profiler::detail
+
+#endif
