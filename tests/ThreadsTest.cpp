@@ -250,6 +250,19 @@ TEST_F(Threads, CopiesTakenWhileAThreadTimesReadItsCallTreeWhole)
             ++pairs;
         }
     });
+    // Stopped and joined on every way out, so that a failed check is told,
+    // not lost to std::terminate with the worker still running.
+    struct StopWorker {
+        std::atomic<bool>& stop;
+        std::thread& worker;
+        void Now()
+        {
+            stop = true;
+            if (worker.joinable())
+                worker.join();
+        }
+        ~StopWorker() { Now(); }
+    } stopWorker{stop, worker};
     while (pairs < 10)
         Sleep(1);
     std::uint64_t outerBefore = 0;
@@ -281,8 +294,7 @@ TEST_F(Threads, CopiesTakenWhileAThreadTimesReadItsCallTreeWhole)
             EXPECT_EQ(thread.profiles[inner.profile].coveredTicks, inner.totalTicks);
         }
     }
-    stop = true;
-    worker.join();
+    stopWorker.Now();
     EXPECT_EQ(seen, 300);
     profiler.Shutdown();
 }
