@@ -76,8 +76,13 @@ void AppendRecord(std::string& out, const SummaryTable& table, const SummaryRow&
     values.Unsigned(row.openCalls);
     values.Signed(row.totalTicks);
     values.Exact(row.share);
-    values.Signed(row.selfTicks);
-    values.Exact(row.selfShare);
+    if (row.hasSelf) {
+        values.Signed(row.selfTicks);
+        values.Exact(row.selfShare);
+    } else {
+        values.Null();
+        values.Null();
+    }
     values.Exact(row.meanTicks);
     values.Signed(row.minTicks);
     if (row.hasPercentiles) {

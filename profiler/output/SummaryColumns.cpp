@@ -79,6 +79,27 @@ void PercentileFields(const Facts& facts, const Row& row, std::int64_t ticks, Fi
     }
 }
 
+// Self time, or "-" where it is not known for the row's calls alone.
+std::string SelfText(const Facts& facts, const Row& row)
+{
+    return row.hasSelf ? Duration(facts, static_cast<double>(row.selfTicks)) : "-";
+}
+
+std::string SelfShareText(const Row& row)
+{
+    return row.hasSelf ? ShareText(row.selfShare) : "-";
+}
+
+void SelfFields(const Facts& facts, const Row& row, Fields& fields)
+{
+    if (row.hasSelf) {
+        TicksAndSeconds(facts, row.selfTicks, fields);
+    } else {
+        fields.emplace_back();
+        fields.emplace_back();
+    }
+}
+
 std::string ThreadTitle(const Facts& facts, const Row& row)
 {
     return CodePageToUtf8(facts.table.threads[row.thread].title);
@@ -113,11 +134,11 @@ const SummaryColumn kSummaryColumns[] = {
      [](const Facts&, const Row& r) { return ShareText(r.share); },
      [](const Facts&, const Row& r, Fields& out) { out.push_back(Fixed(r.share, 6)); }},
     {"selfSeconds", "Self", true, {"self ticks", "self seconds"},
-     [](const Facts& f, const Row& r) { return Duration(f, static_cast<double>(r.selfTicks)); },
-     [](const Facts& f, const Row& r, Fields& out) { TicksAndSeconds(f, r.selfTicks, out); }},
+     [](const Facts& f, const Row& r) { return SelfText(f, r); },
+     [](const Facts& f, const Row& r, Fields& out) { SelfFields(f, r, out); }},
     {"selfShare", "Self share", true, {"self share", nullptr},
-     [](const Facts&, const Row& r) { return ShareText(r.selfShare); },
-     [](const Facts&, const Row& r, Fields& out) { out.push_back(Fixed(r.selfShare, 6)); }},
+     [](const Facts&, const Row& r) { return SelfShareText(r); },
+     [](const Facts&, const Row& r, Fields& out) { out.push_back(r.hasSelf ? Fixed(r.selfShare, 6) : std::string()); }},
     {"meanSeconds", "Mean", true, {"mean ticks", "mean seconds"},
      [](const Facts& f, const Row& r) { return Duration(f, r.meanTicks); },
      [](const Facts& f, const Row& r, Fields& out) { out.push_back(Fixed(r.meanTicks, 3)); out.push_back(Seconds(f, r.meanTicks)); }},

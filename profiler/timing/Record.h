@@ -86,11 +86,13 @@ public:
         if (averagedStart) {
             if (store.Size() == 0)
                 store.AppendHolding(tableLock, 0, 0);
+            // A per-call record that an averaged Start reaches changes kind.
+            if (!own.averaged)
+                TurnAveraged();
             // Counting stops one past the window, so the report fires only
             // once; in 64 bits, so that no limit wraps.
             if (own.callCount < static_cast<std::uint64_t>(own.sampleLimit) + 1)
                 ++own.callCount;
-            own.averaged = true;
         } else if (own.averaged) {
             // An averaged record keeps slot 0; the slot counts as written.
             store.AppendHolding(tableLock, 0, 0);
@@ -170,6 +172,28 @@ private:
         return !figures.own.averaged || number <= figures.own.sampleLimit;
     }
 
+    // Owner: the record timed per call becomes averaged, its window of 1
+    // (the sample limit a per-call record has): its first call is the
+    // window's, the later ones are past it. Told once in the debugger output.
+    void TurnAveraged();
+
+    // Owner: whether the window's last call (number sampleLimit) has closed:
+    // the closed calls of the window are the samples added and that one.
+    bool WindowFilled() const
+    {
+        const RecordFigures& own = figures.own;
+        const std::uint64_t window = own.callCount < own.sampleLimit ? own.callCount : own.sampleLimit;
+        return window - own.openCalls > own.sampleCount;
+    }
+
+    // Slot 0 as an averaged record's last sample added: 0 where no call wrote
+    // it (a per-call call still open when the record turned averaged).
+    std::int64_t LastAdded() const
+    {
+        const std::int64_t first = store.First();
+        return first == kOpenCallTicks ? 0 : first;
+    }
+
     bool CloseAveraged(std::uint64_t number, std::int64_t startTicks, std::int64_t elapsed, Closed& closed)
     {
         RecordFigures& own = figures.own;
@@ -178,11 +202,13 @@ private:
         bool report = false;
         if (number < own.sampleLimit) {
             AddAveragedSample(elapsed);
-            Mark(startTicks, elapsed);
+            // The call that filled the window stays the mark once it closed.
+            if (!WindowFilled())
+                Mark(startTicks, elapsed);
         } else if (number == own.sampleLimit) {
             report = true;
             closed.callNumber = own.callCount;
-            closed.ticks = store.First();
+            closed.ticks = LastAdded();
             Mark(startTicks, elapsed);
         }
         own.slots = store.Size();

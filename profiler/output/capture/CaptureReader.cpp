@@ -155,7 +155,8 @@ void ReadRecord(CDecoder& in, CCapturedRun& run)
     facts.coveredTicks = in.Signed();
     facts.selfTicks = in.Signed();
     facts.accountedCalls = in.Unsigned();
-    if (facts.slots > facts.callCount)
+    // An averaged record keeps one slot, whatever it counted.
+    if (!facts.averaged && facts.slots > facts.callCount)
         throw Fault{"is damaged: a record keeps more calls than it counted"};
     run.records.push_back(std::move(record));
 }
