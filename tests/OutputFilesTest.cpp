@@ -86,8 +86,10 @@ TEST_F(OutputFiles, TheSummaryListsEveryRecordCostliestFirstInUnitsThatReadWell)
         "Thread Function Location Kind Calls Samples Total Share Self Self share Mean Min Median 95th Max",
         main + " Caf\xC3\xA9 Menu, \"main\" per-call 1 1 100 ms 10.00 % 100 ms 10.00 % 100 ms 100 ms 100 ms 100 ms"
                " 100 ms",
-        // An averaged record covers every call, its window's mean beside it.
-        main + " Inner Loop() averaged 3 2 86.0 ms 8.60 % 86.0 ms 8.60 % 8.50 ms 7.00 ms - - 10.0 ms",
+        // An averaged row is of the calls its window counted, the third
+        // (69 ms, the one that filled it) too, though the log's average of
+        // the two samples leaves it out.
+        main + " Inner Loop() averaged 3 2 86.0 ms 8.60 % 86.0 ms 8.60 % 28.7 ms 7.00 ms - - 69.0 ms",
         main + " Load Level() per-call 3 3 23.0 ms 2.30 % 23.0 ms 2.30 % 7.67 ms 5.00 ms 7.00 ms 11.0 ms 11.0 ms",
     };
     ASSERT_EQ(lines.size(), expected.size()) << bytes;
@@ -166,8 +168,8 @@ TEST_F(OutputFiles, TheCsvHoldsRawTicksAndSecondsQuotedAsRfc4180Says)
                   thread + ",Caf\xC3\xA9,\"Menu, \"\"main\"\"\",per-call,1,1,100,0.10000000,0.100000,100,"
                            "0.10000000,0.100000,100.000,0.10000000,100,0.10000000,100,0.10000000,100,0.10000000,100,"
                            "0.10000000,exact\r\n" +
-                  thread + ",Inner,Loop(),averaged,3,2,86,0.08600000,0.086000,86,0.08600000,0.086000,8.500,"
-                           "0.00850000,7,0.00700000,,,,,10,0.01000000,\r\n" +
+                  thread + ",Inner,Loop(),averaged,3,2,86,0.08600000,0.086000,86,0.08600000,0.086000,28.667,"
+                           "0.02866667,7,0.00700000,,,,,69,0.06900000,\r\n" +
                   thread + ",Load,Level(),per-call,3,3,23,0.02300000,0.023000,23,0.02300000,0.023000,7.667,"
                            "0.00766667,5,0.00500000,7,0.00700000,11,0.01100000,11,0.01100000,exact\r\n");
 }
