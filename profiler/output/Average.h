@@ -18,7 +18,8 @@ std::int64_t AverageTicks(const Figures& figures)
     return figures.totalTicks / static_cast<std::int64_t>(figures.sampleCount);
 }
 
-// Calls counted in the window: counting runs one past the limit.
+// The window's closed calls, the count every output shows: counting runs
+// one past the limit, and a copy taken with calls open has them out already.
 template <typename Figures>
 std::uint64_t WindowCalls(const Figures& figures)
 {

@@ -32,7 +32,10 @@ struct ThreadFacts {
     bool initThread = false;        // its records come first, under no heading
 };
 
-// One record's figures, as of the latest Stop the reader saw.
+// One record's figures, as of the latest Stop the reader saw. Its count
+// is of closed calls: an averaged record's window holds WindowCalls of them
+// (Average.h), the samples added and, once it closed, the call that filled
+// the window, whose ticks are the mark.
 struct RecordFacts {
     std::size_t thread = 0;         // index among the run's threads
     std::string function;           // labels in the system's code page
