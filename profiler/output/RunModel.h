@@ -51,8 +51,8 @@ struct RecordFacts {
     std::int64_t minTicks = 0;      // of the averaged samples
     std::int64_t maxTicks = 0;
     double sumSquares = 0;          // of the averaged samples, for their variance
-    // Averaged: the start and ticks of the call that filled the window, or
-    // of the last one added while it is open; markTicks is -1 with none.
+    // Averaged: the start and ticks of the call that filled the window once
+    // it closed, else of the last one added; markTicks is -1 with none.
     std::int64_t markStart = 0;
     std::int64_t markTicks = -1;
     std::uint64_t openCalls = 0;       // calls still open when the copy was taken, in no figure

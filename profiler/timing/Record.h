@@ -41,8 +41,8 @@ struct alignas(8) RecordFigures {
     std::uint64_t sampleCount = 0;
     std::int64_t minTicks = 0;
     std::int64_t maxTicks = 0;
-    // Averaged: the start and ticks of the call that filled the window, or
-    // of the last one added while it is open; markTicks is -1 with none.
+    // Averaged: the start and ticks of the call that filled the window once
+    // it closed, else of the last one added; markTicks is -1 with none.
     std::int64_t markStart = 0;
     std::int64_t markTicks = -1;
     // Of the averaged samples, for their variance: a double, as 4 billion
