@@ -61,8 +61,10 @@ void CRecord::TurnAveraged()
     // A first call closed per call is the one that filled the window.
     std::int64_t ticks = 0;
     std::int64_t start = 0;
-    if (own.openCalls == 0 && store.FirstWithStart(ticks, start))
+    if (own.openCalls == 0 && store.FirstWithStart(ticks, start)) {
+        own.windowFilled = true;
         Mark(start, ticks);
+    }
     TellTurnedAveraged(*this);
 }
 

@@ -29,6 +29,9 @@ class CThreadTable;
 // as one consistent set.
 struct alignas(8) RecordFigures {
     bool averaged = false;
+    // Averaged: the window's last call (number sampleLimit) has closed; in
+    // the word of openCalls, published with it.
+    bool windowFilled = false;
     // Calls opened and not yet closed that the count holds (an averaged
     // record's beyond its window are in no count). Read, callCount is of the
     // closed calls alone, and the slots of open calls are skipped.
@@ -177,15 +180,6 @@ private:
     // window's, the later ones are past it. Told once in the debugger output.
     void TurnAveraged();
 
-    // Owner: whether the window's last call (number sampleLimit) has closed:
-    // the closed calls of the window are the samples added and that one.
-    bool WindowFilled() const
-    {
-        const RecordFigures& own = figures.own;
-        const std::uint64_t window = own.callCount < own.sampleLimit ? own.callCount : own.sampleLimit;
-        return window - own.openCalls > own.sampleCount;
-    }
-
     // Slot 0 as an averaged record's last sample added: 0 where no call wrote
     // it (a per-call call still open when the record turned averaged).
     std::int64_t LastAdded() const
@@ -203,9 +197,10 @@ private:
         if (number < own.sampleLimit) {
             AddAveragedSample(elapsed);
             // The call that filled the window stays the mark once it closed.
-            if (!WindowFilled())
+            if (!own.windowFilled)
                 Mark(startTicks, elapsed);
         } else if (number == own.sampleLimit) {
+            own.windowFilled = true;
             report = true;
             closed.callNumber = own.callCount;
             closed.ticks = LastAdded();
