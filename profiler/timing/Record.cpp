@@ -58,13 +58,13 @@ void CRecord::TurnAveraged()
         return;   // no call yet: nothing was timed per call
     // Of the calls open, only a first call is in the window now.
     own.openCalls = table.calls.OldestOpenNumber(*this) == 1 ? 1 : 0;
-    // A first call closed per call is the one that filled the window.
+    // A first call closed per call is the one that filled the window, its
+    // ticks the mark where they are at hand.
+    own.windowFilled = own.openCalls == 0;
     std::int64_t ticks = 0;
     std::int64_t start = 0;
-    if (own.openCalls == 0 && store.FirstWithStart(ticks, start)) {
-        own.windowFilled = true;
+    if (own.windowFilled && store.FirstWithStart(ticks, start))
         Mark(start, ticks);
-    }
     TellTurnedAveraged(*this);
 }
 
