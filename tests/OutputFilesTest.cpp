@@ -198,6 +198,34 @@ TEST_F(OutputFiles, TheSummaryHasARowForEachRecordOfEveryThread)
     EXPECT_EQ(Collapsed(lines[7]).find("Main Run() per-call"), Collapsed(lines[7]).find(' ') + 1);
 }
 
+// Nested calls of a window of 3: the third closes first and fills it, the
+// two it was nested in close after, past none of it. The event stays the
+// call that filled the window, and says so.
+TEST_F(OutputFiles, ANestedWindowsTraceEventIsTheCallThatFilledIt)
+{
+    CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_LOG, 1000, "Trace");
+    profiler.WriteTrace(true);
+    scripted_counter::Queue({100, 110, 120, 125, 140, 160});
+    for (int call = 0; call < 3; ++call)
+        profiler.Start("Window", "Loop()", "", true, 3);
+    for (int call = 0; call < 3; ++call)
+        profiler.Stop("Window", "Loop()");
+    ASSERT_TRUE(profiler.Shutdown());
+
+    const json trace = json::parse(ReadFileBytes(kTraceName));
+    json averaged;
+    for (const json& event : trace.at("traceEvents")) {
+        if (event.at("ph") == "X" && event.at("cat") == "averaged")
+            averaged = event;
+    }
+    ASSERT_TRUE(averaged.is_object());
+    EXPECT_EQ(averaged.at("ts"), 120000.0);
+    EXPECT_EQ(averaged.at("dur"), 5000.0);
+    EXPECT_EQ(averaged.at("args").at("calls"), 3);
+    EXPECT_EQ(averaged.at("args").at("samples"), 2);
+    EXPECT_EQ(averaged.at("args").at("dur is"), "the call that filled the window");
+}
+
 TEST_F(OutputFiles, TheTraceHasAnEventForEveryCallThatTimelineViewersNest)
 {
     CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_LOG, 1000, "Trace \"Test\"");
