@@ -1,7 +1,7 @@
 // Run under a debugger by CountingOracleTest: times the steps of one case of
 // the counting model (its index the argument) at scripted readings, with
-// live reports to the debugger output, then writes the log and the summary
-// in the working folder. Exits with 0 when Shutdown wrote them whole.
+// live reports to the debugger output, then writes the log, the summary and
+// the capture in the working folder. Exits with 0 when Shutdown wrote them whole.
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +20,7 @@ int main(int argc, char** argv)
     const counting_model::Case& c = cases[index];
     CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_DEBUGGER, counting_model::kFrequency, "Counting");
     profiler.WriteSummary(true);
+    profiler.WriteCapture(true);
     std::size_t done = 0;
     for (const counting_model::Step& step : c.steps) {
         const std::string function = counting_model::FunctionOf(step.record);

@@ -4,7 +4,7 @@
 // 0, 1, 2, 3, 5 and the largest, nested and overlapping, with calls open at
 // Shutdown), the live reports in the debugger output, the one text telling
 // a change of kind, the log's bytes and the summary's cells (CSV and text)
-// are the model's.
+// are the model's, and the capture reads back to the same summary.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include "support/CountingModel.h"
 #include "support/DebugCapture.h"
 #include "support/TestFiles.h"
+#include "tools/code-profiler/CodeProfilerCommand.h"
 
 namespace {
 
@@ -135,6 +136,14 @@ void ExpectCase(std::size_t index)
         ASSERT_NE(calls, textCalls.end());
         ExpectRow(counting_model::RowOf(model.records[made]), row->second, calls->second);
     }
+
+    // The capture reads back to the same summary, open calls and all.
+    std::string out, errors;
+    EXPECT_EQ(code_profiler::RunCommand({"summary", "Code Profiler Capture.cpcap", "-o", "again.txt"}, out, errors),
+              0)
+        << errors;
+    EXPECT_EQ(ReadFileBytes("again.txt"), ReadFileBytes("Code Profiler Summary.txt"));
+    EXPECT_EQ(ReadFileBytes("again.csv"), ReadFileBytes("Code Profiler Summary.csv"));
 }
 
 constexpr std::size_t kFixedCases = 6;
