@@ -86,8 +86,10 @@ TEST_F(OutputFiles, TheSummaryListsEveryRecordCostliestFirstInUnitsThatReadWell)
         "Thread Function Location Kind Calls Samples Total Share Self Self share Mean Min Median 95th Max",
         main + " Caf\xC3\xA9 Menu, \"main\" per-call 1 1 100 ms 10.00 % 100 ms 10.00 % 100 ms 100 ms 100 ms 100 ms"
                " 100 ms",
-        // An averaged record covers every call, its window's mean beside it.
-        main + " Inner Loop() averaged 3 2 86.0 ms 8.60 % 86.0 ms 8.60 % 8.50 ms 7.00 ms - - 10.0 ms",
+        // An averaged row is of the calls its window counted, the third
+        // (69 ms, the one that filled it) too, though the log's average of
+        // the two samples leaves it out.
+        main + " Inner Loop() averaged 3 2 86.0 ms 8.60 % 86.0 ms 8.60 % 28.7 ms 7.00 ms - - 69.0 ms",
         main + " Load Level() per-call 3 3 23.0 ms 2.30 % 23.0 ms 2.30 % 7.67 ms 5.00 ms 7.00 ms 11.0 ms 11.0 ms",
     };
     ASSERT_EQ(lines.size(), expected.size()) << bytes;
@@ -166,8 +168,8 @@ TEST_F(OutputFiles, TheCsvHoldsRawTicksAndSecondsQuotedAsRfc4180Says)
                   thread + ",Caf\xC3\xA9,\"Menu, \"\"main\"\"\",per-call,1,1,100,0.10000000,0.100000,100,"
                            "0.10000000,0.100000,100.000,0.10000000,100,0.10000000,100,0.10000000,100,0.10000000,100,"
                            "0.10000000,exact\r\n" +
-                  thread + ",Inner,Loop(),averaged,3,2,86,0.08600000,0.086000,86,0.08600000,0.086000,8.500,"
-                           "0.00850000,7,0.00700000,,,,,10,0.01000000,\r\n" +
+                  thread + ",Inner,Loop(),averaged,3,2,86,0.08600000,0.086000,86,0.08600000,0.086000,28.667,"
+                           "0.02866667,7,0.00700000,,,,,69,0.06900000,\r\n" +
                   thread + ",Load,Level(),per-call,3,3,23,0.02300000,0.023000,23,0.02300000,0.023000,7.667,"
                            "0.00766667,5,0.00500000,7,0.00700000,11,0.01100000,11,0.01100000,exact\r\n");
 }
@@ -194,6 +196,34 @@ TEST_F(OutputFiles, TheSummaryHasARowForEachRecordOfEveryThread)
     EXPECT_EQ(Collapsed(lines[6]).rfind("Loader (" + std::to_string(id) + ") Load Level() per-call", 0), 0u)
         << lines[6];
     EXPECT_EQ(Collapsed(lines[7]).find("Main Run() per-call"), Collapsed(lines[7]).find(' ') + 1);
+}
+
+// Nested calls of a window of 3: the third closes first and fills it, the
+// two it was nested in close after, past none of it. The event stays the
+// call that filled the window, and says so.
+TEST_F(OutputFiles, ANestedWindowsTraceEventIsTheCallThatFilledIt)
+{
+    CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_LOG, 1000, "Trace");
+    profiler.WriteTrace(true);
+    scripted_counter::Queue({100, 110, 120, 125, 140, 160});
+    for (int call = 0; call < 3; ++call)
+        profiler.Start("Window", "Loop()", "", true, 3);
+    for (int call = 0; call < 3; ++call)
+        profiler.Stop("Window", "Loop()");
+    ASSERT_TRUE(profiler.Shutdown());
+
+    const json trace = json::parse(ReadFileBytes(kTraceName));
+    json averaged;
+    for (const json& event : trace.at("traceEvents")) {
+        if (event.at("ph") == "X" && event.at("cat") == "averaged")
+            averaged = event;
+    }
+    ASSERT_TRUE(averaged.is_object());
+    EXPECT_EQ(averaged.at("ts"), 120000.0);
+    EXPECT_EQ(averaged.at("dur"), 5000.0);
+    EXPECT_EQ(averaged.at("args").at("calls"), 3);
+    EXPECT_EQ(averaged.at("args").at("samples"), 2);
+    EXPECT_EQ(averaged.at("args").at("dur is"), "the call that filled the window");
 }
 
 TEST_F(OutputFiles, TheTraceHasAnEventForEveryCallThatTimelineViewersNest)

@@ -153,7 +153,10 @@ TEST_F(Writers, TheSummaryOfAKnownRunIsExactlyItsBytes)
     profiler::detail::WriteSummaryFiles(run.Facts(), profiler::detail::CollectSummary(run, false), teller);
     EXPECT_TRUE(teller.told.empty());
     // The costliest first by the time each covered, with its own time
-    // beside it; the averaged record has no percentiles.
+    // beside it. The averaged record's row is of the 4 calls of its window
+    // (7, 8 and 9 ticks added, and the 9 of the call that filled it), the
+    // 12 ticks of its fifth call in none: its self time, kept over all five,
+    // is not known for those four alone; it has no percentiles.
     EXPECT_EQ(Bytes("Code Profiler Summary.txt"),
               "Build Info: Writer Test\r\n"
               "Clock: scripted counter, 1000 ticks per second\r\n"
@@ -164,8 +167,8 @@ TEST_F(Writers, TheSummaryOfAKnownRunIsExactlyItsBytes)
               "     Mean      Min   Median     95th      Max\r\n"
               "Worker (22)  Load      Level()   per-call      4        3   1.80 s  90.00 %   1.80 s     90.00 %"
               "   500 ms   400 ms   500 ms   600 ms   600 ms\r\n"
-              "11           Tick      Loop()    averaged      4        3  45.0 ms   2.25 %  22.0 ms      1.10 %"
-              "  8.00 ms  7.00 ms        -        -  9.00 ms\r\n"
+              "11           Tick      Loop()    averaged      4        3  33.0 ms   1.65 %        -           -"
+              "  8.25 ms  7.00 ms        -        -  9.00 ms\r\n"
               "11           Draw      Frame()   per-call      3        3  23.0 ms   1.15 %  23.0 ms      1.15 %"
               "  7.67 ms  5.00 ms  7.00 ms  11.0 ms  11.0 ms\r\n");
     EXPECT_EQ(Bytes("Code Profiler Summary.csv"),
@@ -174,7 +177,7 @@ TEST_F(Writers, TheSummaryOfAKnownRunIsExactlyItsBytes)
               "95th ticks,95th seconds,max ticks,max seconds,percentiles\r\n"
               "Worker (22),22,Load,Level(),per-call,4,3,1800,1.80000000,0.900000,1800,1.80000000,0.900000,500.000,"
               "0.50000000,400,0.40000000,500,0.50000000,600,0.60000000,600,0.60000000,exact\r\n"
-              "11,11,Tick,Loop(),averaged,4,3,45,0.04500000,0.022500,22,0.02200000,0.011000,8.000,0.00800000,7,"
+              "11,11,Tick,Loop(),averaged,4,3,33,0.03300000,0.016500,,,,8.250,0.00825000,7,"
               "0.00700000,,,,,9,0.00900000,\r\n"
               "11,11,Draw,Frame(),per-call,3,3,23,0.02300000,0.011500,23,0.02300000,0.011500,7.667,0.00766667,5,"
               "0.00500000,7,0.00700000,11,0.01100000,11,0.01100000,exact\r\n");
@@ -221,8 +224,9 @@ TEST_F(Writers, ThePageDataCarriesTheSummarysColumnsAndItsRowsInTheSummarysOrder
     EXPECT_EQ(records[0].at("selfTicks"), 1800);
     EXPECT_EQ(records[0].at("meanTicks"), 500);
     EXPECT_EQ(records[1].at("function"), "Tick");
-    EXPECT_EQ(records[1].at("selfTicks"), 22);
-    EXPECT_EQ(records[1].at("selfShare"), 0.011);
+    EXPECT_EQ(records[1].at("totalTicks"), 33);
+    EXPECT_EQ(records[1].at("selfTicks"), nullptr);   // not known for the window's calls alone
+    EXPECT_EQ(records[1].at("selfShare"), nullptr);
     EXPECT_EQ(records[1].at("histogram"), nullptr);
     EXPECT_EQ(records[1].at("medianTicks"), nullptr);
     EXPECT_EQ(records[2].at("p95Ticks"), 11);

@@ -112,7 +112,9 @@ void WriteAveragedReport(Sink& sink, std::int64_t frequency, const CRecord& reco
     sink.Newline();
     sink.Color(kLabelColor);
 
-    Field(sink, "Number of times called: ", kCountColor, CNumberText::Count(figures.callCount));
+    // The closed calls of the window, as the log counts them: the count
+    // itself runs one past the window.
+    Field(sink, "Number of times called: ", kCountColor, CNumberText::Count(profiler::detail::WindowCalls(figures)));
     sink.Newline();
     sink.Color(kLabelColor);
 

@@ -23,7 +23,8 @@ std::int64_t AverageTicks(const Figures& figures)
     return static_cast<std::int64_t>(negative ? 0 - quotient : quotient);
 }
 
-// Calls counted in the window: counting runs one past the limit.
+// The window's closed calls, the count every output shows: counting runs
+// one past the limit, and a copy taken with calls open has them out already.
 template <typename Figures>
 std::uint64_t WindowCalls(const Figures& figures)
 {

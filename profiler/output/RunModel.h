@@ -32,7 +32,10 @@ struct ThreadFacts {
     bool initThread = false;        // its records come first, under no heading
 };
 
-// One record's figures, as of the latest Stop the reader saw.
+// One record's figures, as of the latest Stop the reader saw. Its count
+// is of closed calls: an averaged record's window holds WindowCalls of them
+// (Average.h), the samples added and, once it closed, the call that filled
+// the window, whose ticks are the mark.
 struct RecordFacts {
     std::size_t thread = 0;         // index among the run's threads
     std::string function;           // labels in the system's code page
@@ -48,8 +51,8 @@ struct RecordFacts {
     std::int64_t minTicks = 0;      // of the averaged samples
     std::int64_t maxTicks = 0;
     double sumSquares = 0;          // of the averaged samples, for their variance
-    // Averaged: the start and ticks of the call that filled the window, or
-    // of the last one added while it is open; markTicks is -1 with none.
+    // Averaged: the start and ticks of the call that filled the window once
+    // it closed, else of the last one added; markTicks is -1 with none.
     std::int64_t markStart = 0;
     std::int64_t markTicks = -1;
     std::uint64_t openCalls = 0;       // calls still open when the copy was taken, in no figure

@@ -80,6 +80,27 @@ void PercentileFields(const Facts& facts, const Row& row, std::int64_t ticks, Fi
     }
 }
 
+// Self time, or "-" where it is not known for the row's calls alone.
+std::string SelfText(const Facts& facts, const Row& row)
+{
+    return row.hasSelf ? Duration(facts, static_cast<double>(row.selfTicks)) : "-";
+}
+
+std::string SelfShareText(const Row& row)
+{
+    return row.hasSelf ? ShareText(row.selfShare) : "-";
+}
+
+void SelfFields(const Facts& facts, const Row& row, Fields& fields)
+{
+    if (row.hasSelf) {
+        TicksAndSeconds(facts, row.selfTicks, fields);
+    } else {
+        fields.emplace_back();
+        fields.emplace_back();
+    }
+}
+
 std::string ThreadTitle(const Facts& facts, const Row& row)
 {
     return CodePageToUtf8(facts.table.threads[row.thread].title);
@@ -169,15 +190,15 @@ const SummaryColumn kSummaryColumns[] = {
      "share", {"share", nullptr},
      [](const Facts&, const Row& r, Values& v) { v.Exact(r.share); }},
     {"selfSeconds", "Self", true, {"self ticks", "self seconds"},
-     [](const Facts& f, const Row& r) { return Duration(f, static_cast<double>(r.selfTicks)); },
-     [](const Facts& f, const Row& r, Fields& out) { TicksAndSeconds(f, r.selfTicks, out); },
+     [](const Facts& f, const Row& r) { return SelfText(f, r); },
+     [](const Facts& f, const Row& r, Fields& out) { SelfFields(f, r, out); },
      "time", {"selfTicks", nullptr},
-     [](const Facts&, const Row& r, Values& v) { v.Signed(r.selfTicks); }},
+     [](const Facts&, const Row& r, Values& v) { if (r.hasSelf) v.Signed(r.selfTicks); else v.Null(); }},
     {"selfShare", "Self share", true, {"self share", nullptr},
-     [](const Facts&, const Row& r) { return ShareText(r.selfShare); },
-     [](const Facts&, const Row& r, Fields& out) { out.push_back(Fixed(r.selfShare, 6)); },
+     [](const Facts&, const Row& r) { return SelfShareText(r); },
+     [](const Facts&, const Row& r, Fields& out) { out.push_back(r.hasSelf ? Fixed(r.selfShare, 6) : std::string()); },
      "share", {"selfShare", nullptr},
-     [](const Facts&, const Row& r, Values& v) { v.Exact(r.selfShare); }},
+     [](const Facts&, const Row& r, Values& v) { if (r.hasSelf) v.Exact(r.selfShare); else v.Null(); }},
     {"meanSeconds", "Mean", true, {"mean ticks", "mean seconds"},
      [](const Facts& f, const Row& r) { return Duration(f, r.meanTicks); },
      [](const Facts& f, const Row& r, Fields& out) { out.push_back(Fixed(r.meanTicks, 3)); out.push_back(Seconds(f, r.meanTicks)); },

@@ -40,25 +40,42 @@ public:
         row.charts = CChartStore::kNone;
         row.averaged = record.averaged;
         row.openCalls = record.openCalls;
-        if (record.averaged)
+        if (record.averaged) {
             AddAveraged(row, record);
-        else
+        } else {
             AddPerCall(row, record, samples);
-        row.totalTicks = record.coveredTicks;
-        row.selfTicks = record.selfTicks;
+            row.totalTicks = record.coveredTicks;
+            row.selfTicks = record.selfTicks;
+            row.hasSelf = true;
+        }
         table.rows.push_back(row);
     }
 
 private:
+    // The window's closed calls, each figure of the same ones: the samples
+    // added and, once it closed, the call that filled the window (its mark),
+    // which the average of the log and the live report leaves out.
     static void AddAveraged(SummaryRow& row, const RecordFacts& record)
     {
         row.calls = WindowCalls(record);
         row.samples = record.sampleCount;
-        row.meanTicks = record.sampleCount == 0
-                            ? 0.0
-                            : static_cast<double>(record.totalTicks) / static_cast<double>(record.sampleCount);
+        std::uint64_t timed = record.sampleCount;
+        // Wrapping: a capture may hold any figures.
+        std::uint64_t total = static_cast<std::uint64_t>(record.totalTicks);
         row.minTicks = record.minTicks;
         row.maxTicks = record.maxTicks;
+        if (row.calls > record.sampleCount && record.markTicks >= 0) {
+            total += static_cast<std::uint64_t>(record.markTicks);
+            row.minTicks = timed == 0 || record.markTicks < row.minTicks ? record.markTicks : row.minTicks;
+            row.maxTicks = timed == 0 || record.markTicks > row.maxTicks ? record.markTicks : row.maxTicks;
+            ++timed;
+        }
+        row.totalTicks = static_cast<std::int64_t>(total);
+        row.meanTicks = timed == 0 ? 0.0 : static_cast<double>(row.totalTicks) / static_cast<double>(timed);
+        // The call tree keeps the self time of every closed call: the
+        // window's own until a call past it closes, and unknown from then on.
+        row.hasSelf = record.accountedCalls == row.calls;
+        row.selfTicks = row.hasSelf ? record.selfTicks : 0;
     }
 
     void AddPerCall(SummaryRow& row, const RecordFacts& record, const CSampleSource& samples)

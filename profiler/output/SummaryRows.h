@@ -4,9 +4,11 @@
 // Internal to the profiler: the figures of every record of every thread, as
 // the summary, its CSV file and the report page show them, gathered in one
 // walk over the records; the rows come sorted by total time, most first.
-// A record's total is the time its calls covered, each instant once (an
-// averaged record's over every call, past its window too); the mean, the
-// percentiles and the extremes are of each call's own time.
+// Every figure of a row is of the calls its count holds: a per-call
+// record's closed calls, an averaged record's closed calls of its window
+// (RunModel.h). A per-call record's total is the time its calls covered,
+// each instant once, an averaged record's the sum of its calls' times; the
+// mean, the percentiles and the extremes are of each call's own time.
 //
 // A row holds its figures alone: its labels are kept in one text for all
 // rows and its charts in one packed store, so that a run of many records of
@@ -37,12 +39,12 @@ struct SummaryRow {
     std::size_t locationSize;
     std::size_t notesSize;
     std::size_t charts;             // in SummaryTable::charts; CChartStore::kNone without
-    std::uint64_t calls;            // counted: per call, or in the window
-    std::uint64_t samples;          // kept, or added into the average
+    std::uint64_t calls;            // counted: closed, per call or in the window
+    std::uint64_t samples;          // kept, or added into the log's average
     std::uint64_t openCalls;        // still open, in no figure of the row
-    std::int64_t totalTicks;        // covered by its calls, each instant once
+    std::int64_t totalTicks;        // covered by its calls, each instant once; averaged: their sum
     double share;                   // of the run, 0 to 1
-    std::int64_t selfTicks;         // the total less the time in regions nested in its calls
+    std::int64_t selfTicks;         // the total less the time in regions nested in its calls; 0 without
     double selfShare;               // of the run, 0 to 1
     double meanTicks;
     std::int64_t minTicks;
@@ -50,6 +52,7 @@ struct SummaryRow {
     std::int64_t medianTicks;
     std::int64_t percentile95Ticks;
     bool averaged;
+    bool hasSelf;                   // known for the row's calls alone: not past an averaged window
     bool hasPercentiles;            // per-call records with samples
     bool approximate;               // percentiles from a histogram
 };

@@ -44,9 +44,11 @@ public:
         if (record.averaged) {
             if (record.markTicks < 0)
                 return;   // no call closed yet: nothing to place
+            // The window's closed calls are its samples and, once it closed,
+            // the call that filled it, which the mark then holds.
             const STraceAverage average{WindowCalls(record),         record.sampleCount,
                                         Nanoseconds(AverageTicks(record)), Nanoseconds(record.minTicks),
-                                        Nanoseconds(record.maxTicks),      record.callCount >= record.sampleLimit};
+                                        Nanoseconds(record.maxTicks),      WindowCalls(record) > record.sampleCount};
             std::string event;
             const std::int64_t start = Nanoseconds(SaturatingDifference(record.markStart, initTicks));
             const std::int64_t end =

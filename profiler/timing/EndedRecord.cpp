@@ -13,7 +13,8 @@ namespace {
 bool SameFigures(const RecordFigures& a, const RecordFigures& b)
 {
     // The variance's sum by its bytes, as every output is.
-    return a.averaged == b.averaged && a.openCalls == b.openCalls && a.callCount == b.callCount &&
+    return a.averaged == b.averaged && a.windowFilled == b.windowFilled && a.openCalls == b.openCalls &&
+           a.callCount == b.callCount &&
            a.sampleLimit == b.sampleLimit && a.slots == b.slots &&
            a.lastTicks == b.lastTicks && a.totalTicks == b.totalTicks && a.sampleCount == b.sampleCount &&
            a.minTicks == b.minTicks && a.maxTicks == b.maxTicks && a.markStart == b.markStart &&

@@ -1,8 +1,13 @@
 #include "profiler/timing/Record.h"
 
+#include <windows.h>
+
+#include <atomic>
 #include <new>
+#include <string>
 
 #include "profiler/timing/FixedText.h"
+#include "profiler/timing/Registry.h"
 #include "profiler/timing/ThreadTable.h"
 
 namespace profiler::detail {
@@ -21,6 +26,45 @@ CRecord::CRecord(CThreadTable& table, std::mutex& tableLock, const COwnedSequenc
     figures.own.averaged = averaged;
     figures.own.sampleLimit = averaged ? sampleLimit : 1;
     figures.PublishAll();
+}
+
+namespace {
+
+// Once in the process: the first region whose kind changed.
+void TellTurnedAveraged(const CRecord& record)
+{
+    static std::atomic<bool> told{false};
+    if (told.exchange(true, std::memory_order_relaxed))
+        return;
+    try {
+        const std::string text = "Code Profiler: the region \"" + record.function + "\" at \"" + record.location +
+                                 "\" was timed per call and then started averaged: it is averaged from here on, "
+                                 "with a window of 1 call, so its first call is its only one counted; start a region "
+                                 "one way only\n";
+        std::lock_guard<std::mutex> output(CRegistry::Get().outputLock);
+        OutputDebugStringA(text.c_str());
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+}  // namespace
+
+void CRecord::TurnAveraged()
+{
+    RecordFigures& own = figures.own;
+    own.averaged = true;
+    if (own.callCount == 0)
+        return;   // no call yet: nothing was timed per call
+    // Of the calls open, only a first call is in the window now.
+    own.openCalls = table.calls.OldestOpenNumber(*this) == 1 ? 1 : 0;
+    // A first call closed per call is the one that filled the window, its
+    // ticks the mark where they are at hand.
+    own.windowFilled = own.openCalls == 0;
+    std::int64_t ticks = 0;
+    std::int64_t start = 0;
+    if (own.windowFilled && store.FirstWithStart(ticks, start))
+        Mark(start, ticks);
+    TellTurnedAveraged(*this);
 }
 
 void CRecord::AppendInNewBlock()
@@ -53,7 +97,7 @@ RecordFigures CRecord::ReadFigures(bool byOwner) const
     if (byOwner) {
         read = figures.own;
         read.slots = store.Size();
-        read.lastTicks = store.First();
+        read.lastTicks = read.averaged ? LastAdded() : store.First();
         return ClosedCallsCounted(read, 0);
     }
     // Another thread reads only what the owner published.
@@ -63,7 +107,7 @@ RecordFigures CRecord::ReadFigures(bool byOwner) const
         openedSince = openedSinceStop.load(std::memory_order_relaxed);
         if (!read.averaged)
             read.slots = read.callCount;
-        read.lastTicks = store.First();
+        read.lastTicks = read.averaged ? LastAdded() : store.First();
     });
     return ClosedCallsCounted(read, openedSince);
 }

@@ -29,6 +29,9 @@ class CThreadTable;
 // as one consistent set.
 struct alignas(8) RecordFigures {
     bool averaged = false;
+    // Averaged: the window's last call (number sampleLimit) has closed; in
+    // the word of openCalls, published with it.
+    bool windowFilled = false;
     // Calls opened and not yet closed that the count holds (an averaged
     // record's beyond its window are in no count). Read, callCount is of the
     // closed calls alone, and the slots of open calls are skipped.
@@ -41,8 +44,8 @@ struct alignas(8) RecordFigures {
     std::uint64_t sampleCount = 0;
     std::int64_t minTicks = 0;
     std::int64_t maxTicks = 0;
-    // Averaged: the start and ticks of the call that filled the window, or
-    // of the last one added while it is open; markTicks is -1 with none.
+    // Averaged: the start and ticks of the call that filled the window once
+    // it closed, else of the last one added; markTicks is -1 with none.
     std::int64_t markStart = 0;
     std::int64_t markTicks = -1;
     // Of the averaged samples, for their variance: a double, as 4 billion
@@ -86,11 +89,13 @@ public:
         if (averagedStart) {
             if (store.Size() == 0)
                 store.AppendHolding(tableLock, 0, 0);
+            // A per-call record that an averaged Start reaches changes kind.
+            if (!own.averaged)
+                TurnAveraged();
             // Counting stops one past the window, so the report fires only
             // once; in 64 bits, so that no limit wraps.
             if (own.callCount < static_cast<std::uint64_t>(own.sampleLimit) + 1)
                 ++own.callCount;
-            own.averaged = true;
         } else if (own.averaged) {
             // An averaged record keeps slot 0; the slot counts as written.
             store.AppendHolding(tableLock, 0, 0);
@@ -170,6 +175,19 @@ private:
         return !figures.own.averaged || number <= figures.own.sampleLimit;
     }
 
+    // Owner: the record timed per call becomes averaged, its window of 1
+    // (the sample limit a per-call record has): its first call is the
+    // window's, the later ones are past it. Told once in the debugger output.
+    void TurnAveraged();
+
+    // Slot 0 as an averaged record's last sample added: 0 where no call wrote
+    // it (a per-call call still open when the record turned averaged).
+    std::int64_t LastAdded() const
+    {
+        const std::int64_t first = store.First();
+        return first == kOpenCallTicks ? 0 : first;
+    }
+
     bool CloseAveraged(std::uint64_t number, std::int64_t startTicks, std::int64_t elapsed, Closed& closed)
     {
         RecordFigures& own = figures.own;
@@ -178,11 +196,14 @@ private:
         bool report = false;
         if (number < own.sampleLimit) {
             AddAveragedSample(elapsed);
-            Mark(startTicks, elapsed);
+            // The call that filled the window stays the mark once it closed.
+            if (!own.windowFilled)
+                Mark(startTicks, elapsed);
         } else if (number == own.sampleLimit) {
+            own.windowFilled = true;
             report = true;
             closed.callNumber = own.callCount;
-            closed.ticks = store.First();
+            closed.ticks = LastAdded();
             Mark(startTicks, elapsed);
         }
         own.slots = store.Size();

@@ -193,6 +193,16 @@ void CSampleStore::NewBlock(std::mutex& tableLock, std::uint64_t first, std::uin
     }
 }
 
+bool CSampleStore::FirstWithStart(std::int64_t& ticks, std::int64_t& start) const
+{
+    if (segments.empty() || segments.front().where != Where::memory)
+        return false;
+    const SampleBlock& block = *segments.front().block;
+    ticks = LoadedTicks(block.ticks[0].Get());
+    start = block.starts != nullptr ? static_cast<std::int64_t>(block.starts[0].Get()) : 0;
+    return ticks != kOpenCallTicks;
+}
+
 bool CSampleStore::CopyWhole(std::vector<std::int64_t>& ticks, std::vector<std::int64_t>& starts,
                              bool& withStarts) const
 {

@@ -117,6 +117,10 @@ public:
                    : 0;
     }
 
+    // Owner: slot 0's ticks and start (0 where starts are not kept), when it
+    // lies in memory and its call wrote it.
+    bool FirstWithStart(std::int64_t& ticks, std::int64_t& start) const;
+
     // Reader: every slot below count in order, as visit(index, ticks, start,
     // hasStart), each read whole under the thread's sequence count; takes
     // the table lock for a piece at a time and visits with it let go.

@@ -75,6 +75,27 @@ TEST(CaptureRoundTrip, EveryFactOfTheRunComesBack)
     EXPECT_EQ(synthetic::CaptureBytes(back), bytes);
 }
 
+// A run taken with calls open, as Shutdown takes one: a per-call record's
+// open calls have slots beyond its count of closed ones; an averaged
+// record's one slot stands beside a count of 0, its one call open or all
+// of them past a window of 0.
+TEST(CaptureRoundTrip, ARunTakenWithCallsOpenComesBack)
+{
+    CCapturedRun run = synthetic::EmptyRun();
+    synthetic::AddThread(run, "", 284);
+    synthetic::AddPerCall(run, "Walk", "Tree()", {5, 7, 11});
+    run.records.back().facts.slots = 5;
+    run.records.back().facts.openCalls = 2;
+    synthetic::AddAveraged(run, "Open", "Loop()", {});
+    run.records.back().facts.callCount = 0;
+    run.records.back().facts.openCalls = 1;
+    synthetic::AddAveraged(run, "Never", "Zero()", {});
+    run.records.back().facts.sampleLimit = 0;
+    run.records.back().facts.callCount = 0;
+    const CCapturedRun back = ReadBack(synthetic::CaptureBytes(run));
+    EXPECT_EQ(DumpRun(back), DumpRun(run));
+}
+
 TEST(CaptureRoundTrip, ARunWithNoThreadAndNoTreeComesBack)
 {
     const CCapturedRun run = synthetic::EmptyRun();

@@ -169,7 +169,9 @@ void ReadRecord(CDecoder& in, CCapturedRun& run)
     facts.coveredTicks = in.Signed();
     facts.selfTicks = in.Signed();
     facts.accountedCalls = in.Unsigned();
-    if (facts.slots > facts.callCount)
+    // A per-call record keeps a slot for each call it counted and each call
+    // still open; an averaged record keeps one, whatever it counted.
+    if (!facts.averaged && facts.slots > facts.callCount && facts.slots - facts.callCount > facts.openCalls)
         throw Fault{"is damaged: a record keeps more calls than it counted"};
     run.records.push_back(std::move(record));
 }
