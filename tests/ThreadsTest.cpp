@@ -240,9 +240,13 @@ TEST_F(Threads, CopiesTakenWhileAThreadTimesReadItsCallTreeWhole)
     std::atomic<bool> stop{false};
     std::atomic<DWORD> id{0};
     std::atomic<int> pairs{0};
+    // Each copy reads every kept call: past a bound the copies would take
+    // longer with every call the worker keeps meanwhile, and a 32-bit
+    // process under load would run out of room.
+    constexpr int kMostPairs = 2000000;
     std::thread worker([&] {
         id = GetCurrentThreadId();
-        while (!stop) {
+        while (!stop && pairs < kMostPairs) {
             profiler.Start("Outer", "Loop()", "", true, 1000);
             profiler.Start("Inner", "Outer()", "", false, 1);
             profiler.Stop("Inner", "Outer()");
