@@ -281,12 +281,15 @@ TEST_F(EndedThread, AReadersPinKeepsTheFormItReadsIn)
     std::string atItsEnd;
     std::mutex lock;
     std::condition_variable changed;
+    bool pinnedFirst = false;
     std::thread ending([&] {
         TimeEveryShape(profiler);
         atItsEnd = FiguresText(GetCurrentThreadId());
-        std::lock_guard<std::mutex> hold(lock);
+        std::unique_lock<std::mutex> hold(lock);
         table = CRegistry::ThisThread();
         changed.notify_all();
+        // Ends only once the reader holds its pin.
+        changed.wait(hold, [&] { return pinnedFirst; });
     });
     {
         std::unique_lock<std::mutex> hold(lock);
@@ -294,6 +297,11 @@ TEST_F(EndedThread, AReadersPinKeepsTheFormItReadsIn)
     }
     {
         const CThreadTable::CPin pin(*table);
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            pinnedFirst = true;
+            changed.notify_all();
+        }
         ending.join();
         EXPECT_EQ(FoldedOf(*table).first, 0u);
     }
