@@ -67,6 +67,9 @@ public:
     // text (FixedText.h); null otherwise.
     const char* const fixedFunction;
     const char* const fixedLocation;
+    // Its place among its table's records (CThreadTable::LiveAt), set by
+    // the table as it adds the record or makes it live again.
+    std::uint32_t place = 0;
 
     // Whether the labels name this record: the record's own fixed text at
     // the same addresses and lengths, or else the same bytes.

@@ -25,16 +25,15 @@ void WINAPI GiveBackAtThreadEnd(void* table)
     // What the table gives back goes with the process anyway.
     if (processEnding != nullptr && processEnding())
         return;
-    // On a thread of fibers this may be one fiber's deletion while others
-    // run on, where a scope may still hold one of the table's records
-    // (its call closed early by a Stop of the same labels): they stay. So
-    // too for a table made on a fiber, which the thread may delete once it
-    // runs as a plain thread again.
+    // The fiber that made the table may be deleted while the thread runs
+    // on: the table folds all the same (no scope holds a record that goes),
+    // and comes back live at the thread's next look-up. A thread of fibers
+    // keeps its handle, as this is rarely its end; a reader lets go of it
+    // once the thread has ended.
     CThreadTable& owner = *static_cast<CThreadTable*>(table);
-    if (owner.madeOnAFiber || IsThreadAFiber())
-        owner.GiveBackRoom();
-    else
-        owner.GiveBack();
+    owner.GiveBack();
+    if (!IsThreadAFiber())
+        owner.LetGoOfThread();
 }
 
 }  // namespace
@@ -57,7 +56,7 @@ CRegistry& CRegistry::Get()
 CThreadTable* CRegistry::MakeThisThreadsTable()
 {
     try {
-        auto table = std::make_unique<CThreadTable>(ThisThreadId(), IsThreadAFiber() != FALSE);
+        auto table = std::make_unique<CThreadTable>(ThisThreadId());
         CThreadTable* made = table.get();
         {
             std::lock_guard<std::mutex> hold(tablesLock);

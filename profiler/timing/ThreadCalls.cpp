@@ -162,12 +162,12 @@ void CThreadCalls::Charge(const Frame& frame, std::int64_t ticks)
         ExtraOf(frame).nested += ticks;
 }
 
-bool CThreadCalls::CloseSlowly(CRecord& record, std::int64_t stopTicks, CRecord::Closed& closed)
+CThreadCalls::CloseResult CThreadCalls::CloseSlowly(CRecord& record, std::int64_t stopTicks, CRecord::Closed& closed)
 {
     Frame* frame = top - 1;
     while (frame->record != &record) {
         if (frame == frames.data())
-            return false;   // no open call
+            return kNoneOpen;
         --frame;
     }
 
@@ -227,7 +227,7 @@ bool CThreadCalls::CloseSlowly(CRecord& record, std::int64_t stopTicks, CRecord:
     --top;
     ExtraOf(*top) = FrameExtra{};
     sequence.EndWrite();
-    return report;
+    return static_cast<CloseResult>(report);
 }
 
 namespace {

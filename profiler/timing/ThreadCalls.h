@@ -128,10 +128,15 @@ public:
         return &frame->start;
     }
 
+    // What a Close did.
+    enum CloseResult : int {
+        kNoneOpen = -1,   // record had no open call: nothing changed
+        kClosed = 0,      // a call closed, and the Stop reports nothing
+        kReports = 1,     // a call closed, and the Stop reports what closed holds
+    };
     // Owner: the innermost open call of record closes at stopTicks, in the
-    // tree and in the record. True when the Stop reports, with what it
-    // reports in closed; nothing changes when record has no open call.
-    bool Close(CRecord& record, std::int64_t stopTicks, CRecord::Closed& closed)
+    // tree and in the record.
+    CloseResult Close(CRecord& record, std::int64_t stopTicks, CRecord::Closed& closed)
     {
         Frame* frame = top - 1;
         if (frame->record != &record || frame->flags != 0)
@@ -145,7 +150,7 @@ public:
         node.totalTicks.Add(elapsed);
         const bool report = record.Close(frame->number, start, stopTicks, closed);
         sequence.EndWrite();
-        return report;
+        return static_cast<CloseResult>(report);
     }
 
     // Owner: the number of record's oldest open call; 0 when none is open.
@@ -235,7 +240,7 @@ private:
     static void Add(COwnedCount& value, std::int64_t ticks) { value.Add(static_cast<std::uint64_t>(ticks)); }
     std::int64_t* OpenGrowing(CRecord& record, bool averaged);
     void PointIntoFrames(std::size_t open);
-    bool CloseSlowly(CRecord& record, std::int64_t stopTicks, CRecord::Closed& closed);
+    CloseResult CloseSlowly(CRecord& record, std::int64_t stopTicks, CRecord::Closed& closed);
 
     std::mutex& tableLock;
     // The open calls from bottom to top, above a frame that stands for none,

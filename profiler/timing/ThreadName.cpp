@@ -44,7 +44,12 @@ std::string Describe(HANDLE thread)
 
 void* OpenThisThread()
 {
-    return OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, GetCurrentThreadId());
+    return OpenThread(THREAD_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, GetCurrentThreadId());
+}
+
+bool HasThreadEnded(void* thread)
+{
+    return WaitForSingleObject(static_cast<HANDLE>(thread), 0) == WAIT_OBJECT_0;
 }
 
 void CloseThread(void* thread)

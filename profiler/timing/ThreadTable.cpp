@@ -14,10 +14,7 @@ std::atomic<std::uint64_t> firstStartsSoFar{0};
 
 }  // namespace
 
-CThreadTable::CThreadTable(std::uint32_t threadId, bool madeOnAFiber)
-    : threadId(threadId), madeOnAFiber(madeOnAFiber), thread(OpenThisThread())
-{
-}
+CThreadTable::CThreadTable(std::uint32_t threadId) : threadId(threadId), thread(OpenThisThread()) {}
 
 CThreadTable::~CThreadTable()
 {
@@ -112,6 +109,7 @@ CRecord* CThreadTable::Add(std::string_view function, std::string_view location,
         return nullptr;
     }
     CRecord* record = made.get();
+    record->place = static_cast<std::uint32_t>(records.size());
     Index(record, HashLabels(function, location));
     {
         std::lock_guard<std::mutex> hold(lock);
@@ -126,19 +124,6 @@ CRecord* CThreadTable::Add(std::string_view function, std::string_view location,
 void CThreadTable::GiveBack()
 {
     std::lock_guard<std::mutex> hold(lock);
-    GiveBackRoomHeld();
-    if (pins == 0)
-        Fold();
-}
-
-void CThreadTable::GiveBackRoom()
-{
-    std::lock_guard<std::mutex> hold(lock);
-    GiveBackRoomHeld();
-}
-
-void CThreadTable::GiveBackRoomHeld()
-{
     calls.GiveBack();
     try {
         records.shrink_to_fit();
@@ -146,6 +131,30 @@ void CThreadTable::GiveBackRoomHeld()
     } catch (const std::bad_alloc&) {
         // Kept as they were.
     }
+    if (pins == 0)
+        Fold();
+}
+
+bool CThreadTable::LabelsAt(std::uint32_t place, std::string& function, std::string& location)
+{
+    std::lock_guard<std::mutex> hold(lock);
+    if (place >= records.size())
+        return false;
+    function = records[place].Function();
+    location = records[place].Location();
+    return true;
+}
+
+bool CThreadTable::HasOpenCall(std::string_view function, std::string_view location)
+{
+    std::lock_guard<std::mutex> hold(lock);
+    for (const CRecordRef record : records) {
+        // A folded record has no call open.
+        const CRecord* live = record.Live();
+        if (live != nullptr && live->NamedBy(function, location))
+            return live->ReadFigures(false).openCalls != 0;
+    }
+    return false;
 }
 
 void CThreadTable::Fold()
@@ -225,6 +234,7 @@ bool CThreadTable::Unfold()
             records[at] = CRecordRef(live[at].release());
         }
         CRecord* record = records[at].Live();
+        record->place = static_cast<std::uint32_t>(at);
         Index(record, HashLabels(record->function, record->location));
     }
     folded = false;
@@ -248,10 +258,33 @@ void CThreadTable::SetGivenName(std::string_view name)
     givenName = name;
 }
 
+void CThreadTable::LetGoOfThread()
+{
+    std::lock_guard<std::mutex> hold(nameLock);
+    LetGoOfThreadHeld();
+}
+
+void CThreadTable::LetGoOfThreadHeld() const
+{
+    if (thread == nullptr)
+        return;
+    if (givenName.empty()) {
+        try {
+            givenName = DescribeThread(thread);
+        } catch (const std::bad_alloc&) {
+            return;   // the handle stays, to read it another time
+        }
+    }
+    CloseThread(thread);
+    thread = nullptr;
+}
+
 std::string CThreadTable::Name() const
 {
     std::lock_guard<std::mutex> hold(nameLock);
-    if (!givenName.empty())
+    if (thread != nullptr && HasThreadEnded(thread))
+        LetGoOfThreadHeld();
+    if (!givenName.empty() || thread == nullptr)
         return givenName;
     return DescribeThread(thread);
 }

@@ -22,6 +22,7 @@
 
 using profiler::detail::CRecord;
 using profiler::detail::CRegistry;
+using profiler::detail::CThreadCalls;
 using profiler::detail::CThreadTable;
 using profiler::detail::ReadCounter;
 
@@ -64,22 +65,54 @@ PROFILER_NOINLINE CRecord* FindForSiteSlowly(profiler::detail::CallSite& site, s
 }
 
 
-// A scope resumed on another thread (a task moved between pool threads, a
-// coroutine): only the thread that started a region may stop it, as only
-// that thread writes its records. Told once, in the debugger output.
-PROFILER_NOINLINE void TellStoppedElsewhere(const CRecord& record)
+// A region stopped on another thread than the one that started it (a task
+// moved between pool threads, a coroutine): only the thread that started a
+// region may stop it, as only that thread writes its records. The first is
+// told, in the debugger output, whether stopped by a scope or by labels.
+std::atomic<bool> stoppedElsewhereTold{false};
+
+void TellStoppedElsewhere(const std::string& function, const std::string& location, const CThreadTable& started)
 {
-    static std::atomic<bool> told{false};
-    if (told.exchange(true, std::memory_order_relaxed))
+    if (stoppedElsewhereTold.exchange(true, std::memory_order_relaxed))
+        return;
+    const CThreadTable* here = CRegistry::ThisThreadIfAny();
+    const std::string text = "Code Profiler: the region \"" + function + "\" at \"" + location +
+                             "\" was started on thread " + started.Title() + " and stopped on thread " +
+                             (here != nullptr ? here->Title() : std::to_string(profiler::detail::ThisThreadId())) +
+                             "; only the thread that starts a region stops it, so that Stop changed nothing\n";
+    std::lock_guard<std::mutex> output(CRegistry::Get().outputLock);
+    OutputDebugStringA(text.c_str());
+}
+
+// A scope's region, started on the thread of table. Its record is read by
+// its place, under that table's lock: it may have folded meanwhile.
+PROFILER_NOINLINE void TellScopeStoppedElsewhere(CThreadTable& table, std::uint32_t place)
+{
+    if (stoppedElsewhereTold.load(std::memory_order_relaxed))
+        return;
+    try {
+        std::string function;
+        std::string location;
+        if (table.LabelsAt(place, function, location))
+            TellStoppedElsewhere(function, location, table);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+// A Stop by labels that closed nothing here: told when another thread has
+// a call of those labels open, as that thread started the region.
+PROFILER_NOINLINE void TellIfStartedElsewhere(std::string_view function, std::string_view location)
+{
+    if (stoppedElsewhereTold.load(std::memory_order_relaxed))
         return;
     try {
         const CThreadTable* here = CRegistry::ThisThreadIfAny();
-        const std::string text = "Code Profiler: the region \"" + record.function + "\" at \"" + record.location +
-                                 "\" was started on thread " + record.table.Title() + " and stopped on thread " +
-                                 (here != nullptr ? here->Title() : std::to_string(profiler::detail::ThisThreadId())) +
-                                 "; only the thread that starts a region stops it, so that Stop changed nothing\n";
-        std::lock_guard<std::mutex> output(CRegistry::Get().outputLock);
-        OutputDebugStringA(text.c_str());
+        for (CThreadTable* table : CRegistry::Get().TablesInLogOrder()) {
+            if (table != here && table->HasOpenCall(function, location)) {
+                TellStoppedElsewhere(std::string(function), std::string(location), *table);
+                return;
+            }
+        }
     } catch (const std::bad_alloc&) {
     }
 }
@@ -109,12 +142,9 @@ void CProfiler::Stop(std::string_view function, std::string_view location)
 {
     const std::int64_t stopTicks = ReadCounter();
     CThreadTable* table = CRegistry::ThisThreadIfAny();
-    if (table == nullptr)
-        return;
-    CRecord* record = table->Find(function, location);
-    if (record == nullptr)
-        return;
-    FinishStop(*table, *record, stopTicks);
+    CRecord* record = table != nullptr ? table->Find(function, location) : nullptr;
+    if (record == nullptr || !FinishStop(*table, *record, stopTicks))
+        TellIfStartedElsewhere(function, location);
 }
 
 CProfiler::OpenRegion CProfiler::StartAt(profiler::detail::CallSite& site, std::string_view function,
@@ -137,30 +167,40 @@ CProfiler::OpenRegion CProfiler::StartAt(profiler::detail::CallSite& site, std::
     if (startTicks == nullptr)
         return {};
     *startTicks = ReadCounter();
-    return OpenRegion{record};
+    return OpenRegion{table, record->place};
 }
 
 void CProfiler::StopAt(OpenRegion region)
 {
     const std::int64_t stopTicks = ReadCounter();
-    if (region.record == nullptr)
+    CThreadTable* table = region.table;
+    if (table == nullptr)
         return;
-    CThreadTable& table = region.record->table;
-    if (&table != CRegistry::ThisThreadIfAny()) {
-        TellStoppedElsewhere(*region.record);
+    // The region's record is not read before its table is known to be
+    // this thread's: another thread's may fold at any time.
+    if (table != CRegistry::ThisThreadIfAny()) {
+        TellScopeStoppedElsewhere(*table, region.record);
         return;
     }
-    FinishStop(table, *region.record, stopTicks);
+    // A scope whose call a Stop of its labels closed may end after its
+    // records folded (its thread's end, on a fiber that outlived it, or the
+    // end of the fiber that made the table): nothing of it is open then.
+    CRecord* record = table->LiveAt(region.record);
+    if (record == nullptr)
+        return;
+    FinishStop(*table, *record, stopTicks);
 }
 
-void CProfiler::FinishStop(CThreadTable& table, CRecord& record, std::int64_t stopTicks)
+bool CProfiler::FinishStop(CThreadTable& table, CRecord& record, std::int64_t stopTicks)
 {
     CRecord::Closed closed;
-    if (!table.calls.Close(record, stopTicks, closed))
-        return;
+    const CThreadCalls::CloseResult result = table.calls.Close(record, stopTicks, closed);
+    if (result != CThreadCalls::kReports)
+        return result == CThreadCalls::kClosed;
     if (initialised.load(std::memory_order_relaxed) &&
         profiler::detail::ReportsLive(outputMode.load(std::memory_order_relaxed)))
         ReportProfile(record, closed.callNumber, closed.ticks);
+    return true;
 }
 
 double CProfiler::TicksToSeconds(std::int64_t ticks) const
