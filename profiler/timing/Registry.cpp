@@ -1,6 +1,7 @@
 #include "profiler/timing/Registry.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 
 #include "profiler/timing/ThreadName.h"
@@ -55,24 +56,29 @@ CRegistry& CRegistry::Get()
 
 CThreadTable* CRegistry::MakeThisThreadsTable()
 {
-    try {
-        auto table = std::make_unique<CThreadTable>(ThisThreadId());
-        CThreadTable* made = table.get();
-        {
-            std::lock_guard<std::mutex> hold(tablesLock);
-            tables.push_back(std::move(table));
-        }
-        WriteThreadSlot(made);
-        if (threadEndSlot != FLS_OUT_OF_INDEXES) {
-            // Keeps the thread's last-error value, which the program may be about to read.
-            const DWORD lastError = GetLastError();
-            FlsSetValue(threadEndSlot, made);
-            SetLastError(lastError);
-        }
-        return made;
-    } catch (const std::bad_alloc&) {
+    // malloc, as operator new's nothrow form throws and catches inside.
+    void* room = std::malloc(sizeof(CThreadTable));
+    if (room == nullptr)
+        return nullptr;
+    CThreadTable* made = new (room) CThreadTable(ThisThreadId());
+    bool kept = made->MakeLocks();
+    if (kept) {
+        std::lock_guard<std::mutex> hold(tablesLock);
+        kept = tables.Push(made);
+    }
+    if (!kept) {
+        made->~CThreadTable();
+        std::free(room);
         return nullptr;
     }
+    WriteThreadSlot(made);
+    if (threadEndSlot != FLS_OUT_OF_INDEXES) {
+        // Keeps the thread's last-error value, which the program may be about to read.
+        const DWORD lastError = GetLastError();
+        FlsSetValue(threadEndSlot, made);
+        SetLastError(lastError);
+    }
+    return made;
 }
 
 std::vector<CThreadTable*> CRegistry::TablesInLogOrder() const
@@ -80,9 +86,9 @@ std::vector<CThreadTable*> CRegistry::TablesInLogOrder() const
     std::vector<CThreadTable*> ordered;
     {
         std::lock_guard<std::mutex> hold(tablesLock);
-        for (const auto& table : tables) {
+        for (CThreadTable* table : tables) {
             if (table->FirstStartOrder() != 0)
-                ordered.push_back(table.get());
+                ordered.push_back(table);
         }
     }
     const CThreadTable* initThread = initTable.load(std::memory_order_relaxed);

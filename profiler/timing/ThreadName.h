@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "profiler/timing/NoThrowArray.h"
+
 namespace profiler::detail {
 
 // A handle to the calling thread, to read its description and whether it
@@ -18,6 +20,8 @@ void* OpenThisThread();
 void CloseThread(void* thread);
 bool HasThreadEnded(void* thread);
 std::string DescribeThread(void* thread);
+// The same into text, without throwing; false when memory ran out.
+bool DescribeThreadInto(void* thread, CNoThrowArray<char>& text);
 std::uint32_t ThisThreadId();
 std::uint32_t ThisProcessId();
 

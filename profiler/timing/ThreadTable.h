@@ -22,6 +22,7 @@
 
 #include "profiler/timing/EndedRecord.h"
 #include "profiler/timing/Labels.h"
+#include "profiler/timing/NoThrowArray.h"
 #include "profiler/timing/Record.h"
 #include "profiler/timing/RecordRef.h"
 #include "profiler/timing/ThreadCalls.h"
@@ -30,6 +31,7 @@ namespace profiler::detail {
 
 class CThreadTable {
 public:
+    // Makes nothing that may fail (NoThrowArray.h): see MakeLocks.
     explicit CThreadTable(std::uint32_t threadId);
     ~CThreadTable();
     CThreadTable(const CThreadTable&) = delete;
@@ -96,9 +98,15 @@ public:
     };
 
     // Readers, with the lock held.
-    const std::vector<CRecordRef>& Records() const { return records; }
+    const CNoThrowArray<CRecordRef>& Records() const { return records; }
     // Order among the tables of the thread's first Start; 0 before it.
     std::uint64_t FirstStartOrder() const { return firstStartOrder.load(std::memory_order_acquire); }
+
+    // Once, as the table is made: the threads library makes a lock's own
+    // state at its first use, which may fail; made here, where the table
+    // can still be given up, rather than at a lock whose failure throws.
+    // False when memory ran out.
+    bool MakeLocks();
 
     // Any thread.
     void SetGivenName(std::string_view name);
@@ -113,16 +121,16 @@ private:
     void Fold();
     // Owner: the records and the tree live again; false when memory ran out.
     bool Unfold();
-    // May run out of memory; then Index and one push to records cannot.
-    void MakeRoomForOneMore();
+    // False when memory ran out; else Index and one push to records cannot.
+    bool MakeRoomForOneMore();
     void Index(CRecord* record, std::uint32_t hash);
 
-    std::vector<CRecordRef> records;   // owned: live, or folded as the thread ended
-    std::vector<CRecord*> buckets;     // open addressing, a power of two in size
-    std::vector<std::uint32_t> hashes;
+    CNoThrowArray<CRecordRef> records;   // owned: live, or folded as the thread ended
+    CNoThrowArray<CRecord*> buckets;     // open addressing, a power of two in size
+    CNoThrowArray<std::uint32_t> hashes;
     std::size_t indexed = 0;
     CRecord* hint = nullptr;
-    std::vector<CRecord*> sites;
+    CNoThrowArray<CRecord*> sites;
     bool folded = false;
     std::size_t pins = 0;   // under the lock
     std::atomic<std::uint64_t> firstStartOrder{0};
@@ -132,9 +140,9 @@ private:
 
     // The name's, under nameLock, which readers change too.
     mutable std::mutex nameLock;
-    // The name the program gave, or the thread's description once the
-    // thread has ended.
-    mutable std::string givenName;
+    std::string givenName;   // by NameThread
+    // The thread's description, read as it ended.
+    mutable CNoThrowArray<char> endedDescription;
     // Open while the thread runs, to read its description; null once it
     // has ended, or where it could not be opened.
     mutable void* thread;

@@ -105,14 +105,19 @@ PROFILER_NOINLINE void TellIfStartedElsewhere(std::string_view function, std::st
 {
     if (stoppedElsewhereTold.load(std::memory_order_relaxed))
         return;
+    // Found without taking memory: a Start that had none to open its call
+    // comes here with its Stop.
+    const CThreadTable* here = CRegistry::ThisThreadIfAny();
+    CThreadTable* started = nullptr;
+    CRegistry::Get().ForEachTable([&](CThreadTable& table) {
+        if (&table != here && table.HasOpenCall(function, location))
+            started = &table;
+        return started != nullptr;
+    });
+    if (started == nullptr)
+        return;
     try {
-        const CThreadTable* here = CRegistry::ThisThreadIfAny();
-        for (CThreadTable* table : CRegistry::Get().TablesInLogOrder()) {
-            if (table != here && table->HasOpenCall(function, location)) {
-                TellStoppedElsewhere(std::string(function), std::string(location), *table);
-                return;
-            }
-        }
+        TellStoppedElsewhere(std::string(function), std::string(location), *started);
     } catch (const std::bad_alloc&) {
     }
 }
