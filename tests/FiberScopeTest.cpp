@@ -1,8 +1,10 @@
 // A scope whose call a Stop of the same labels closed early, on a fiber
 // whose thread's table then folds, ends after the records it started went
 // into their folded form: it must change nothing and read nothing that
-// went. This program fills every block it frees with a pattern, so that a
-// read of a freed record reads the pattern rather than what was there.
+// went. This program fills every block operator delete frees with a
+// pattern, and the heap's free blocks too once the table has folded, so
+// that a read of a freed record reads the pattern rather than what was
+// there.
 
 #include <gtest/gtest.h>
 
@@ -45,6 +47,23 @@ namespace {
 
 using profiler::detail::CRegistry;
 using profiler::detail::CThreadTable;
+
+// The heap's free blocks of every small size filled with 0xDD: taken,
+// filled and given back.
+void FillFreeBlocks()
+{
+    std::vector<void*> taken;
+    for (std::size_t size = 8; size <= 4096; size += 8) {
+        for (int each = 0; each < 4; ++each) {
+            if (void* block = std::malloc(size)) {
+                std::memset(block, 0xDD, size);
+                taken.push_back(block);
+            }
+        }
+    }
+    for (void* block : taken)
+        std::free(block);
+}
 
 // How many of a table's records are folded.
 std::size_t FoldedOf(CThreadTable* table)
@@ -97,6 +116,7 @@ void WINAPI OnTheScopedFiber(void* given)
             ConvertFiberToThread();
             DeleteFiber(hand.primary);
             hand.foldedBeforeScopeEnds = FoldedOf(CRegistry::ThisThreadIfAny());
+            FillFreeBlocks();
         } else {
             // Back to the first thread, which ends; another resumes us.
             SwitchToFiber(hand.primary);
@@ -150,6 +170,7 @@ TEST_F(FiberScope, AScopeWhoseRecordsFoldedEndsChangingNothing)
             for (CThreadTable* each : CRegistry::Get().TablesInLogOrder())
                 table = each->threadId == hand.firstThread ? each : table;
             EXPECT_GT(FoldedOf(table), 0u) << "the thread's end folds its table";
+            FillFreeBlocks();
             // This thread resumes the scope's fiber, whose scope ends here.
             std::thread([&] {
                 hand.resumer = ConvertThreadToFiber(nullptr);
