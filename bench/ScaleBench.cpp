@@ -8,6 +8,7 @@
 #include "profiler/timing/SampleStore.h"
 
 #include <windows.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -67,9 +68,22 @@ TEST_CASE("new records", "[new-records]")
                     ", " + Nanoseconds("at 0 to 1,000", MedianNanoseconds(RoundName("new records", "baseline", 0))));
 }
 
+// The bytes of the C runtime's heap in use: the timing tables take their
+// memory with malloc (they never throw), operator new takes it there too.
+std::size_t HeapBytesInUse()
+{
+    _HEAPINFO entry{};
+    std::size_t used = 0;
+    while (_heapwalk(&entry) == _HEAPOK) {
+        if (entry._useflag == _USEDENTRY)
+            used += entry._size;
+    }
+    return used;
+}
+
 // What a thread that has ended keeps of its table: four records of one call
-// each, in bytes held through operator new and in sample blocks, less the
-// bytes of its samples (8 a call) that are the records' own data.
+// each, in bytes of the heap held, less the bytes of its samples (8 a call)
+// that are the records' own data.
 TEST_CASE("ended thread", "[ended-thread]")
 {
     CProfiler& profiler = CProfiler::GetInstance();
@@ -77,8 +91,7 @@ TEST_CASE("ended thread", "[ended-thread]")
     profiler.Start("Warm", "Up()", "", false, 1);   // the registry and the main thread's table
     profiler.Stop("Warm", "Up()");
     constexpr int kThreads = 20;
-    const std::size_t newBefore = BytesHeld();
-    const std::size_t blocksBefore = profiler::detail::SampleMemoryHeld();
+    const std::size_t before = HeapBytesInUse();
     for (int t = 0; t < kThreads; ++t) {
         std::thread([&] {
             for (const char* function : {"Load", "Save", "Draw", "Tick"}) {
@@ -87,8 +100,7 @@ TEST_CASE("ended thread", "[ended-thread]")
             }
         }).join();
     }
-    const double perThread =
-        static_cast<double>(BytesHeld() - newBefore + profiler::detail::SampleMemoryHeld() - blocksBefore) / kThreads;
+    const double perThread = static_cast<double>(HeapBytesInUse() - before) / kThreads;
     PrintFigure("ended thread", perThread - 4 * 8, "<= 1024 bytes",
                 "bytes an ended thread keeps beyond its 4 calls' ticks, over " + std::to_string(kThreads) + " threads");
 }

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <new>
 
@@ -33,6 +34,7 @@
 
 using profiler::detail::CRecord;
 using profiler::detail::CRegistry;
+using profiler::detail::CThreadCalls;
 using profiler::detail::CThreadTable;
 
 namespace {
@@ -151,8 +153,8 @@ CProfiler::~CProfiler()
 // blocks) falls inside the measured interval. What a pair does every time
 // stays in Start, Stop, StartAt and StopAt (and the C interface's
 // cprof_site_start, which shares StartAt's code); a thread's first call, a new
-// record and a site's first pass go out of line (timing/PairSlowPaths.h), so
-// that the pair's own code stays short.
+// record, a site's first pass and a region stopped on another thread go out of
+// line (timing/PairSlowPaths.h), so that the pair's own code stays short.
 void CProfiler::Start(std::string_view function, std::string_view location, std::string_view notes,
                       bool averaged, std::uint32_t sampleLimit)
 {
@@ -176,19 +178,16 @@ void CProfiler::Stop(std::string_view function, std::string_view location)
 {
     const std::int64_t stopTicks = profiler::detail::ReadCounter();
     CThreadTable* table = CRegistry::ThisThreadIfAny();
-    if (table == nullptr)
-        return;
-    CRecord* record = table->Find(function, location);
-    if (record == nullptr)
-        return;
-    FinishStop(*table, *record, stopTicks);
+    CRecord* record = table != nullptr ? table->Find(function, location) : nullptr;
+    if (record == nullptr || !FinishStop(*table, *record, stopTicks))
+        profiler::detail::TellIfStartedElsewhere(function, location);
 }
 
 namespace {
 
 // A site's pass, for the scopes and the C interface's region pair alike: the
-// record it opened, or none.
-inline CRecord* OpenAtSite(profiler::detail::CallSite& site, std::string_view function, std::string_view location,
+// region it opened (its table and its record's place there), or none.
+inline CProfiler::OpenRegion OpenAtSite(profiler::detail::CallSite& site, std::string_view function, std::string_view location,
                            std::string_view notes, bool averaged, std::uint32_t sampleLimit)
 {
     // A site's number never changes once given; 0 (none yet) finds no record.
@@ -198,16 +197,16 @@ inline CRecord* OpenAtSite(profiler::detail::CallSite& site, std::string_view fu
     if (record == nullptr || !record->NamedBy(function, location)) {
         record = profiler::detail::FindForSiteSlowly(site.number, function, location, notes, averaged, sampleLimit);
         if (record == nullptr)
-            return nullptr;
+            return {};
         // The record's table is this thread's, made by the slow path where
         // the thread had none.
         table = &record->table;
     }
     std::int64_t* startTicks = table->calls.Open(*record, averaged);
     if (startTicks == nullptr)
-        return nullptr;
+        return {};
     *startTicks = profiler::detail::ReadCounter();
-    return record;
+    return CProfiler::OpenRegion{table, record->place};
 }
 
 }  // namespace
@@ -216,51 +215,65 @@ CProfiler::OpenRegion CProfiler::StartAt(profiler::detail::CallSite& site, std::
                                          std::string_view location, std::string_view notes, bool averaged,
                                          std::uint32_t sampleLimit)
 {
-    return OpenRegion{OpenAtSite(site, function, location, notes, averaged, sampleLimit)};
+    return OpenAtSite(site, function, location, notes, averaged, sampleLimit);
 }
 
 // The C interface's pair opens here, beside StartAt, with no call between
 // (the rest of the interface is in ProfilerC.cpp). The C program's static
 // site is a CallSite: a lone 32-bit word, its own atomic, zero before its
-// first use. The macros give a null label the length 0, an empty text as it
-// stands.
+// first use; its region is an OpenRegion, member for member. The macros give
+// a null label the length 0, an empty text as it stands.
 static_assert(sizeof(cprof_site) == sizeof(profiler::detail::CallSite), "cprof_site holds a CallSite");
 static_assert(alignof(cprof_site) == alignof(profiler::detail::CallSite), "cprof_site holds a CallSite");
 static_assert(std::atomic<std::uint32_t>::is_always_lock_free, "a CallSite is a plain word");
-static_assert(sizeof(unsigned) == sizeof(std::uint32_t), "a sample limit is 32-bit");
+static_assert(sizeof(unsigned) == sizeof(std::uint32_t), "a sample limit and a record's place are 32-bit");
+static_assert(sizeof(cprof_region) == sizeof(CProfiler::OpenRegion), "cprof_region holds an OpenRegion");
+static_assert(alignof(cprof_region) == alignof(CProfiler::OpenRegion), "cprof_region holds an OpenRegion");
+static_assert(offsetof(cprof_region, table) == offsetof(CProfiler::OpenRegion, table), "cprof_region holds an OpenRegion");
+static_assert(offsetof(cprof_region, record) == offsetof(CProfiler::OpenRegion, record), "cprof_region holds an OpenRegion");
 extern "C" cprof_region cprof_site_start(cprof_site* site, const char* function, size_t function_length,
                                          const char* location, size_t location_length, const char* notes,
                                          size_t notes_length, int averaged, unsigned sample_limit)
 {
-    CRecord* record = OpenAtSite(*reinterpret_cast<profiler::detail::CallSite*>(site),
-                                 std::string_view(function, function_length),
-                                 std::string_view(location, location_length), std::string_view(notes, notes_length),
-                                 averaged != 0, sample_limit);
-    return cprof_region{reinterpret_cast<cprof_record*>(record)};
+    const CProfiler::OpenRegion region =
+        OpenAtSite(*reinterpret_cast<profiler::detail::CallSite*>(site), std::string_view(function, function_length),
+                   std::string_view(location, location_length), std::string_view(notes, notes_length), averaged != 0,
+                   sample_limit);
+    return cprof_region{reinterpret_cast<cprof_table*>(region.table), region.record};
 }
 
 void CProfiler::StopAt(OpenRegion region)
 {
     const std::int64_t stopTicks = profiler::detail::ReadCounter();
-    if (region.record == nullptr)
+    CThreadTable* table = region.table;
+    if (table == nullptr)
         return;
-    CThreadTable& table = region.record->table;
-    if (&table != CRegistry::ThisThreadIfAny()) {
-        profiler::detail::TellStoppedElsewhere(*region.record);
+    // The region's record is not read before its table is known to be
+    // this thread's: another thread's may fold at any time.
+    if (table != CRegistry::ThisThreadIfAny()) {
+        profiler::detail::TellScopeStoppedElsewhere(*table, region.record);
         return;
     }
-    FinishStop(table, *region.record, stopTicks);
+    // A scope whose call a Stop of its labels closed may end after its
+    // records folded (its thread's end, on a fiber that outlived it, or the
+    // end of the fiber that made the table): nothing of it is open then.
+    CRecord* record = table->LiveAt(region.record);
+    if (record == nullptr)
+        return;
+    FinishStop(*table, *record, stopTicks);
 }
 
 // Timing closes the call and says whether it has a report; live makes it.
-void CProfiler::FinishStop(CThreadTable& table, CRecord& record, std::int64_t stopTicks)
+bool CProfiler::FinishStop(CThreadTable& table, CRecord& record, std::int64_t stopTicks)
 {
     CRecord::Closed closed;
-    if (!table.calls.Close(record, stopTicks, closed))
-        return;
+    const CThreadCalls::CloseResult result = table.calls.Close(record, stopTicks, closed);
+    if (result != CThreadCalls::kReports)
+        return result == CThreadCalls::kClosed;
     if (initialised.load(std::memory_order_relaxed) &&
         profiler::detail::ReportsLive(outputMode.load(std::memory_order_relaxed)))
         ReportProfile(record, closed.callNumber, closed.ticks);
+    return true;
 }
 
 // Out of line, as it was in a source of its own: a Stop with no report to

@@ -96,7 +96,8 @@ void cprof_set_memory_budget(size_t bytes)
 
 void cprof_site_stop(cprof_region region)
 {
-    Profiler().StopAt(CProfiler::OpenRegion{reinterpret_cast<profiler::detail::CRecord*>(region.record)});
+    Profiler().StopAt(
+        CProfiler::OpenRegion{reinterpret_cast<profiler::detail::CThreadTable*>(region.table), region.record});
 }
 
 }  // extern "C"

@@ -71,6 +71,6 @@ void SiteLeftOpen(void)
 
 void StopAtNoSite(void)
 {
-    cprof_region none = {NULL};
+    cprof_region none = {NULL, 0};
     cprof_site_stop(none);
 }

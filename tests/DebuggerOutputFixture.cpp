@@ -105,6 +105,27 @@ int StopOnAnotherThread()
     return unchanged && closed[1].ticks.back() == 15 ? 0 : 3;
 }
 
+// A region started by labels and stopped by labels on another thread, which
+// has a record of the same labels of its own, with no call open: told once.
+int StopByLabelsOnAnotherThread()
+{
+    CProfiler& profiler = StartProfiler(7, 1000, "Debugger Test");   // a mode with no output
+    scripted_counter::Reset(0, 5);
+    profiler.NameThread("Main");
+    profiler.Start("Moved", "Labels()", "", false, 1);
+    std::thread([&] {
+        profiler.NameThread("Pool");
+        profiler.Stop("Moved", "Labels()");   // no record of its own yet
+        profiler.Start("Moved", "Labels()", "", false, 1);
+        profiler.Stop("Moved", "Labels()");
+        profiler.Stop("Moved", "Labels()");   // its own record, no call open
+    }).join();
+    const auto open = profiler.Profiles();
+    profiler.Stop("Moved", "Labels()");
+    const auto closed = profiler.Profiles();
+    return open.size() == 1 && open[0].openCalls == 1 && closed[0].callCount == 1 ? 0 : 3;
+}
+
 int SpillWithNoFolder()
 {
     CScratchFolder folder;
@@ -134,5 +155,7 @@ int main(int argc, char** argv)
         return SpillWithNoFolder();
     if (argc > 1 && std::strcmp(argv[1], "stopped-elsewhere") == 0)
         return StopOnAnotherThread();
+    if (argc > 1 && std::strcmp(argv[1], "stopped-elsewhere-by-labels") == 0)
+        return StopByLabelsOnAnotherThread();
     return ProfileInDebuggerMode();
 }

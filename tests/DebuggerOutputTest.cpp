@@ -89,22 +89,30 @@ TEST(DebuggerOutput, ShutdownWritesTheQueuedReportsThenTheCountOfThoseNotShown)
     EXPECT_EQ(capture.texts.back(), "Code Profiler: " + std::to_string(100 - shown) + " reports not shown\n");
 }
 
-// A scope resumed on another thread: the Stop there changes nothing and is
-// told once, naming both threads.
+// A region stopped on another thread, by its scope or by its labels: the
+// Stops there change nothing and the first is told once, naming both threads.
 TEST(DebuggerOutput, ARegionStoppedOnAnotherThreadIsToldOnceWithBothThreads)
 {
-    const std::string fixture = "\"" + ProgramFolder() + "debugger_output_fixture.exe\" stopped-elsewhere";
-    const DebugCapture capture = RunUnderDebugger(fixture, 60000);
-    ASSERT_TRUE(capture.finished);
-    EXPECT_EQ(capture.exitCode, 0u) << "3 means the other thread's Stop changed a record";
-    ASSERT_EQ(capture.texts.size(), 1u) << Escaped(capture.texts);
-    const std::string& told = capture.texts[0];
-    const std::string begins = "Code Profiler: the region \"Moved\" at \"Task()\" was started on thread Main (";
-    const std::string ends = "; only the thread that starts a region stops it, so that Stop changed nothing\n";
-    EXPECT_EQ(told.substr(0, begins.size()), begins) << told;
-    EXPECT_NE(told.find(") and stopped on thread Pool ("), std::string::npos) << told;
-    ASSERT_GE(told.size(), ends.size());
-    EXPECT_EQ(told.substr(told.size() - ends.size()), ends) << told;
+    const struct {
+        const char* argument;
+        const char* location;
+    } cases[] = {{"stopped-elsewhere", "Task()"}, {"stopped-elsewhere-by-labels", "Labels()"}};
+    for (const auto& stop : cases) {
+        SCOPED_TRACE(stop.argument);
+        const std::string fixture = "\"" + ProgramFolder() + "debugger_output_fixture.exe\" " + stop.argument;
+        const DebugCapture capture = RunUnderDebugger(fixture, 60000);
+        ASSERT_TRUE(capture.finished);
+        EXPECT_EQ(capture.exitCode, 0u) << "3 means the other thread's Stop changed a record";
+        ASSERT_EQ(capture.texts.size(), 1u) << Escaped(capture.texts);
+        const std::string& told = capture.texts[0];
+        const std::string begins = std::string("Code Profiler: the region \"Moved\" at \"") + stop.location +
+                                   "\" was started on thread Main (";
+        const std::string ends = "; only the thread that starts a region stops it, so that Stop changed nothing\n";
+        EXPECT_EQ(told.substr(0, begins.size()), begins) << told;
+        EXPECT_NE(told.find(") and stopped on thread Pool ("), std::string::npos) << told;
+        ASSERT_GE(told.size(), ends.size());
+        EXPECT_EQ(told.substr(told.size() - ends.size()), ends) << told;
+    }
 }
 
 // Samples past the budget with no temporary folder to spill to: told once,

@@ -7,8 +7,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -413,11 +415,11 @@ TEST_F(EndedThread, ReadingsRacingTheEndsOfThreadsAreWhole)
 }
 
 // A fiber deleted while its thread runs on other fibers is no end of the
-// thread: a scope open there may still hold one of the records (its call
-// closed early by a Stop of the same labels), so nothing folds, and the
-// scope's end changes no figure. So too when the thread has become a plain
-// thread again before it deletes the fiber that made its table.
-TEST_F(EndedThread, AFibersEndWhileItsThreadRunsOnFoldsNothing)
+// thread: the table may fold, and a scope open there (its call closed early
+// by a Stop of the same labels) then ends changing no figure, as the thread
+// times on as if nothing had folded. So too when the thread has become a
+// plain thread again before it deletes the fiber that made its table.
+TEST_F(EndedThread, AFibersEndWhileItsThreadRunsOnChangesNoFigure)
 {
     CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_LOG);
     for (const bool convertedBack : {false, true}) {
@@ -438,11 +440,63 @@ TEST_F(EndedThread, AFibersEndWhileItsThreadRunsOnFoldsNothing)
                 if (convertedBack)
                     ConvertFiberToThread();
                 DeleteFiber(fiber);
-                EXPECT_EQ(FoldedOf(*CRegistry::ThisThread()).first, 0u);
+                EXPECT_EQ(FiguresText(GetCurrentThreadId()), beforeItsEnd);
             }
             EXPECT_EQ(FiguresText(GetCurrentThreadId()), beforeItsEnd);
             if (!convertedBack)
                 ConvertFiberToThread();
         }).join();
+    }
+}
+
+// How many handles the process holds, near enough: the largest of 3,000
+// new handles, which take the free places of the process's handle table
+// and then places past every one in use. (Wine's GetProcessHandleCount
+// says 0.)
+std::uintptr_t HandlesHeld()
+{
+    std::vector<HANDLE> probes;
+    std::uintptr_t largest = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const HANDLE probe = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (probe == nullptr)
+            break;
+        probes.push_back(probe);
+        largest = std::max(largest, reinterpret_cast<std::uintptr_t>(probe));
+    }
+    for (const HANDLE probe : probes)
+        CloseHandle(probe);
+    return largest / 4 - probes.size();
+}
+
+// An ended thread keeps no handle of the system's, whether it ended as a
+// plain thread or running fibers (whose end the table is not told of):
+// 2,000 threads that timed a region and ended leave the process's handles
+// as they were, once Shutdown has read their names.
+TEST_F(EndedThread, AnEndedThreadKeepsNoHandle)
+{
+    constexpr int kThreads = 2000;
+    constexpr int kAtOnce = 20;
+    CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_LOG);
+    for (const bool asFiber : {false, true}) {
+        SCOPED_TRACE(asFiber ? "threads that end running fibers" : "plain threads");
+        EXPECT_TRUE(profiler.Shutdown());
+        const std::uintptr_t before = HandlesHeld();
+        for (int first = 0; first < kThreads; first += kAtOnce) {
+            std::vector<std::thread> batch;
+            for (int which = first; which < first + kAtOnce; ++which) {
+                batch.emplace_back([&profiler, asFiber] {
+                    if (asFiber)
+                        ConvertThreadToFiber(nullptr);
+                    profiler.Start("Ended", "Handle()", "", false, 1);
+                    profiler.Stop("Ended", "Handle()");
+                });
+            }
+            for (std::thread& thread : batch)
+                thread.join();
+        }
+        EXPECT_TRUE(profiler.Shutdown());
+        const std::uintptr_t after = HandlesHeld();
+        EXPECT_LT(after, before + 50) << "before " << before << ", after " << after;
     }
 }

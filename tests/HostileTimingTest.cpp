@@ -70,13 +70,20 @@ void TimePoolShape(CProfiler& profiler, const PoolShape& shape)
         profiler.Start("Open", "Pool()", "", false, 1);
 }
 
+// The pool's thread number `which` names itself so: the system reuses an
+// ended thread's id.
+std::string PoolThreadName(int which)
+{
+    return "Pool " + std::to_string(which);
+}
+
 // Each thread's figures against what it timed.
-int CountMismatches(const std::vector<CProfiler::THREAD_PROFILES>& threads, const std::vector<DWORD>& ids)
+int CountMismatches(const std::vector<CProfiler::THREAD_PROFILES>& threads, int count)
 {
     int mismatches = 0;
-    for (std::size_t which = 0; which < ids.size(); ++which) {
-        const PoolShape shape = ShapeOf(static_cast<int>(which));
-        const CProfiler::THREAD_PROFILES* thread = ThreadOf(threads, ids[which]);
+    for (int which = 0; which < count; ++which) {
+        const PoolShape shape = ShapeOf(which);
+        const CProfiler::THREAD_PROFILES* thread = ThreadNamed(threads, PoolThreadName(which));
         if (thread == nullptr) {
             ++mismatches;
             continue;
@@ -120,7 +127,6 @@ TEST_F(HostileTiming, APoolOfEndingThreadsReadAsTheyTimed)
     scripted_counter::Reset(100, 3);
     constexpr int kThreads = 1500;
     constexpr int kAtOnce = 12;
-    std::vector<DWORD> ids(kThreads, 0);
     std::atomic<bool> done{false};
     std::atomic<int> readings{0};
     std::thread reader([&] {
@@ -135,7 +141,7 @@ TEST_F(HostileTiming, APoolOfEndingThreadsReadAsTheyTimed)
         std::vector<std::thread> batch;
         for (int which = first; which < first + kAtOnce && which < kThreads; ++which) {
             batch.emplace_back([&, which] {
-                ids[which] = GetCurrentThreadId();
+                profiler.NameThread(PoolThreadName(which));
                 TimePoolShape(profiler, ShapeOf(which));
             });
         }
@@ -147,14 +153,14 @@ TEST_F(HostileTiming, APoolOfEndingThreadsReadAsTheyTimed)
     done = true;
     reader.join();
     EXPECT_GT(readings.load(), 0);
-    EXPECT_EQ(CountMismatches(profiler.ThreadProfiles(), ids), 0);
+    EXPECT_EQ(CountMismatches(profiler.ThreadProfiles(), kThreads), 0);
     const std::string log = ReadFileBytes("Code Profiler Log.txt");
     EXPECT_NE(log.find("Calls still open: 1"), std::string::npos);
 
     profiler.Init("Test Build Again", PROFILE_OUTPUT_LOG);
     EXPECT_TRUE(profiler.Shutdown());
     EXPECT_NE(ReadFileBytes("Code Profiler Log.txt").find("Test Build Again"), std::string::npos);
-    EXPECT_EQ(CountMismatches(profiler.ThreadProfiles(), ids), 0);
+    EXPECT_EQ(CountMismatches(profiler.ThreadProfiles(), kThreads), 0);
 }
 
 // Shutdown while threads time and end: each Shutdown returns, and the
@@ -168,14 +174,13 @@ TEST_F(HostileTiming, ShutdownWhileThreadsTimeAndEnd)
     profiler.SetMemoryBudget(64 * 1024);
     scripted_counter::Reset(100, 3);
     constexpr int kThreads = 300;
-    std::vector<DWORD> ids(kThreads, 0);
     std::atomic<bool> stop{false};
     std::thread maker([&] {
         for (int first = 0; first < kThreads; first += 10) {
             std::vector<std::thread> batch;
             for (int which = first; which < first + 10; ++which) {
                 batch.emplace_back([&, which] {
-                    ids[which] = GetCurrentThreadId();
+                    profiler.NameThread(PoolThreadName(which));
                     TimePoolShape(profiler, ShapeOf(which));
                 });
             }
@@ -193,7 +198,7 @@ TEST_F(HostileTiming, ShutdownWhileThreadsTimeAndEnd)
     maker.join();
     EXPECT_TRUE(profiler.Shutdown());
     EXPECT_GT(shutdowns, 0);
-    EXPECT_EQ(CountMismatches(profiler.ThreadProfiles(), ids), 0);
+    EXPECT_EQ(CountMismatches(profiler.ThreadProfiles(), kThreads), 0);
 }
 
 // A table folded and timed again, deeper than the tree keeps and past the

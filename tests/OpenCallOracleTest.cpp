@@ -147,7 +147,7 @@ TEST(OpenCallList, ARandomRunOfStartsAndStopsKeepsWhatAPlainModelKeeps)
                 deepest = std::max(deepest, ++depth);
                 continue;
             }
-            if (atSite && regionOf[index].record != nullptr)
+            if (atSite && regionOf[index].table != nullptr)
                 profiler.StopAt(regionOf[index]);
             else
                 profiler.Stop(model.function, "Oracle()");

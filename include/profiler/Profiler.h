@@ -74,9 +74,12 @@ public:
         std::uint32_t cutAtDepth = 0;      // calls from this depth on take no node; 0: none did
     };
 
-    // What a scope keeps between its Start and its Stop.
+    // What a scope keeps between its Start and its Stop: its thread's table,
+    // which is never freed, and its record's place there, which stays the
+    // record's whatever form the record takes once its thread has ended.
     struct OpenRegion {
-        profiler::detail::CRecord* record = nullptr;
+        profiler::detail::CThreadTable* table = nullptr;
+        std::uint32_t record = 0;
     };
 
     static CProfiler& GetInstance();
@@ -144,8 +147,9 @@ private:
     CProfiler();
     ~CProfiler();
 
-    // table is the record's own, which the caller has at hand.
-    void FinishStop(profiler::detail::CThreadTable& table, profiler::detail::CRecord& record, std::int64_t stopTicks);
+    // table is the record's own, which the caller has at hand. False when
+    // the record had no call open, so that nothing closed.
+    bool FinishStop(profiler::detail::CThreadTable& table, profiler::detail::CRecord& record, std::int64_t stopTicks);
     void OpenConsole();
     void CloseConsole();
     void WriteConsoleHeader();

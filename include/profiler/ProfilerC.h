@@ -67,10 +67,13 @@ typedef struct cprof_site {
     unsigned int number;
 } cprof_site;
 
-/* A region opened at a site, which CPROF_REGION_END closes. */
-struct cprof_record;
+/* A region opened at a site, which CPROF_REGION_END closes: the opening
+   thread's table and its record's place there (no table: nothing opened).
+   Only the profiler reads it. */
+struct cprof_table;
 typedef struct cprof_region {
-    struct cprof_record* record;
+    struct cprof_table* table;
+    unsigned int record;
 } cprof_region;
 
 /* For the macros: the labels come with their lengths, which the compiler

@@ -8,6 +8,7 @@
 // lock, a piece at a time.
 
 #include <cstddef>
+#include <cstdlib>
 #include <new>
 #include <utility>
 
@@ -44,14 +45,18 @@ public:
 
     std::size_t Size() const { return count; }
 
-    // A new item at the end, made of arguments; throws bad_alloc, adding none.
+    // A new item at the end, made of arguments (whose constructor throws
+    // nothing); null, adding none, when memory ran out. Throws nothing
+    // (NoThrowArray.h).
     template <typename... Arguments>
-    Item& Emplace(Arguments&&... arguments)
+    Item* Emplace(Arguments&&... arguments)
     {
         if (last == nullptr || last->used == last->capacity) {
             const std::size_t capacity =
                 last == nullptr ? kFirstItems : (last->capacity * 2 < kMostItems ? last->capacity * 2 : kMostItems);
-            Chunk* chunk = static_cast<Chunk*>(::operator new(kItemsAt + capacity * sizeof(Item)));
+            Chunk* chunk = static_cast<Chunk*>(std::malloc(kItemsAt + capacity * sizeof(Item)));
+            if (chunk == nullptr)
+                return nullptr;
             chunk->next = nullptr;
             chunk->capacity = capacity;
             chunk->used = 0;
@@ -61,7 +66,7 @@ public:
         Item* item = new (PlaceOf(last, last->used)) Item(std::forward<Arguments>(arguments)...);
         ++last->used;
         ++count;
-        return *item;
+        return item;
     }
 
     // Every item gone, and every chunk given back.
@@ -71,7 +76,7 @@ public:
             Chunk* next = chunk->next;
             for (std::size_t i = 0; i < chunk->used; ++i)
                 ItemOf(chunk, i)->~Item();
-            ::operator delete(chunk);
+            std::free(chunk);
             chunk = next;
         }
         first = nullptr;

@@ -1,5 +1,6 @@
 #include "profiler/timing/EndedRecord.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -41,8 +42,8 @@ CEndedRecord* CEndedRecord::Fold(const CRecord& record)
         return nullptr;
     if (record.store.Size() > kMostSlots)
         return nullptr;
-    std::vector<std::int64_t> ticks;
-    std::vector<std::int64_t> starts;
+    CNoThrowArray<std::int64_t> ticks;
+    CNoThrowArray<std::int64_t> starts;
     bool withStarts = false;
     if (!record.store.CopyWhole(ticks, starts, withStarts))
         return nullptr;
@@ -50,17 +51,27 @@ CEndedRecord* CEndedRecord::Fold(const CRecord& record)
     self.coveredTicks = static_cast<std::int64_t>(record.accounting.coveredTicks.Get());
     self.selfTicks = static_cast<std::int64_t>(record.accounting.selfTicks.Get());
     self.accountedCalls = record.accounting.accountedCalls.Get();
-    const bool perCall = SameFigures(read, PerCallFigures(ticks.size(), ticks.empty() ? 0 : ticks.front())) &&
+    const bool perCall = SameFigures(read, PerCallFigures(ticks.size(), ticks.empty() ? 0 : ticks[0])) &&
                          self.coveredTicks == 0 && self.selfTicks == 0 && self.accountedCalls == 0;
 
     const bool copyLabels = record.fixedFunction == nullptr;
     const std::size_t labelBytes = (copyLabels ? record.function.size() + record.location.size() : 0) +
                                    record.notes.size();
     const std::size_t sampleBytes = (ticks.size() + starts.size()) * sizeof(std::int64_t);
-    std::unique_ptr<More> more;
-    if (!perCall)
-        more.reset(new More{read, self});
-    void* block = ::operator new(sizeof(CEndedRecord) + sampleBytes + labelBytes);
+    // malloc, as operator new's nothrow form throws and catches inside:
+    // the thread that folds is ending, where nothing may throw.
+    More* more = nullptr;
+    if (!perCall) {
+        void* room = std::malloc(sizeof(More));
+        if (room == nullptr)
+            return nullptr;
+        more = new (room) More{read, self};
+    }
+    void* block = std::malloc(sizeof(CEndedRecord) + sampleBytes + labelBytes);
+    if (block == nullptr) {
+        std::free(more);
+        return nullptr;
+    }
     CEndedRecord* ended = new (block) CEndedRecord();
     ended->functionSize = static_cast<std::uint32_t>(record.function.size());
     ended->locationSize = static_cast<std::uint32_t>(record.location.size());
@@ -68,7 +79,7 @@ CEndedRecord* CEndedRecord::Fold(const CRecord& record)
     ended->withStarts = withStarts;
     ended->copiedLabels = copyLabels;
     ended->slots = ticks.size();
-    ended->more = more.release();
+    ended->more = more;
     unsigned char* at = reinterpret_cast<unsigned char*>(ended + 1);
     if (!ticks.empty())
         std::memcpy(at, ticks.data(), ticks.size() * sizeof(std::int64_t));
@@ -94,9 +105,9 @@ void CEndedRecord::Free(CEndedRecord* record)
 {
     if (record == nullptr)
         return;
-    delete record->more;
+    std::free(record->more);
     record->~CEndedRecord();
-    ::operator delete(record);
+    std::free(record);
 }
 
 RecordFigures CEndedRecord::Figures() const
@@ -106,12 +117,19 @@ RecordFigures CEndedRecord::Figures() const
     return PerCallFigures(slots, slots == 0 ? 0 : Ticks()[0]);
 }
 
-std::unique_ptr<CRecord> CEndedRecord::Unfold(CThreadTable& table, std::mutex& tableLock) const
+CRecord* CEndedRecord::Unfold(CThreadTable& table, std::mutex& tableLock) const
 {
     const RecordFigures figures = Figures();
-    auto record = std::make_unique<CRecord>(table, tableLock, table.calls.Sequence(), Function(), Location(),
-                                            Notes(), figures.averaged, figures.sampleLimit);
-    record->store.Restore(slots, Ticks(), withStarts ? Ticks() + slots : nullptr);
+    CRecord* record = CRecord::Make(table, tableLock, table.calls.Sequence(), Function(), Location(), Notes(),
+                                    figures.averaged, figures.sampleLimit);
+    if (record == nullptr)
+        throw std::bad_alloc();
+    try {
+        record->store.Restore(slots, Ticks(), withStarts ? Ticks() + slots : nullptr);
+    } catch (const std::bad_alloc&) {
+        CRecord::Free(record);
+        throw;
+    }
     // The owner's own copy as it was: the store's figures are the store's,
     // and a per-call record publishes no count of slots.
     RecordFigures& own = record->figures.own;

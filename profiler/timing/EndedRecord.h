@@ -31,8 +31,8 @@ public:
     static CEndedRecord* Fold(const CRecord& record);
     static void Free(CEndedRecord* record);
     // The record live again on its table, for the owner to time on, with
-    // every figure as folded; throws bad_alloc.
-    std::unique_ptr<CRecord> Unfold(CThreadTable& table, std::mutex& tableLock) const;
+    // every figure as folded (freed by CRecord::Free); throws bad_alloc.
+    CRecord* Unfold(CThreadTable& table, std::mutex& tableLock) const;
 
     std::string_view Function() const { return {function, functionSize}; }
     std::string_view Location() const { return {location, locationSize}; }

@@ -52,7 +52,7 @@ inline bool SameBytes(const char* a, const char* b, std::size_t size)
     return true;
 }
 
-inline bool SameLabel(const std::string& held, std::string_view given)
+inline bool SameLabel(std::string_view held, std::string_view given)
 {
     return held.size() == given.size() && SameBytes(held.data(), given.data(), given.size());
 }

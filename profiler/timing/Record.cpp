@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -13,13 +15,14 @@
 namespace profiler::detail {
 
 CRecord::CRecord(CThreadTable& table, std::mutex& tableLock, const COwnedSequence& sequence, std::string_view function,
-                 std::string_view location, std::string_view notes, bool averaged, std::uint32_t sampleLimit)
+                 std::string_view location, std::string_view notes, const char* fixedFunction,
+                 const char* fixedLocation, bool averaged, std::uint32_t sampleLimit)
     : function(function),
       location(location),
       notes(notes),
       table(table),
-      fixedFunction(IsFixedText(function) && IsFixedText(location) ? function.data() : nullptr),
-      fixedLocation(fixedFunction != nullptr ? location.data() : nullptr),
+      fixedFunction(fixedFunction),
+      fixedLocation(fixedLocation),
       tableLock(tableLock),
       sequence(sequence)
 {
@@ -37,7 +40,8 @@ void TellTurnedAveraged(const CRecord& record)
     if (told.exchange(true, std::memory_order_relaxed))
         return;
     try {
-        const std::string text = "Code Profiler: the region \"" + record.function + "\" at \"" + record.location +
+        const std::string text = "Code Profiler: the region \"" + std::string(record.function) + "\" at \"" +
+                                 std::string(record.location) +
                                  "\" was timed per call and then started averaged: it is averaged from here on, "
                                  "with a window of 1 call, so its first call is its only one counted; start a region "
                                  "one way only\n";
@@ -45,6 +49,13 @@ void TellTurnedAveraged(const CRecord& record)
         OutputDebugStringA(text.c_str());
     } catch (const std::bad_alloc&) {
     }
+}
+
+char* CopiedTo(char* at, std::string_view text)
+{
+    if (!text.empty())
+        std::memcpy(at, text.data(), text.size());
+    return at + text.size();
 }
 
 }  // namespace
@@ -65,6 +76,35 @@ void CRecord::TurnAveraged()
     if (own.windowFilled && store.FirstWithStart(ticks, start))
         Mark(start, ticks);
     TellTurnedAveraged(*this);
+}
+
+CRecord* CRecord::Make(CThreadTable& table, std::mutex& tableLock, const COwnedSequence& sequence,
+                       std::string_view function, std::string_view location, std::string_view notes, bool averaged,
+                       std::uint32_t sampleLimit)
+{
+    static_assert(sizeof(CRecord) % alignof(CRecord) == 0, "the labels follow the record");
+    const std::size_t labelBytes = function.size() + location.size() + notes.size();
+    // malloc, as operator new's nothrow form throws and catches inside.
+    void* block = std::malloc(sizeof(CRecord) + labelBytes);
+    if (block == nullptr)
+        return nullptr;
+    char* const ownFunction = static_cast<char*>(block) + sizeof(CRecord);
+    char* const ownLocation = CopiedTo(ownFunction, function);
+    char* const ownNotes = CopiedTo(ownLocation, location);
+    CopiedTo(ownNotes, notes);
+    const bool fixed = IsFixedText(function) && IsFixedText(location);
+    return new (block) CRecord(table, tableLock, sequence, {ownFunction, function.size()},
+                               {ownLocation, location.size()}, {ownNotes, notes.size()},
+                               fixed ? function.data() : nullptr, fixed ? location.data() : nullptr, averaged,
+                               sampleLimit);
+}
+
+void CRecord::Free(CRecord* record)
+{
+    if (record == nullptr)
+        return;
+    record->~CRecord();
+    std::free(record);
 }
 
 void CRecord::AppendInNewBlock()

@@ -55,14 +55,19 @@ struct alignas(8) RecordFigures {
 
 class CRecord {
 public:
-    CRecord(CThreadTable& table, std::mutex& tableLock, const COwnedSequence& sequence, std::string_view function,
-            std::string_view location, std::string_view notes, bool averaged, std::uint32_t sampleLimit);
+    // A record with its labels copied into its own block, made without
+    // throwing (NoThrowArray.h); null when memory ran out. Freed by Free.
+    static CRecord* Make(CThreadTable& table, std::mutex& tableLock, const COwnedSequence& sequence,
+                         std::string_view function, std::string_view location, std::string_view notes, bool averaged,
+                         std::uint32_t sampleLimit);
+    static void Free(CRecord* record);
     CRecord(const CRecord&) = delete;
     CRecord& operator=(const CRecord&) = delete;
 
-    const std::string function;
-    const std::string location;
-    const std::string notes;
+    // In the record's own block.
+    const std::string_view function;
+    const std::string_view location;
+    const std::string_view notes;
     CThreadTable& table;
     // Self and covered time, kept by the thread's CThreadCalls.
     RecordAccounting accounting;
@@ -70,6 +75,9 @@ public:
     // text (FixedText.h); null otherwise.
     const char* const fixedFunction;
     const char* const fixedLocation;
+    // Its place among its table's records (CThreadTable::LiveAt), set by
+    // the table as it adds the record or makes it live again.
+    std::uint32_t place = 0;
 
     // Whether the labels name this record: the record's own fixed text at
     // the same addresses and lengths, or else the same bytes.
@@ -164,6 +172,13 @@ public:
 private:
     // Folds a record whose thread ended, and makes it live again.
     friend class CEndedRecord;
+
+    // The labels in the record's block; fixedFunction and fixedLocation as
+    // the members of those names.
+    CRecord(CThreadTable& table, std::mutex& tableLock, const COwnedSequence& sequence, std::string_view function,
+            std::string_view location, std::string_view notes, const char* fixedFunction, const char* fixedLocation,
+            bool averaged, std::uint32_t sampleLimit);
+    ~CRecord() = default;
 
     // A per-call slot in a new block: the blocks from the record's oldest
     // open call on stay in memory.

@@ -1,6 +1,7 @@
 #include "profiler/timing/Registry.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 
 #include "profiler/timing/ThreadName.h"
@@ -25,16 +26,15 @@ void WINAPI GiveBackAtThreadEnd(void* table)
     // What the table gives back goes with the process anyway.
     if (processEnding != nullptr && processEnding())
         return;
-    // On a thread of fibers this may be one fiber's deletion while others
-    // run on, where a scope may still hold one of the table's records
-    // (its call closed early by a Stop of the same labels): they stay. So
-    // too for a table made on a fiber, which the thread may delete once it
-    // runs as a plain thread again.
+    // The fiber that made the table may be deleted while the thread runs
+    // on: the table folds all the same (no scope holds a record that goes),
+    // and comes back live at the thread's next look-up. A thread of fibers
+    // keeps its handle, as this is rarely its end; a reader lets go of it
+    // once the thread has ended.
     CThreadTable& owner = *static_cast<CThreadTable*>(table);
-    if (owner.madeOnAFiber || IsThreadAFiber())
-        owner.GiveBackRoom();
-    else
-        owner.GiveBack();
+    owner.GiveBack();
+    if (!IsThreadAFiber())
+        owner.LetGoOfThread();
 }
 
 }  // namespace
@@ -56,25 +56,30 @@ CRegistry& CRegistry::Get()
 
 CThreadTable* CRegistry::MakeThisThreadsTable()
 {
-    try {
-        auto table = std::make_unique<CThreadTable>(ThisThreadId(), IsThreadAFiber() != FALSE);
-        CThreadTable* made = table.get();
-        {
-            std::lock_guard<std::mutex> hold(tablesLock);
-            tables.push_back(std::move(table));
-        }
-        tableMade.store(true, std::memory_order_relaxed);
-        WriteThreadSlot(made);
-        if (threadEndSlot != FLS_OUT_OF_INDEXES) {
-            // Keeps the thread's last-error value, which the program may be about to read.
-            const DWORD lastError = GetLastError();
-            FlsSetValue(threadEndSlot, made);
-            SetLastError(lastError);
-        }
-        return made;
-    } catch (const std::bad_alloc&) {
+    // malloc, as operator new's nothrow form throws and catches inside.
+    void* room = std::malloc(sizeof(CThreadTable));
+    if (room == nullptr)
+        return nullptr;
+    CThreadTable* made = new (room) CThreadTable(ThisThreadId());
+    bool kept = made->MakeLocks();
+    if (kept) {
+        std::lock_guard<std::mutex> hold(tablesLock);
+        kept = tables.Push(made);
+    }
+    if (!kept) {
+        made->~CThreadTable();
+        std::free(room);
         return nullptr;
     }
+    tableMade.store(true, std::memory_order_relaxed);
+    WriteThreadSlot(made);
+    if (threadEndSlot != FLS_OUT_OF_INDEXES) {
+        // Keeps the thread's last-error value, which the program may be about to read.
+        const DWORD lastError = GetLastError();
+        FlsSetValue(threadEndSlot, made);
+        SetLastError(lastError);
+    }
+    return made;
 }
 
 void CRegistry::TakeBackThreadEnd()
@@ -96,9 +101,9 @@ std::vector<CThreadTable*> CRegistry::TablesInLogOrder() const
     std::vector<CThreadTable*> ordered;
     {
         std::lock_guard<std::mutex> hold(tablesLock);
-        for (const auto& table : tables) {
+        for (CThreadTable* table : tables) {
             if (table->FirstStartOrder() != 0)
-                ordered.push_back(table.get());
+                ordered.push_back(table);
         }
     }
     const CThreadTable* initThread = initTable.load(std::memory_order_relaxed);

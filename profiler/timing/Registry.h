@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "profiler/timing/NoThrowArray.h"
 #include "profiler/timing/ThreadSlot.h"
 #include "profiler/timing/ThreadTable.h"
 
@@ -21,7 +22,8 @@ class CRegistry {
 public:
     static CRegistry& Get();
 
-    // The calling thread's table, made on its first use; null when memory ran out.
+    // The calling thread's table, made on its first use; null when memory
+    // ran out. Nothing on the way throws (NoThrowArray.h).
     static CThreadTable* ThisThread()
     {
         void* table = ReadThreadSlot();
@@ -40,6 +42,17 @@ public:
     // runs on: no thread ending later may run the callback below, whose
     // code goes with the module.
     void TakeBackThreadEnd();
+    // visit(CThreadTable&) for every table, with the list's lock held; one
+    // returning true ends the visits. Throws nothing of its own.
+    template <typename Visit>
+    void ForEachTable(Visit visit)
+    {
+        std::lock_guard<std::mutex> hold(tablesLock);
+        for (CThreadTable* table : tables) {
+            if (visit(*table))
+                return;
+        }
+    }
     // The table of the thread that called Init last.
     std::atomic<CThreadTable*> initTable{nullptr};
     std::atomic<std::uint32_t> callSitesNumbered{0};
@@ -53,7 +66,7 @@ private:
     CThreadTable* MakeThisThreadsTable();
 
     mutable std::mutex tablesLock;
-    std::vector<std::unique_ptr<CThreadTable>> tables;
+    CNoThrowArray<CThreadTable*> tables;   // owned, never freed
     std::atomic<bool> tableMade{false};
     // A fiber-local slot whose callback the system runs on each thread as
     // it ends, with the thread's table: how a thread's end is seen without

@@ -171,14 +171,10 @@ void CSampleStore::NewBlock(std::mutex& tableLock, std::uint64_t first, std::uin
     Segment segment{first, capacity, Where::memory, block, 0, false};
     if (block == nullptr)
         segment.where = Where::dropped;
-    try {
-        if (block == nullptr && !segments.empty() && segments.back().where == Where::dropped &&
-            segments.back().first + segments.back().count == first) {
-            segments.back().count += capacity;
-        } else {
-            segments.push_back(segment);
-        }
-    } catch (const std::bad_alloc&) {
+    if (block == nullptr && !segments.empty() && segments.back().where == Where::dropped &&
+        segments.back().first + segments.back().count == first) {
+        segments.back().count += capacity;
+    } else if (!segments.Push(segment)) {
         std::free(block);
         block = nullptr;   // the slots of this block are lost uncounted by any segment
     }
@@ -195,21 +191,20 @@ void CSampleStore::NewBlock(std::mutex& tableLock, std::uint64_t first, std::uin
 
 bool CSampleStore::FirstWithStart(std::int64_t& ticks, std::int64_t& start) const
 {
-    if (segments.empty() || segments.front().where != Where::memory)
+    if (segments.empty() || segments[0].where != Where::memory)
         return false;
-    const SampleBlock& block = *segments.front().block;
+    const SampleBlock& block = *segments[0].block;
     ticks = LoadedTicks(block.ticks[0].Get());
     start = block.starts != nullptr ? static_cast<std::int64_t>(block.starts[0].Get()) : 0;
     return ticks != kOpenCallTicks;
 }
 
-bool CSampleStore::CopyWhole(std::vector<std::int64_t>& ticks, std::vector<std::int64_t>& starts,
+bool CSampleStore::CopyWhole(CNoThrowArray<std::int64_t>& ticks, CNoThrowArray<std::int64_t>& starts,
                              bool& withStarts) const
 {
     if (segments.size() != blocksMade)
         return false;   // a block's segment was lost
-    withStarts = !segments.empty() && segments.front().where == Where::memory &&
-                 segments.front().block->starts != nullptr;
+    withStarts = !segments.empty() && segments[0].where == Where::memory && segments[0].block->starts != nullptr;
     std::uint64_t first = 0;
     for (std::size_t made = 0; made < segments.size(); ++made) {
         const Segment& segment = segments[made];
@@ -220,8 +215,9 @@ bool CSampleStore::CopyWhole(std::vector<std::int64_t>& ticks, std::vector<std::
     }
     if (first < size)
         return false;
-    ticks.resize(static_cast<std::size_t>(size));
-    starts.resize(withStarts ? static_cast<std::size_t>(size) : 0);
+    if (!ticks.Resize(static_cast<std::size_t>(size), 0) ||
+        !starts.Resize(withStarts ? static_cast<std::size_t>(size) : 0, 0))
+        return false;
     for (const Segment& segment : segments) {
         const SampleBlock& block = *segment.block;
         for (std::uint64_t at = 0; at < segment.count && segment.first + at < size; ++at) {
@@ -242,11 +238,9 @@ void CSampleStore::Restore(std::uint64_t slots, const std::int64_t* ticks, const
         SampleBlock* block = MakeBlock(first, capacity, withStarts);
         if (block == nullptr)
             throw std::bad_alloc();
-        try {
-            segments.push_back(Segment{first, capacity, Where::memory, block, 0, false});
-        } catch (const std::bad_alloc&) {
+        if (!segments.Push(Segment{first, capacity, Where::memory, block, 0, false})) {
             std::free(block);
-            throw;
+            throw std::bad_alloc();
         }
         const std::size_t bytes = BlockBytes(capacity, withStarts);
         heldBytes += bytes;

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <vector>
 
+#include "profiler/timing/NoThrowArray.h"
 #include "profiler/timing/OwnedCount.h"
 #include "profiler/timing/Published.h"
 #include "profiler/timing/SpillFile.h"
@@ -112,8 +113,8 @@ public:
     // Read under the thread's sequence count.
     std::int64_t First() const
     {
-        return !segments.empty() && segments.front().where == Where::memory
-                   ? LoadedTicks(segments.front().block->ticks[0].Get())
+        return !segments.empty() && segments[0].where == Where::memory
+                   ? LoadedTicks(segments[0].block->ticks[0].Get())
                    : 0;
     }
 
@@ -163,7 +164,8 @@ public:
     // blocks Append made, all with starts or all without, and if so copies
     // them (starts, where kept) in slot order. An ended thread's record
     // keeps its slots so (EndedRecord.h).
-    bool CopyWhole(std::vector<std::int64_t>& ticks, std::vector<std::int64_t>& starts, bool& withStarts) const;
+    // False too when memory ran out; throws nothing.
+    bool CopyWhole(CNoThrowArray<std::int64_t>& ticks, CNoThrowArray<std::int64_t>& starts, bool& withStarts) const;
     // Owner, on an empty store no reader sees yet: the slots CopyWhole
     // gave, in blocks as Append made them; throws bad_alloc.
     void Restore(std::uint64_t slots, const std::int64_t* ticks, const std::int64_t* starts);
@@ -196,7 +198,7 @@ private:
     std::uint32_t room = 0;   // slots left in the block slots go to now
     std::size_t blocksMade = 0;
     std::size_t heldBytes = 0;
-    std::vector<Segment> segments;   // in slot order; changed under the table lock
+    CNoThrowArray<Segment> segments;   // in slot order; changed under the table lock
 };
 
 inline void CSampleStore::WriteIn(SampleBlock* block, std::uint64_t index, std::int64_t ticks, std::int64_t start)

@@ -42,32 +42,29 @@ CallNode::CallNode(CRecord* record, CallNode* parent, std::uint32_t index)
 
 CallNode CThreadCalls::rootParent{nullptr, nullptr, 0};
 
-CThreadCalls::CThreadCalls(std::mutex& tableLock) : tableLock(tableLock), frames(kFirstFrames + 1, Frame{}), extras(kFirstFrames + 1)
+CThreadCalls::Frame CThreadCalls::noFrames[1] = {Frame{nullptr, &rootParent, 0, 0, 0}};
+
+CThreadCalls::CThreadCalls(std::mutex& tableLock) : tableLock(tableLock)
 {
-    frames.front().node = &rootParent;
-    PointIntoFrames(1);
+    PointInto(noFrames, 1, 1);
 }
 
-void CThreadCalls::PointIntoFrames(std::size_t open)
+void CThreadCalls::PointInto(Frame* at, std::size_t open, std::size_t count)
 {
-    bottom = frames.data() + 1;
-    top = frames.data() + open;
-    end = frames.data() + frames.size();
+    base = at;
+    bottom = at + 1;
+    top = at + open;
+    end = at + count;
 }
 
 void CThreadCalls::GiveBack()
 {
     if (top != bottom)
         return;   // a call left open: its Stop may still come
-    try {
-        // The frame that stands for none alone: the next call grows the stack.
-        std::vector<Frame> fewer(frames.begin(), frames.begin() + 1);
-        frames.swap(fewer);
-        std::vector<FrameExtra>().swap(extras);
-    } catch (const std::bad_alloc&) {
-        return;   // kept as they were
-    }
-    PointIntoFrames(1);
+    // The frame that stands for none alone: the next call makes the stack again.
+    PointInto(noFrames, 1, 1);
+    frames.Free();
+    extras.Free();
 }
 
 void CThreadCalls::FindNode(CRecord& record, CallNode* parent)
@@ -91,15 +88,14 @@ void CThreadCalls::FindNode(CRecord& record, CallNode* parent)
     while (node != nullptr && node->parent != nodeParent)
         node = node->nextOfRecord;
     if (node == nullptr && depth < kMaxDepth) {
-        try {
-            std::lock_guard<std::mutex> hold(tableLock);
-            node = &nodes.Emplace(&record, root ? nullptr : parent, static_cast<std::uint32_t>(nodes.Size()));
+        std::lock_guard<std::mutex> hold(tableLock);
+        // Where memory ran out, as if the tree ended here.
+        node = nodes.Emplace(&record, root ? nullptr : parent, static_cast<std::uint32_t>(nodes.Size()));
+        if (node != nullptr) {
             node->nextSibling = *first;
             *first = node;
             node->nextOfRecord = accounting.firstNode;
             accounting.firstNode = node;
-        } catch (const std::bad_alloc&) {
-            node = nullptr;   // as if the tree ended here
         }
     }
     if (node == nullptr) {
@@ -124,14 +120,16 @@ void CThreadCalls::Cut(std::uint32_t depth)
 
 std::int64_t* CThreadCalls::OpenGrowing(CRecord& record, bool averaged)
 {
-    const std::size_t open = static_cast<std::size_t>(top - frames.data());
-    try {
-        extras.resize(frames.size() * 2);
-        frames.resize(frames.size() * 2);
-    } catch (const std::bad_alloc&) {
-        return nullptr;   // never counted: the frame is where its record's call would be kept
-    }
-    PointIntoFrames(open);
+    const std::size_t open = static_cast<std::size_t>(top - base);
+    const bool made = base == noFrames;
+    const std::size_t count = made ? kFirstFrames + 1 : frames.size() * 2;
+    // Never counted when there is no room: the frame is where its record's
+    // call would be kept.
+    if (!extras.Resize(count, FrameExtra{}) || !frames.Resize(count, Frame{}))
+        return nullptr;
+    if (made)
+        frames[0] = noFrames[0];
+    PointInto(frames.data(), open, count);
     return Open(record, averaged);
 }
 
@@ -154,12 +152,12 @@ void CThreadCalls::Charge(const Frame& frame, std::int64_t ticks)
         ExtraOf(frame).nested += ticks;
 }
 
-bool CThreadCalls::CloseSlowly(CRecord& record, std::int64_t stopTicks, CRecord::Closed& closed)
+CThreadCalls::CloseResult CThreadCalls::CloseSlowly(CRecord& record, std::int64_t stopTicks, CRecord::Closed& closed)
 {
     Frame* frame = top - 1;
     while (frame->record != &record) {
-        if (frame == frames.data())
-            return false;   // no open call
+        if (frame == base)
+            return kNoneOpen;
         --frame;
     }
 
@@ -219,7 +217,7 @@ bool CThreadCalls::CloseSlowly(CRecord& record, std::int64_t stopTicks, CRecord:
     --top;
     ExtraOf(*top) = FrameExtra{};
     sequence.EndWrite();
-    return report;
+    return static_cast<CloseResult>(report);
 }
 
 // The nodes made so far, in the order they were made. The list is read
@@ -287,7 +285,7 @@ static std::vector<CallNodeFigures> ReadNodes(const std::vector<const CallNode*>
 }
 
 // An ended thread's nodes, which never change while the reader's pin holds.
-static std::vector<CallNodeFigures> ReadFolded(const std::vector<CThreadCalls::FoldedNode>& folded)
+static std::vector<CallNodeFigures> ReadFolded(const CNoThrowArray<CThreadCalls::FoldedNode>& folded)
 {
     std::vector<CallNodeFigures> copies(folded.size());
     for (std::size_t i = 0; i < folded.size(); ++i) {
@@ -388,22 +386,21 @@ SelfFigures CThreadCalls::SelfOf(CRecordRef record, const Reading& reading, bool
     return figures;
 }
 
-std::vector<CThreadCalls::FoldedNode> CThreadCalls::FoldedTree(
-    const std::unordered_map<const CRecord*, const void*>& foldedOf) const
+bool CThreadCalls::FoldedTree(const CNoThrowArray<const void*>& keyByPlace, CNoThrowArray<FoldedNode>& tree) const
 {
-    std::vector<FoldedNode> tree;
-    tree.reserve(nodes.Size());
+    if (!tree.Reserve(nodes.Size()))
+        return false;
     CChunkedStore<CallNode>::Cursor cursor(nodes);
     for (std::size_t i = 0; i < nodes.Size(); ++i) {
         const CallNode& node = *cursor.Next();
-        tree.push_back(FoldedNode{foldedOf.at(node.record), node.parentIndex, static_cast<std::uint16_t>(node.depth),
-                                  node.recursive, node.calls.Get(), static_cast<std::int64_t>(node.totalTicks.Get()),
-                                  static_cast<std::int64_t>(node.adjustTicks.Get())});
+        tree.Push(FoldedNode{keyByPlace[node.record->place], node.parentIndex, static_cast<std::uint16_t>(node.depth),
+                             node.recursive, node.calls.Get(), static_cast<std::int64_t>(node.totalTicks.Get()),
+                             static_cast<std::int64_t>(node.adjustTicks.Get())});
     }
-    return tree;
+    return true;
 }
 
-void CThreadCalls::Fold(std::vector<FoldedNode>& tree)
+void CThreadCalls::Fold(CNoThrowArray<FoldedNode>& tree)
 {
     // A record that stays live forgets the nodes that go: its next call
     // finds its node again, once the tree is live again.
@@ -415,7 +412,7 @@ void CThreadCalls::Fold(std::vector<FoldedNode>& tree)
         accounting.hintFlags = kSlow;
         accounting.firstNode = nullptr;
     }
-    folded.swap(tree);
+    folded.Swap(tree);
     nodes.Clear();
     firstRoot = nullptr;
 }
@@ -432,7 +429,10 @@ void CThreadCalls::Unfold(const std::unordered_map<const void*, CRecord*>& liveO
         for (const FoldedNode& was : folded) {
             CRecord* record = liveOf.at(was.record);
             CallNode* parent = was.parent == kNone ? nullptr : madeAt[was.parent];
-            CallNode& node = made.Emplace(record, parent, static_cast<std::uint32_t>(made.Size()));
+            CallNode* placed = made.Emplace(record, parent, static_cast<std::uint32_t>(made.Size()));
+            if (placed == nullptr)
+                throw std::bad_alloc();
+            CallNode& node = *placed;
             madeAt.push_back(&node);
             node.calls.Add(was.calls);
             node.totalTicks.Add(static_cast<std::uint64_t>(was.totalTicks));
@@ -451,7 +451,7 @@ void CThreadCalls::Unfold(const std::unordered_map<const void*, CRecord*>& liveO
     }
     nodes.Swap(made);
     firstRoot = roots;
-    std::vector<FoldedNode>().swap(folded);
+    folded.Free();
 }
 
 }  // namespace profiler::detail

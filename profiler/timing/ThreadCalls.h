@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "profiler/timing/ChunkedStore.h"
+#include "profiler/timing/NoThrowArray.h"
 #include "profiler/timing/OwnedCount.h"
 #include "profiler/timing/Published.h"
 #include "profiler/timing/Record.h"
@@ -112,10 +113,15 @@ public:
         return &frame->start;
     }
 
+    // What a Close did.
+    enum CloseResult : int {
+        kNoneOpen = -1,   // record had no open call: nothing changed
+        kClosed = 0,      // a call closed, and the Stop reports nothing
+        kReports = 1,     // a call closed, and the Stop reports what closed holds
+    };
     // Owner: the innermost open call of record closes at stopTicks, in the
-    // tree and in the record. True when the Stop reports, with what it
-    // reports in closed; nothing changes when record has no open call.
-    bool Close(CRecord& record, std::int64_t stopTicks, CRecord::Closed& closed)
+    // tree and in the record.
+    CloseResult Close(CRecord& record, std::int64_t stopTicks, CRecord::Closed& closed)
     {
         Frame* frame = top - 1;
         if (frame->record != &record || frame->flags != 0)
@@ -129,7 +135,7 @@ public:
         node.totalTicks.Add(elapsed);
         const bool report = record.Close(frame->number, start, stopTicks, closed);
         sequence.EndWrite();
-        return report;
+        return static_cast<CloseResult>(report);
     }
 
     // Owner: the number of record's oldest open call; 0 when none is open.
@@ -167,12 +173,13 @@ public:
     };
     // Owner, with the table lock held: whether any call is open.
     bool AnyOpen() const { return top != bottom; }
-    // Owner, with the lock held and no call open: the tree folded, each
-    // node's record by its folded form in foldedOf; throws bad_alloc.
-    std::vector<FoldedNode> FoldedTree(const std::unordered_map<const CRecord*, const void*>& foldedOf) const;
+    // Owner, with the lock held and no call open: the tree folded into
+    // tree, each node's record by the key of its folded form, by the
+    // record's place; false when memory ran out. Throws nothing.
+    bool FoldedTree(const CNoThrowArray<const void*>& keyByPlace, CNoThrowArray<FoldedNode>& tree) const;
     // Owner, with the lock held: the folded tree in place of the nodes,
     // which it gives back, before any record folds.
-    void Fold(std::vector<FoldedNode>& tree);
+    void Fold(CNoThrowArray<FoldedNode>& tree);
     // Owner, with the lock held: the nodes again from the folded tree, each
     // node's record by liveOf, whose lists of nodes are made anew; throws
     // bad_alloc, changing nothing of the calls.
@@ -211,29 +218,37 @@ private:
     // Under the sequence count: ticks more of a frame's time were spent in
     // calls that its node's children do not hold.
     void Charge(const Frame& frame, std::int64_t ticks);
-    FrameExtra& ExtraOf(const Frame& frame) { return extras[static_cast<std::size_t>(&frame - frames.data())]; }
+    FrameExtra& ExtraOf(const Frame& frame) { return extras[static_cast<std::size_t>(&frame - base)]; }
     static void Add(CPublished64& value, std::int64_t ticks)
     {
         value.Set(value.Get() + static_cast<std::uint64_t>(ticks));
     }
     static void Add(COwnedCount& value, std::int64_t ticks) { value.Add(static_cast<std::uint64_t>(ticks)); }
     std::int64_t* OpenGrowing(CRecord& record, bool averaged);
-    void PointIntoFrames(std::size_t open);
-    bool CloseSlowly(CRecord& record, std::int64_t stopTicks, CRecord::Closed& closed);
+    // The stack at base with open frames in use (the one that stands for
+    // none among them) and room for count.
+    void PointInto(Frame* at, std::size_t open, std::size_t count);
+    CloseResult CloseSlowly(CRecord& record, std::int64_t stopTicks, CRecord::Closed& closed);
 
     std::mutex& tableLock;
     // The open calls from bottom to top, above a frame that stands for none,
     // whose node stands for the parent of a root.
-    std::vector<Frame> frames;
-    std::vector<FrameExtra> extras;
+    // Made by the first Start (a thread's table is made with none, so that
+    // making one takes nothing that may fail), given back at the end.
+    CNoThrowArray<Frame> frames;
+    CNoThrowArray<FrameExtra> extras;
+    // The frames in use: frames', or noFrames while there are none.
+    Frame* base = nullptr;
     Frame* bottom = nullptr;
     Frame* top = nullptr;
     Frame* end = nullptr;
     // The node that the frame standing for none stands for: only its
     // address is ever used, so every thread's calls share it.
     static CallNode rootParent;
+    // The frame that stands for none, alone, of every thread with no stack.
+    static Frame noFrames[1];
     CChunkedStore<CallNode> nodes;  // grows under the table lock; never moves a node
-    std::vector<FoldedNode> folded;  // an ended thread's tree, in place of the nodes
+    CNoThrowArray<FoldedNode> folded;  // an ended thread's tree, in place of the nodes
     CallNode* firstRoot = nullptr;
     std::atomic<std::uint32_t> cutAtDepth{0};
     COwnedSequence sequence;

@@ -20,31 +20,43 @@ GetThreadDescriptionCall FindGetThreadDescription()
     return reinterpret_cast<GetThreadDescriptionCall>(reinterpret_cast<void (*)()>(found));
 }
 
-std::string Describe(HANDLE thread)
+// Looked up before any thread's end: a static's first use takes a lock of
+// the runtime's, which may fail where memory ran out.
+const GetThreadDescriptionCall getDescription = FindGetThreadDescription();
+
+// The description into text, which gives room for size bytes and
+// returns where they go, or null when memory ran out.
+template <typename Room>
+bool Describe(HANDLE thread, Room room)
 {
-    static const GetThreadDescriptionCall getDescription = FindGetThreadDescription();
     if (getDescription == nullptr || thread == nullptr)
-        return {};
+        return true;
     PWSTR wide = nullptr;
-    std::string narrow;
+    bool made = true;
     if (SUCCEEDED(getDescription(thread, &wide)) && wide != nullptr && wide[0] != L'\0') {
         const int size = WideCharToMultiByte(CP_ACP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
         if (size > 1) {
-            narrow.resize(static_cast<std::size_t>(size));
-            WideCharToMultiByte(CP_ACP, 0, wide, -1, &narrow[0], size, nullptr, nullptr);
-            narrow.resize(static_cast<std::size_t>(size - 1));
+            char* at = room(static_cast<std::size_t>(size));
+            if (at != nullptr)
+                WideCharToMultiByte(CP_ACP, 0, wide, -1, at, size, nullptr, nullptr);
+            made = at != nullptr;
         }
     }
     if (wide != nullptr)
         LocalFree(wide);
-    return narrow;
+    return made;
 }
 
 }  // namespace
 
 void* OpenThisThread()
 {
-    return OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, GetCurrentThreadId());
+    return OpenThread(THREAD_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, GetCurrentThreadId());
+}
+
+bool HasThreadEnded(void* thread)
+{
+    return WaitForSingleObject(static_cast<HANDLE>(thread), 0) == WAIT_OBJECT_0;
 }
 
 void CloseThread(void* thread)
@@ -55,7 +67,24 @@ void CloseThread(void* thread)
 
 std::string DescribeThread(void* thread)
 {
-    return Describe(static_cast<HANDLE>(thread));
+    std::string narrow;
+    Describe(static_cast<HANDLE>(thread), [&narrow](std::size_t size) {
+        narrow.resize(size);
+        return &narrow[0];
+    });
+    if (!narrow.empty())
+        narrow.pop_back();   // the terminating zero
+    return narrow;
+}
+
+bool DescribeThreadInto(void* thread, CNoThrowArray<char>& text)
+{
+    const bool made = Describe(static_cast<HANDLE>(thread), [&text](std::size_t size) {
+        return text.Resize(size, '\0') ? text.data() : nullptr;
+    });
+    if (made && !text.empty())
+        text.Resize(text.size() - 1, '\0');   // the terminating zero
+    return made;
 }
 
 std::uint32_t ThisThreadId()

@@ -9,13 +9,19 @@
 #include <cstdint>
 #include <string>
 
+#include "profiler/timing/NoThrowArray.h"
+
 namespace profiler::detail {
 
-// A handle to the calling thread that outlives it, so that its description
-// can still be read after it has ended; null when it cannot be had.
+// A handle to the calling thread, to read its description and whether it
+// has ended; null when it cannot be had. It pins the thread's kernel object
+// until closed.
 void* OpenThisThread();
 void CloseThread(void* thread);
+bool HasThreadEnded(void* thread);
 std::string DescribeThread(void* thread);
+// The same into text, without throwing; false when memory ran out.
+bool DescribeThreadInto(void* thread, CNoThrowArray<char>& text);
 std::uint32_t ThisThreadId();
 std::uint32_t ThisProcessId();
 

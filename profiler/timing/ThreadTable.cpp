@@ -14,18 +14,26 @@ std::atomic<std::uint64_t> firstStartsSoFar{0};
 
 }  // namespace
 
-CThreadTable::CThreadTable(std::uint32_t threadId, bool madeOnAFiber)
-    : threadId(threadId), madeOnAFiber(madeOnAFiber), thread(OpenThisThread())
-{
-}
+CThreadTable::CThreadTable(std::uint32_t threadId) : threadId(threadId), thread(OpenThisThread()) {}
 
 CThreadTable::~CThreadTable()
 {
     for (CRecordRef record : records) {
-        delete record.Live();
+        CRecord::Free(record.Live());
         CEndedRecord::Free(record.Ended());
     }
     CloseThread(thread);
+}
+
+bool CThreadTable::MakeLocks()
+{
+    if (!lock.try_lock())
+        return false;
+    lock.unlock();
+    if (!nameLock.try_lock())
+        return false;
+    nameLock.unlock();
+    return true;
 }
 
 CThreadTable::CPin::CPin(CThreadTable& table) : table(table)
@@ -59,12 +67,15 @@ CRecord* CThreadTable::FindIndexed(std::string_view function, std::string_view l
     }
 }
 
-void CThreadTable::MakeRoomForOneMore()
+bool CThreadTable::MakeRoomForOneMore()
 {
     // At most half full, so that a miss ends soon.
     if ((indexed + 1) * 2 > buckets.size()) {
-        std::vector<CRecord*> grown(buckets.empty() ? 8 : buckets.size() * 2, nullptr);
-        std::vector<std::uint32_t> grownHashes(grown.size(), 0);
+        CNoThrowArray<CRecord*> grown;
+        CNoThrowArray<std::uint32_t> grownHashes;
+        const std::size_t size = buckets.empty() ? 8 : buckets.size() * 2;
+        if (!grown.Assign(size, nullptr) || !grownHashes.Assign(size, 0))
+            return false;
         const std::size_t mask = grown.size() - 1;
         for (std::size_t i = 0; i < buckets.size(); ++i) {
             if (buckets[i] == nullptr)
@@ -75,14 +86,15 @@ void CThreadTable::MakeRoomForOneMore()
             grown[at] = buckets[i];
             grownHashes[at] = hashes[i];
         }
-        buckets.swap(grown);
-        hashes.swap(grownHashes);
+        buckets.Swap(grown);
+        hashes.Swap(grownHashes);
     }
     // Geometric growth, so that a new record costs the same at any size.
     if (records.size() == records.capacity()) {
         std::lock_guard<std::mutex> hold(lock);
-        records.reserve(records.empty() ? 4 : records.capacity() * 2);
+        return records.Reserve(records.empty() ? 4 : records.capacity() * 2);
     }
+    return true;
 }
 
 void CThreadTable::Index(CRecord* record, std::uint32_t hash)
@@ -102,20 +114,19 @@ CRecord* CThreadTable::Add(std::string_view function, std::string_view location,
     if (folded && !Unfold())
         return nullptr;   // a record of the same labels may be among the folded
     // Everything that may run out of memory comes first, so that a failure
-    // leaves the table as it was.
-    std::unique_ptr<CRecord> made;
-    try {
-        made = std::make_unique<CRecord>(*this, lock, calls.Sequence(), function, location, notes, averaged,
-                                         sampleLimit);
-        MakeRoomForOneMore();
-    } catch (const std::bad_alloc&) {
+    // leaves the table as it was; nothing throws (NoThrowArray.h).
+    CRecord* record = CRecord::Make(*this, lock, calls.Sequence(), function, location, notes, averaged, sampleLimit);
+    if (record == nullptr)
+        return nullptr;
+    if (!MakeRoomForOneMore()) {
+        CRecord::Free(record);
         return nullptr;
     }
-    CRecord* record = made.get();
+    record->place = static_cast<std::uint32_t>(records.size());
     Index(record, HashLabels(function, location));
     {
         std::lock_guard<std::mutex> hold(lock);
-        records.push_back(CRecordRef(made.release()));
+        records.Push(CRecordRef(record));   // room made above
     }
     if (firstStartOrder.load(std::memory_order_relaxed) == 0)
         firstStartOrder.store(++firstStartsSoFar, std::memory_order_release);
@@ -126,60 +137,68 @@ CRecord* CThreadTable::Add(std::string_view function, std::string_view location,
 void CThreadTable::GiveBack()
 {
     std::lock_guard<std::mutex> hold(lock);
-    GiveBackRoomHeld();
+    calls.GiveBack();
+    records.ShrinkToFit();
+    sites.ShrinkToFit();
     if (pins == 0)
         Fold();
 }
 
-void CThreadTable::GiveBackRoom()
+bool CThreadTable::LabelsAt(std::uint32_t place, std::string& function, std::string& location)
 {
     std::lock_guard<std::mutex> hold(lock);
-    GiveBackRoomHeld();
+    if (place >= records.size())
+        return false;
+    function = records[place].Function();
+    location = records[place].Location();
+    return true;
 }
 
-void CThreadTable::GiveBackRoomHeld()
+bool CThreadTable::HasOpenCall(std::string_view function, std::string_view location)
 {
-    calls.GiveBack();
-    try {
-        records.shrink_to_fit();
-        sites.shrink_to_fit();
-    } catch (const std::bad_alloc&) {
-        // Kept as they were.
+    std::lock_guard<std::mutex> hold(lock);
+    for (const CRecordRef record : records) {
+        // A folded record has no call open.
+        const CRecord* live = record.Live();
+        if (live != nullptr && live->NamedBy(function, location))
+            return live->ReadFigures(false).openCalls != 0;
     }
+    return false;
 }
 
 void CThreadTable::Fold()
 {
     if (folded || calls.AnyOpen())
         return;   // a call left open: its Stop may still come
-    // A record that does not fold (CEndedRecord::Fold) stays live among
-    // the folded, its nodes folded with the others.
-    std::vector<CEndedRecord*> ended;
-    std::vector<CThreadCalls::FoldedNode> tree;
-    try {
-        ended.reserve(records.size());
-        std::unordered_map<const CRecord*, const void*> foldedOf;
-        for (CRecordRef record : records) {
-            CEndedRecord* made = CEndedRecord::Fold(*record.Live());
-            ended.push_back(made);
-            foldedOf.emplace(record.Live(), made != nullptr ? CRecordRef(made).Key() : record.Key());
-        }
-        tree = calls.FoldedTree(foldedOf);
-    } catch (const std::bad_alloc&) {
-        for (CEndedRecord* made : ended)
-            CEndedRecord::Free(made);
+    // On the ending thread nothing may throw (NoThrowArray.h): where memory
+    // runs out the records stay live. A record that does not fold
+    // (CEndedRecord::Fold) stays live among the folded, its nodes folded
+    // with the others.
+    CNoThrowArray<CEndedRecord*> ended;
+    CNoThrowArray<const void*> keyByPlace;   // each record's key once folded
+    CNoThrowArray<CThreadCalls::FoldedNode> tree;
+    bool made = ended.Reserve(records.size()) && keyByPlace.Reserve(records.size());
+    for (std::size_t at = 0; made && at < records.size(); ++at) {
+        CEndedRecord* folding = CEndedRecord::Fold(*records[at].Live());
+        ended.Push(folding);
+        keyByPlace.Push(folding != nullptr ? CRecordRef(folding).Key() : records[at].Key());
+    }
+    made = made && calls.FoldedTree(keyByPlace, tree);
+    if (!made) {
+        for (CEndedRecord* folding : ended)
+            CEndedRecord::Free(folding);
         return;   // kept live
     }
     calls.Fold(tree);
     for (std::size_t at = 0; at < records.size(); ++at) {
         if (ended[at] == nullptr)
             continue;
-        delete records[at].Live();
+        CRecord::Free(records[at].Live());
         records[at] = CRecordRef(ended[at]);
     }
-    std::vector<CRecord*>().swap(buckets);
-    std::vector<std::uint32_t>().swap(hashes);
-    std::vector<CRecord*>().swap(sites);
+    buckets.Free();
+    hashes.Free();
+    sites.Free();
     indexed = 0;
     hint = nullptr;
     folded = true;
@@ -194,37 +213,37 @@ bool CThreadTable::Unfold()
         std::this_thread::yield();
         hold.lock();
     }
-    std::vector<std::unique_ptr<CRecord>> live;
-    std::vector<CRecord*> grown;
-    std::vector<std::uint32_t> grownHashes;
+    std::vector<CRecord*> live;   // null where the record is live still
+    CNoThrowArray<CRecord*> grown;
+    CNoThrowArray<std::uint32_t> grownHashes;
     try {
         live.reserve(records.size());
         std::unordered_map<const void*, CRecord*> liveOf;
         for (CRecordRef record : records) {
-            if (record.Ended() != nullptr)
-                live.push_back(record.Ended()->Unfold(*this, lock));
-            else
-                live.emplace_back();   // live still
-            liveOf.emplace(record.Key(), live.back() != nullptr ? live.back().get() : record.Live());
+            live.push_back(record.Ended() != nullptr ? record.Ended()->Unfold(*this, lock) : nullptr);
+            liveOf.emplace(record.Key(), live.back() != nullptr ? live.back() : record.Live());
         }
         std::size_t size = 8;
         while (live.size() * 2 > size)
             size *= 2;
-        grown.assign(size, nullptr);
-        grownHashes.assign(size, 0);
+        if (!grown.Assign(size, nullptr) || !grownHashes.Assign(size, 0))
+            throw std::bad_alloc();
         calls.Unfold(liveOf);
     } catch (const std::bad_alloc&) {
+        for (CRecord* record : live)
+            CRecord::Free(record);
         return false;   // still folded; the next look-up tries again
     }
-    buckets.swap(grown);
-    hashes.swap(grownHashes);
+    buckets.Swap(grown);
+    hashes.Swap(grownHashes);
     indexed = 0;
     for (std::size_t at = 0; at < records.size(); ++at) {
         if (live[at] != nullptr) {
             CEndedRecord::Free(records[at].Ended());
-            records[at] = CRecordRef(live[at].release());
+            records[at] = CRecordRef(live[at]);
         }
         CRecord* record = records[at].Live();
+        record->place = static_cast<std::uint32_t>(at);
         Index(record, HashLabels(record->function, record->location));
     }
     folded = false;
@@ -233,13 +252,9 @@ bool CThreadTable::Unfold()
 
 void CThreadTable::RememberSite(std::uint32_t site, CRecord* record)
 {
-    try {
-        if (site >= sites.size())
-            sites.resize(site + 1 + site / 2, nullptr);
+    // Where memory ran out, the site finds its record by its labels.
+    if (site < sites.size() || sites.Resize(site + 1 + site / 2, nullptr))
         sites[site] = record;
-    } catch (const std::bad_alloc&) {
-        // The site then finds its record by its labels.
-    }
 }
 
 void CThreadTable::SetGivenName(std::string_view name)
@@ -248,11 +263,33 @@ void CThreadTable::SetGivenName(std::string_view name)
     givenName = name;
 }
 
+void CThreadTable::LetGoOfThread()
+{
+    std::lock_guard<std::mutex> hold(nameLock);
+    LetGoOfThreadHeld();
+}
+
+void CThreadTable::LetGoOfThreadHeld() const
+{
+    if (thread == nullptr)
+        return;
+    // On the ending thread nothing may throw; where memory ran out the
+    // handle stays, to read the description another time.
+    if (!DescribeThreadInto(thread, endedDescription))
+        return;
+    CloseThread(thread);
+    thread = nullptr;
+}
+
 std::string CThreadTable::Name() const
 {
     std::lock_guard<std::mutex> hold(nameLock);
+    if (thread != nullptr && HasThreadEnded(thread))
+        LetGoOfThreadHeld();
     if (!givenName.empty())
         return givenName;
+    if (thread == nullptr)
+        return std::string(endedDescription.data(), endedDescription.size());
     return DescribeThread(thread);
 }
 

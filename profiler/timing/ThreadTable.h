@@ -22,6 +22,7 @@
 
 #include "profiler/timing/EndedRecord.h"
 #include "profiler/timing/Labels.h"
+#include "profiler/timing/NoThrowArray.h"
 #include "profiler/timing/Record.h"
 #include "profiler/timing/RecordRef.h"
 #include "profiler/timing/ThreadCalls.h"
@@ -30,16 +31,13 @@ namespace profiler::detail {
 
 class CThreadTable {
 public:
-    CThreadTable(std::uint32_t threadId, bool madeOnAFiber);
+    // Makes nothing that may fail (NoThrowArray.h): see MakeLocks.
+    explicit CThreadTable(std::uint32_t threadId);
     ~CThreadTable();
     CThreadTable(const CThreadTable&) = delete;
     CThreadTable& operator=(const CThreadTable&) = delete;
 
     const std::uint32_t threadId;
-    // Made while the thread ran fibers: the fiber whose end tells the
-    // table (Registry.cpp) may be deleted once the thread runs as a plain
-    // thread again, while a scope on it still holds a record; it never folds.
-    const bool madeOnAFiber;
     std::mutex lock;
     // Owner: the calls open now and the call tree.
     CThreadCalls calls{lock};
@@ -59,19 +57,30 @@ public:
     // Owner: a new record at the end of the table; null when memory ran out.
     CRecord* Add(std::string_view function, std::string_view location, std::string_view notes, bool averaged,
                  std::uint32_t sampleLimit);
+    // Owner: the record at a place among the table's records (CRecord::place),
+    // or null while the records are folded, when none of its calls is open.
+    CRecord* LiveAt(std::uint32_t place) const { return records[place].Live(); }
+    // Any thread: the labels of the record at a place, read under the lock;
+    // false when the table has no record there.
+    bool LabelsAt(std::uint32_t place, std::string& function, std::string& location);
+    // Any thread: whether the table has a call of the labels open now.
+    bool HasOpenCall(std::string_view function, std::string_view location);
+
     // Owner: the record a call site found on this thread, or null.
     CRecord* AtSite(std::uint32_t site) const { return site < sites.size() ? sites[site] : nullptr; }
     void RememberSite(std::uint32_t site, CRecord* record);
 
-    // On the owner's thread as it ends, after its last Stop: gives back
-    // what only the owner uses, under the lock, and folds the records and
-    // the tree when no call is open and no reader holds a pin. Every figure
-    // stays, and the table stays usable, should the thread time again.
+    // On the owner's thread as it ends, after its last Stop (or as the
+    // fiber that made the table is deleted): gives back what only the owner
+    // uses, under the lock, and folds the records and the tree when no call
+    // is open and no reader holds a pin. Every figure stays, and the table
+    // stays usable, should the thread time again. No scope holds a record
+    // that goes: a scope names its record by its place (LiveAt).
     void GiveBack();
-    // The same without the fold: the records stay where they are, for a
-    // thread that runs on (a fiber of it ended), where a scope open on
-    // another fiber may still hold one of them.
-    void GiveBackRoom();
+    // As the thread ends: its description, where the program gave it no
+    // name, is kept in place of the handle it is read through, which is
+    // closed. A reader that finds the thread ended does the same.
+    void LetGoOfThread();
 
     // A reader's hold on the form of the records and the tree, live or
     // folded, for as long as it reads them: while a pin is held the owner
@@ -89,9 +98,15 @@ public:
     };
 
     // Readers, with the lock held.
-    const std::vector<CRecordRef>& Records() const { return records; }
+    const CNoThrowArray<CRecordRef>& Records() const { return records; }
     // Order among the tables of the thread's first Start; 0 before it.
     std::uint64_t FirstStartOrder() const { return firstStartOrder.load(std::memory_order_acquire); }
+
+    // Once, as the table is made: the threads library makes a lock's own
+    // state at its first use, which may fail; made here, where the table
+    // can still be given up, rather than at a lock whose failure throws.
+    // False when memory ran out.
+    bool MakeLocks();
 
     // Any thread.
     void SetGivenName(std::string_view name);
@@ -104,27 +119,33 @@ private:
     CRecord* FindIndexed(std::string_view function, std::string_view location);
     // With the lock held: folds every record and the tree, or changes nothing.
     void Fold();
-    // With the lock held: what GiveBackRoom gives back.
-    void GiveBackRoomHeld();
     // Owner: the records and the tree live again; false when memory ran out.
     bool Unfold();
-    // May run out of memory; then Index and one push to records cannot.
-    void MakeRoomForOneMore();
+    // False when memory ran out; else Index and one push to records cannot.
+    bool MakeRoomForOneMore();
     void Index(CRecord* record, std::uint32_t hash);
 
-    std::vector<CRecordRef> records;   // owned: live, or folded as the thread ended
-    std::vector<CRecord*> buckets;     // open addressing, a power of two in size
-    std::vector<std::uint32_t> hashes;
+    CNoThrowArray<CRecordRef> records;   // owned: live, or folded as the thread ended
+    CNoThrowArray<CRecord*> buckets;     // open addressing, a power of two in size
+    CNoThrowArray<std::uint32_t> hashes;
     std::size_t indexed = 0;
     CRecord* hint = nullptr;
-    std::vector<CRecord*> sites;
+    CNoThrowArray<CRecord*> sites;
     bool folded = false;
     std::size_t pins = 0;   // under the lock
     std::atomic<std::uint64_t> firstStartOrder{0};
 
+    // With nameLock held: what LetGoOfThread does.
+    void LetGoOfThreadHeld() const;
+
+    // The name's, under nameLock, which readers change too.
     mutable std::mutex nameLock;
-    std::string givenName;
-    void* thread;   // kept open to read the description after the thread ends
+    std::string givenName;   // by NameThread
+    // The thread's description, read as it ended.
+    mutable CNoThrowArray<char> endedDescription;
+    // Open while the thread runs, to read its description; null once it
+    // has ended, or where it could not be opened.
+    mutable void* thread;
 };
 
 }  // namespace profiler::detail

@@ -42,4 +42,16 @@ inline const CProfiler::THREAD_PROFILES* ThreadOf(const std::vector<CProfiler::T
     return nullptr;
 }
 
+// The thread the program named so (NameThread): ids are unique only among
+// threads alive at once, as the system reuses an ended thread's.
+inline const CProfiler::THREAD_PROFILES* ThreadNamed(const std::vector<CProfiler::THREAD_PROFILES>& threads,
+                                                     const std::string& name)
+{
+    for (const CProfiler::THREAD_PROFILES& thread : threads) {
+        if (thread.name.compare(0, name.size() + 2, name + " (") == 0)
+            return &thread;
+    }
+    return nullptr;
+}
+
 #endif
