@@ -33,22 +33,32 @@ CRecord::CRecord(CThreadTable& table, std::mutex& tableLock, const COwnedSequenc
 
 namespace {
 
-// Once in the process: the first region whose kind changed.
+// Once in the process: the first region whose kind changed. The text is
+// made on the stack: with the heap gone, a throw would end the process.
 void TellTurnedAveraged(const CRecord& record)
 {
     static std::atomic<bool> told{false};
     if (told.exchange(true, std::memory_order_relaxed))
         return;
-    try {
-        const std::string text = "Code Profiler: the region \"" + std::string(record.function) + "\" at \"" +
-                                 std::string(record.location) +
-                                 "\" was timed per call and then started averaged: it is averaged from here on, "
-                                 "with a window of 1 call, so its first call is its only one counted; start a region "
-                                 "one way only\n";
-        std::lock_guard<std::mutex> output(CRegistry::Get().outputLock);
-        OutputDebugStringA(text.c_str());
-    } catch (const std::bad_alloc&) {
-    }
+    char text[1024];
+    std::size_t length = 0;
+    // Leaves room for the line's end and the terminating zero.
+    const auto append = [&](std::string_view piece) {
+        const std::size_t room = sizeof text - 2 - length;
+        const std::size_t taken = piece.size() < room ? piece.size() : room;
+        std::memcpy(text + length, piece.data(), taken);
+        length += taken;
+    };
+    append("Code Profiler: the region \"");
+    append(record.function);
+    append("\" at \"");
+    append(record.location);
+    append("\" was timed per call and then started averaged: it is averaged from here on, with a window of 1 "
+           "call, so its first call is its only one counted; start a region one way only");
+    text[length++] = '\n';
+    text[length] = '\0';
+    std::lock_guard<std::mutex> output(CRegistry::Get().outputLock);
+    OutputDebugStringA(text);
 }
 
 char* CopiedTo(char* at, std::string_view text)
