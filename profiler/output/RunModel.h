@@ -79,6 +79,17 @@ struct CallTree {
     std::uint32_t cutAtDepth = 0;     // 0: not cut; else calls from this depth on took no node
 };
 
+// A set of marked frames: frame i began at the mark at starts[i] and lasted
+// ticks[i], up to the next mark of the same set. The default set is named
+// "Frame"; a named set keeps the name it was marked with.
+struct FrameSet {
+    std::string name;
+    std::int64_t budgetTicks = 0;       // a frame over this is over budget
+    std::vector<std::int64_t> starts;   // counter at each frame's first mark
+    std::vector<std::int64_t> ticks;    // same length as starts
+    std::uint64_t lostFrames = 0;       // frames the memory budget could not keep
+};
+
 // A run of consecutive kept calls of one per-call record: call firstCall + i
 // took ticks[i] and started at starts[i] (starts is null where they were not
 // kept).
@@ -130,6 +141,12 @@ public:
     virtual const std::vector<CallTree>& CallTrees() const
     {
         static const std::vector<CallTree> none;
+        return none;
+    }
+    // The run's frame sets, in the order of each set's first mark.
+    virtual const std::vector<FrameSet>& FrameSets() const
+    {
+        static const std::vector<FrameSet> none;
         return none;
     }
 
