@@ -244,6 +244,185 @@ Estimate EstimateOneRunEach(const Side& base, const Side& next, bool averaged, b
     return Estimate{true, shift.logShift, shift.logLow, shift.logHigh, shift.p};
 }
 
+
+// What holds for every row: whether a side holds more than one run, and the
+// first base run's tick, the clock every side's ticks are in.
+struct CompareBasis {
+    bool sets = false;
+    double tickSeconds = 0;
+};
+
+// Pair: each record of either side, by its key, with the runs of each side
+// that hold it.
+struct RecordPair {
+    Side before;
+    Side now;
+    // Whose names the row takes: the new side's, or the base's for a gone record.
+    const GatheredRecord& Named() const
+    {
+        return !now.runs.empty() ? *now.runs.front().record : *before.runs.front().record;
+    }
+};
+
+// The runs of a side that hold key, their ticks in the first base run's
+// clock: durations in seconds would differ only by the clocks' rates.
+Side SideOf(const std::vector<GatheredRun>& runs, const Key& key, double tickSeconds)
+{
+    Side side;
+    for (const GatheredRun& run : runs) {
+        const auto found = run.byKey.find(key);
+        if (found == run.byKey.end())
+            continue;
+        SideRecord record;
+        record.record = &run.records[found->second];
+        record.frequency = run.frequency;
+        if (!record.record->facts.averaged && tickSeconds > 0 && run.frequency > 0 &&
+            run.frequency * tickSeconds != 1) {
+            const double factor = 1 / (run.frequency * tickSeconds);
+            record.scaled.reserve(record.record->ticks.size());
+            for (std::int64_t t : record.record->ticks)
+                record.scaled.push_back(static_cast<std::int64_t>(std::llround(static_cast<double>(t) * factor)));
+            record.frequency = 1 / tickSeconds;
+        }
+        side.calls += Calls(*record.record);
+        side.samples += Samples(*record.record);
+        side.runs.push_back(std::move(record));
+    }
+    return side;
+}
+
+// Every key of either side, the new side's first, in the order of keys.
+std::vector<RecordPair> PairRecords(const std::vector<GatheredRun>& base, const std::vector<GatheredRun>& next,
+                                    double tickSeconds)
+{
+    std::map<Key, bool> keys;   // true: in the new side
+    for (const GatheredRun& run : next)
+        for (const auto& entry : run.byKey)
+            keys[entry.first] = true;
+    std::vector<Key> order;
+    for (const auto& entry : keys)
+        order.push_back(entry.first);
+    for (const GatheredRun& run : base)
+        for (const auto& entry : run.byKey)
+            if (keys.emplace(entry.first, false).second)
+                order.push_back(entry.first);
+    std::vector<RecordPair> pairs;
+    pairs.reserve(order.size());
+    for (const Key& key : order)
+        pairs.push_back(RecordPair{SideOf(base, key, tickSeconds), SideOf(next, key, tickSeconds)});
+    return pairs;
+}
+
+// Whether a run of either side holds the record of the other kind.
+bool Mixed(const RecordPair& pair)
+{
+    const bool averaged = pair.Named().facts.averaged;
+    for (const Side* side : {&pair.before, &pair.now})
+        for (const SideRecord& run : side->runs)
+            if (run.record->facts.averaged != averaged)
+                return true;
+    return false;
+}
+
+// A per-call record's pooled medians, and whether it is at the clock's
+// resolution: one tick above the threshold of a median call of either side
+// (then the row takes the ticks of the middle half of its calls).
+struct Medians {
+    bool byMean = false;
+    double baseTicks = 0;
+    double newTicks = 0;
+};
+
+Medians MediansOf(const RecordPair& pair, double thresholdPercent, CompareRow& row)
+{
+    Medians medians;
+    const double share = std::max(thresholdPercent, 1.0) / 100;
+    std::vector<std::int64_t> pooledBase = Pooled(pair.before), pooledNew = Pooled(pair.now);
+    medians.baseTicks = MedianOf(pooledBase);
+    medians.newTicks = MedianOf(pooledNew);
+    medians.byMean = (!pooledBase.empty() && medians.baseTicks * share < 1) ||
+                     (!pooledNew.empty() && medians.newTicks * share < 1);
+    if (medians.byMean) {
+        std::vector<std::int64_t> both = std::move(pooledBase);
+        both.insert(both.end(), pooledNew.begin(), pooledNew.end());
+        row.atResolution = true;
+        row.lowTicks = TicksAt(both, 0.25);
+        row.highTicks = TicksAt(both, 0.75);
+    }
+    return medians;
+}
+
+// The row's names and counts, before any figure.
+CompareRow RowOf(const RecordPair& pair, double tickSeconds)
+{
+    const GatheredRecord& named = pair.Named();
+    CompareRow row;
+    row.thread = named.threadTitle;
+    row.function = named.facts.function;
+    row.location = named.facts.location;
+    row.averaged = named.facts.averaged;
+    row.baseCalls = pair.before.calls, row.newCalls = pair.now.calls;
+    row.baseSamples = pair.before.samples, row.newSamples = pair.now.samples;
+    row.baseRuns = pair.before.runs.size(), row.newRuns = pair.now.runs.size();
+    row.tickSeconds = tickSeconds;
+    return row;
+}
+
+// Estimate: a row's Base and New, and where both sides hold enough samples,
+// its change with its interval and p, not yet corrected.
+CompareRow EstimateRow(const RecordPair& pair, const CompareBasis& basis, const CompareOptions& options)
+{
+    CompareRow row = RowOf(pair, basis.tickSeconds);
+    const bool mixed = Mixed(pair);
+    const bool perCall = !row.averaged && !mixed;
+    const Medians medians = perCall ? MediansOf(pair, options.thresholdPercent, row) : Medians{};
+    std::vector<double> baseFigures, newFigures;
+    if (basis.sets) {
+        baseFigures = RunFigures(pair.before, medians.byMean);
+        newFigures = RunFigures(pair.now, medians.byMean);
+        row.baseSeconds = GeometricMean(baseFigures);
+        row.newSeconds = GeometricMean(newFigures);
+    } else {
+        // The medians just found, where they are the figure.
+        const bool byMedian = perCall && !medians.byMean;
+        if (!pair.before.runs.empty())
+            row.baseSeconds = byMedian ? medians.baseTicks * basis.tickSeconds
+                                       : Typical(pair.before.runs.front(), medians.byMean);
+        if (!pair.now.runs.empty())
+            row.newSeconds = byMedian ? medians.newTicks * basis.tickSeconds
+                                      : Typical(pair.now.runs.front(), medians.byMean);
+    }
+
+    if (pair.before.runs.empty() || pair.now.runs.empty()) {
+        row.verdict = pair.before.runs.empty() ? Verdict::added : Verdict::gone;
+        return row;
+    }
+    const std::uint64_t fewest = FewestCallsToJudge(options.confidence);
+    Estimate estimate;
+    if (!mixed && row.baseSamples >= fewest && row.newSamples >= fewest) {
+        if (!basis.sets) {
+            estimate = EstimateOneRunEach(pair.before, pair.now, row.averaged, medians.byMean, options.confidence);
+            // One run cannot show how far a mean of a few ticks moves
+            // between runs: a verdict needs a tick's change.
+            if (medians.byMean && medians.baseTicks > 0)
+                row.floorPercent = 100 / std::max(medians.baseTicks, 0.5);
+        } else {
+            const RunSetChange change = EstimateRunSetChange(baseFigures, newFigures, options.confidence);
+            estimate = Estimate{change.defined, change.logShift, change.logLow, change.logHigh, change.p};
+        }
+    }
+    if (!estimate.defined) {
+        row.verdict = Verdict::tooFewCalls;
+        return row;
+    }
+    row.judged = true;
+    row.change = std::expm1(estimate.logShift);
+    row.low = std::expm1(estimate.logLow);
+    row.high = std::expm1(estimate.logHigh);
+    row.p = estimate.p;
+    return row;
+}
+
 }  // namespace
 
 const char* VerdictText(Verdict verdict)
@@ -279,148 +458,12 @@ Verdict JudgeRow(const CompareRow& row, double thresholdPercent, double confiden
     return Verdict::same;
 }
 
-Comparison CompareRuns(const CRun& base, const CRun& next, const CompareOptions& options)
+namespace {
+
+// Correct: Holm's correction over the p-values of the judged rows, then
+// their verdicts.
+void Correct(Comparison& comparison, const CompareOptions& options)
 {
-    return CompareRunSets({&base}, {&next}, options);
-}
-
-Comparison CompareRunSets(const std::vector<const CRun*>& baseRuns, const std::vector<const CRun*>& nextRuns,
-                          const CompareOptions& options)
-{
-    std::vector<GatheredRun> base, next;
-    for (const CRun* run : baseRuns)
-        base.push_back(Gather(*run));
-    for (const CRun* run : nextRuns)
-        next.push_back(Gather(*run));
-    const bool sets = base.size() > 1 || next.size() > 1;
-    const double tickSeconds = !base.empty() && base[0].frequency > 0 ? 1 / base[0].frequency : 0;
-    const std::uint64_t fewest = FewestCallsToJudge(options.confidence);
-
-    // Every key of either side, the new side's first.
-    std::map<Key, bool> keys;   // true: in the new side
-    for (const GatheredRun& run : next)
-        for (const auto& entry : run.byKey)
-            keys[entry.first] = true;
-    std::vector<Key> order;
-    for (const auto& entry : keys)
-        order.push_back(entry.first);
-    for (const GatheredRun& run : base)
-        for (const auto& entry : run.byKey)
-            if (keys.emplace(entry.first, false).second)
-                order.push_back(entry.first);
-
-    auto sideOf = [tickSeconds](const std::vector<GatheredRun>& runs, const Key& key) {
-        Side side;
-        for (const GatheredRun& run : runs) {
-            const auto found = run.byKey.find(key);
-            if (found == run.byKey.end())
-                continue;
-            SideRecord record;
-            record.record = &run.records[found->second];
-            record.frequency = run.frequency;
-            // Ticks in the first base run's clock: durations in seconds
-            // would differ only by the clocks' rates.
-            if (!record.record->facts.averaged && tickSeconds > 0 && run.frequency > 0 &&
-                run.frequency * tickSeconds != 1) {
-                const double factor = 1 / (run.frequency * tickSeconds);
-                record.scaled.reserve(record.record->ticks.size());
-                for (std::int64_t t : record.record->ticks)
-                    record.scaled.push_back(static_cast<std::int64_t>(std::llround(static_cast<double>(t) * factor)));
-                record.frequency = 1 / tickSeconds;
-            }
-            side.calls += Calls(*record.record);
-            side.samples += Samples(*record.record);
-            side.runs.push_back(std::move(record));
-        }
-        return side;
-    };
-
-    Comparison comparison;
-    comparison.baseRuns = base.size();
-    comparison.newRuns = next.size();
-    for (const Key& key : order) {
-        const Side before = sideOf(base, key);
-        const Side now = sideOf(next, key);
-        const GatheredRecord& named = !now.runs.empty() ? *now.runs.front().record : *before.runs.front().record;
-        CompareRow row;
-        row.thread = named.threadTitle;
-        row.function = named.facts.function;
-        row.location = named.facts.location;
-        row.averaged = named.facts.averaged;
-        row.baseCalls = before.calls, row.newCalls = now.calls;
-        row.baseSamples = before.samples, row.newSamples = now.samples;
-        row.baseRuns = before.runs.size(), row.newRuns = now.runs.size();
-        row.tickSeconds = tickSeconds;
-
-        bool mixed = false;
-        for (const Side* side : {&before, &now})
-            for (const SideRecord& run : side->runs)
-                mixed = mixed || run.record->facts.averaged != named.facts.averaged;
-
-        // The clock's resolution: one tick above the threshold of a median
-        // call of either side.
-        bool byMean = false;
-        double baseMedianTicks = 0, newMedianTicks = 0;
-        if (!named.facts.averaged && !mixed) {
-            const double share = std::max(options.thresholdPercent, 1.0) / 100;
-            std::vector<std::int64_t> pooledBase = Pooled(before), pooledNew = Pooled(now);
-            baseMedianTicks = MedianOf(pooledBase);
-            newMedianTicks = MedianOf(pooledNew);
-            byMean = (!pooledBase.empty() && baseMedianTicks * share < 1) || (!pooledNew.empty() && newMedianTicks * share < 1);
-            if (byMean) {
-                std::vector<std::int64_t> both = std::move(pooledBase);
-                both.insert(both.end(), pooledNew.begin(), pooledNew.end());
-                row.atResolution = true;
-                row.lowTicks = TicksAt(both, 0.25);
-                row.highTicks = TicksAt(both, 0.75);
-            }
-        }
-        std::vector<double> baseFigures, newFigures;
-        if (sets) {
-            baseFigures = RunFigures(before, byMean);
-            newFigures = RunFigures(now, byMean);
-            row.baseSeconds = GeometricMean(baseFigures);
-            row.newSeconds = GeometricMean(newFigures);
-        } else {
-            // The medians just found, where they are the figure.
-            const bool medians = !named.facts.averaged && !mixed && !byMean;
-            if (!before.runs.empty())
-                row.baseSeconds = medians ? baseMedianTicks * tickSeconds : Typical(before.runs.front(), byMean);
-            if (!now.runs.empty())
-                row.newSeconds = medians ? newMedianTicks * tickSeconds : Typical(now.runs.front(), byMean);
-        }
-
-        if (before.runs.empty() || now.runs.empty()) {
-            row.verdict = before.runs.empty() ? Verdict::added : Verdict::gone;
-            comparison.rows.push_back(std::move(row));
-            continue;
-        }
-        Estimate estimate;
-        if (!mixed && row.baseSamples >= fewest && row.newSamples >= fewest) {
-            if (!sets) {
-                estimate = EstimateOneRunEach(before, now, row.averaged, byMean, options.confidence);
-                // One run cannot show how far a mean of a few ticks moves
-                // between runs: a verdict needs a tick's change.
-                if (byMean && baseMedianTicks > 0)
-                    row.floorPercent = 100 / std::max(baseMedianTicks, 0.5);
-            } else {
-                const RunSetChange change = EstimateRunSetChange(baseFigures, newFigures, options.confidence);
-                estimate = Estimate{change.defined, change.logShift, change.logLow, change.logHigh, change.p};
-            }
-        }
-        if (!estimate.defined) {
-            row.verdict = Verdict::tooFewCalls;
-            comparison.rows.push_back(std::move(row));
-            continue;
-        }
-        row.judged = true;
-        row.change = std::expm1(estimate.logShift);
-        row.low = std::expm1(estimate.logLow);
-        row.high = std::expm1(estimate.logHigh);
-        row.p = estimate.p;
-        comparison.rows.push_back(std::move(row));
-    }
-
     std::vector<double> p;
     for (const CompareRow& row : comparison.rows) {
         if (row.judged)
@@ -436,12 +479,44 @@ Comparison CompareRunSets(const std::vector<const CRun*>& baseRuns, const std::v
         comparison.anySlower = comparison.anySlower || row.verdict == Verdict::slower;
     }
     comparison.judged = p.size();
+}
 
-    std::stable_sort(comparison.rows.begin(), comparison.rows.end(), [](const CompareRow& a, const CompareRow& b) {
+// Order: by verdict, the worst slowdown first; rows of one rank otherwise as
+// they were paired.
+void Order(std::vector<CompareRow>& rows)
+{
+    std::stable_sort(rows.begin(), rows.end(), [](const CompareRow& a, const CompareRow& b) {
         if (Rank(a.verdict) != Rank(b.verdict))
             return Rank(a.verdict) < Rank(b.verdict);
         return a.judged && b.judged && a.change > b.change;
     });
+}
+
+}  // namespace
+
+Comparison CompareRuns(const CRun& base, const CRun& next, const CompareOptions& options)
+{
+    return CompareRunSets({&base}, {&next}, options);
+}
+
+Comparison CompareRunSets(const std::vector<const CRun*>& baseRuns, const std::vector<const CRun*>& nextRuns,
+                          const CompareOptions& options)
+{
+    std::vector<GatheredRun> base, next;
+    for (const CRun* run : baseRuns)
+        base.push_back(Gather(*run));
+    for (const CRun* run : nextRuns)
+        next.push_back(Gather(*run));
+    const CompareBasis basis{base.size() > 1 || next.size() > 1,
+                             !base.empty() && base[0].frequency > 0 ? 1 / base[0].frequency : 0};
+
+    Comparison comparison;
+    comparison.baseRuns = base.size();
+    comparison.newRuns = next.size();
+    for (const RecordPair& pair : PairRecords(base, next, basis.tickSeconds))
+        comparison.rows.push_back(EstimateRow(pair, basis, options));
+    Correct(comparison, options);
+    Order(comparison.rows);
     return comparison;
 }
 
