@@ -1,9 +1,10 @@
 #ifndef PROFILER_OUTPUT_JSON_WRITER_H
 #define PROFILER_OUTPUT_JSON_WRITER_H
 
-// Internal to the profiler: the one way the trace and the report page's data
-// write JSON: strings (JsonString.h), numbers, keys, arrays and objects,
-// appended to a text with no spaces between them.
+// Internal to the profiler: the one way the trace, the report page's data
+// and the comparison write JSON: strings (JsonString.h), numbers, keys,
+// arrays and objects, appended to a text with no spaces between them (an
+// array may put each member on a line of its own).
 
 #include <cstdint>
 #include <string>
@@ -57,19 +58,29 @@ public:
         return out;
     }
     void String(std::string_view key, std::string_view systemText) { AppendJsonString(Key(key), systemText); }
+    void StringUtf8(std::string_view key, std::string_view utf8) { AppendJsonStringUtf8(Key(key), utf8); }
     void Unsigned(std::string_view key, std::uint64_t value) { AppendJsonUnsigned(Key(key), value); }
     void Number(std::string_view key, double value) { AppendJsonNumber(Key(key), value); }
+    void Bool(std::string_view key, bool value) { Key(key) += value ? "true" : "false"; }
+    void Null(std::string_view key) { Key(key) += "null"; }
 
 private:
     std::string& out;
     bool first = true;
 };
 
-// The members of a JSON array, each begun with Next.
+// The members of a JSON array, each begun with Next; on lines of their own,
+// each member begins a line and the closing bracket another (for a text
+// that people read a row at a time).
 class CJsonValues {
 public:
-    explicit CJsonValues(std::string& out) : out(out) { out += '['; }
-    ~CJsonValues() { out += ']'; }
+    enum class Layout { packed, lines };
+
+    explicit CJsonValues(std::string& out, Layout layout = Layout::packed) : out(out), lines(layout == Layout::lines)
+    {
+        out += '[';
+    }
+    ~CJsonValues() { out += lines ? "\n]" : "]"; }
     CJsonValues(const CJsonValues&) = delete;
     CJsonValues& operator=(const CJsonValues&) = delete;
 
@@ -78,6 +89,8 @@ public:
         if (!first)
             out += ',';
         first = false;
+        if (lines)
+            out += '\n';
         return out;
     }
     void String(std::string_view systemText) { AppendJsonString(Next(), systemText); }
@@ -88,6 +101,7 @@ public:
 
 private:
     std::string& out;
+    const bool lines;
     bool first = true;
 };
 

@@ -293,6 +293,42 @@ TEST_F(CommandTest, ARecordAtTheClocksResolutionSaysSo)
     EXPECT_NE(out.find(",same,1,1,2\xE2\x80\x93" "3 ticks of 100 ns\r\n"), std::string::npos) << out;
 }
 
+// The whole JSON: a row a line, null for what a side lacks (a record gone,
+// a record new, one too short to judge), the resolution as text; calls
+// at the clock's resolution by their mean.
+TEST_F(CommandTest, TheJsonHoldsEveryRowOnALineWithNullWhereASideHasNothing)
+{
+    synthetic::CCapturedRun base = synthetic::EmptyRun(), next = synthetic::EmptyRun();
+    synthetic::AddThread(base, "Main", 1);
+    synthetic::AddThread(next, "Main", 1);
+    synthetic::AddPerCall(base, "Tiny", "Loop()", {2, 3, 2, 3, 2});
+    synthetic::AddPerCall(next, "Tiny", "Loop()", {3, 3, 2, 3, 3});
+    synthetic::AddPerCall(base, "Old", "\"a\"", std::vector<std::int64_t>(3, 500));
+    synthetic::AddPerCall(next, "New", "b", std::vector<std::int64_t>(3, 500));
+    const std::string a = File("a.cpcap", synthetic::CaptureBytes(base));
+    const std::string b = File("b.cpcap", synthetic::CaptureBytes(next));
+    ASSERT_EQ(Run({"compare", a, b, "--format", "json"}), 0) << errors;
+    ASSERT_EQ(out.rfind("{\"base\":\"", 0), 0u) << out;
+    const std::size_t settings = out.find(",\"thresholdPercent\"");
+    ASSERT_NE(settings, std::string::npos) << out;
+    EXPECT_EQ(out.substr(settings),
+              ",\"thresholdPercent\":5,\"confidence\":0.95,\"correction\":\"holm\",\"judged\":0,\"baseRuns\":1,"
+              "\"newRuns\":1,\"anySlower\":false,\"rows\":[\n"
+              "{\"thread\":\"Main (1)\",\"function\":\"Tiny\",\"location\":\"Loop()\",\"kind\":\"per-call\","
+              "\"baseCalls\":5,\"newCalls\":5,\"baseSeconds\":2.4e-07,\"newSeconds\":2.8e-07,\"changePercent\":null,"
+              "\"lowPercent\":null,\"highPercent\":null,\"p\":null,\"adjustedP\":null,\"verdict\":\"too few calls\","
+              "\"baseRuns\":1,\"newRuns\":1,\"resolution\":\"2\xE2\x80\x93" "3 ticks of 100 ns\"},\n"
+              "{\"thread\":\"Main (1)\",\"function\":\"New\",\"location\":\"b\",\"kind\":\"per-call\","
+              "\"baseCalls\":null,\"newCalls\":3,\"baseSeconds\":null,\"newSeconds\":5e-05,\"changePercent\":null,"
+              "\"lowPercent\":null,\"highPercent\":null,\"p\":null,\"adjustedP\":null,\"verdict\":\"new\","
+              "\"baseRuns\":0,\"newRuns\":1,\"resolution\":null},\n"
+              "{\"thread\":\"Main (1)\",\"function\":\"Old\",\"location\":\"\\\"a\\\"\",\"kind\":\"per-call\","
+              "\"baseCalls\":3,\"newCalls\":null,\"baseSeconds\":5e-05,\"newSeconds\":null,\"changePercent\":null,"
+              "\"lowPercent\":null,\"highPercent\":null,\"p\":null,\"adjustedP\":null,\"verdict\":\"gone\","
+              "\"baseRuns\":1,\"newRuns\":0,\"resolution\":null}\n"
+              "]}\n");
+}
+
 // Every value the options take is checked: a confidence so close to 100 %
 // that its interval has no end once hung the comparison; an endless
 // threshold was taken, and no record could ever fail the gate.

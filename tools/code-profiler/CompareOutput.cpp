@@ -7,7 +7,7 @@
 
 #include "profiler/output/CsvField.h"
 #include "profiler/output/DurationText.h"
-#include "profiler/output/JsonString.h"
+#include "profiler/output/JsonWriter.h"
 #include "profiler/output/LabelText.h"
 #include "profiler/output/NumberText.h"
 #include "profiler/output/Utf8Text.h"
@@ -252,9 +252,13 @@ std::string AsMarkdown(const Comparison& comparison, const CompareHeading& headi
     return out;
 }
 
+// As the JSON writer writes a number: nine significant digits, "null" where
+// not finite.
 std::string Number(double value)
 {
-    return std::isfinite(value) ? Printed("%.9g", value) : std::string("null");
+    std::string text;
+    profiler::detail::AppendJsonNumber(text, value);
+    return text;
 }
 
 std::string AsCsv(const Comparison& comparison)
@@ -277,49 +281,65 @@ std::string AsCsv(const Comparison& comparison)
     return out;
 }
 
+void AppendJsonRow(std::string& out, const CompareRow& row)
+{
+    profiler::detail::CJsonObject object(out);
+    // A figure a row may lack: null.
+    const auto count = [&object](const char* key, bool has, std::uint64_t value) {
+        if (has)
+            object.Unsigned(key, value);
+        else
+            object.Null(key);
+    };
+    const auto number = [&object](const char* key, bool has, double value) {
+        if (has)
+            object.Number(key, value);
+        else
+            object.Null(key);
+    };
+    object.String("thread", row.thread);
+    object.String("function", row.function);
+    object.String("location", row.location);
+    object.String("kind", Kind(row));
+    count("baseCalls", HasBase(row), row.baseCalls);
+    count("newCalls", HasNew(row), row.newCalls);
+    number("baseSeconds", HasBase(row), row.baseSeconds);
+    number("newSeconds", HasNew(row), row.newSeconds);
+    number("changePercent", row.judged, 100 * row.change);
+    number("lowPercent", row.judged, 100 * row.low);
+    number("highPercent", row.judged, 100 * row.high);
+    number("p", row.judged, row.p);
+    number("adjustedP", row.judged, row.adjustedP);
+    object.String("verdict", profiler::detail::VerdictText(row.verdict));
+    object.Unsigned("baseRuns", row.baseRuns);
+    object.Unsigned("newRuns", row.newRuns);
+    if (row.atResolution)
+        object.StringUtf8("resolution", Resolution(row));
+    else
+        object.Null("resolution");
+}
+
+// The rows a line each, for a diff of two comparisons.
 std::string AsJson(const Comparison& comparison, const CompareHeading& heading)
 {
-    using profiler::detail::AppendJsonString;
-    using profiler::detail::AppendJsonStringUtf8;
-    std::string out = "{\"base\":";
-    AppendJsonStringUtf8(out, heading.baseFile);
-    out += ",\"new\":";
-    AppendJsonStringUtf8(out, heading.newFile);
-    out += ",\"thresholdPercent\":" + Number(heading.options.thresholdPercent) +
-           ",\"confidence\":" + Number(heading.options.confidence) + ",\"correction\":\"holm\",\"judged\":" +
-           Count(comparison.judged) + ",\"baseRuns\":" + Count(comparison.baseRuns) +
-           ",\"newRuns\":" + Count(comparison.newRuns) + ",\"anySlower\":" + (comparison.anySlower ? "true" : "false") + ",\"rows\":[";
-    bool first = true;
-    for (const CompareRow& row : comparison.rows) {
-        out += first ? "\n" : ",\n";
-        first = false;
-        out += "{\"thread\":";
-        AppendJsonString(out, row.thread);
-        out += ",\"function\":";
-        AppendJsonString(out, row.function);
-        out += ",\"location\":";
-        AppendJsonString(out, row.location);
-        out += ",\"kind\":\"" + Kind(row) + "\"";
-        out += ",\"baseCalls\":" + (HasBase(row) ? Count(row.baseCalls) : "null");
-        out += ",\"newCalls\":" + (HasNew(row) ? Count(row.newCalls) : "null");
-        out += ",\"baseSeconds\":" + (HasBase(row) ? Number(row.baseSeconds) : "null");
-        out += ",\"newSeconds\":" + (HasNew(row) ? Number(row.newSeconds) : "null");
-        out += ",\"changePercent\":" + (row.judged ? Number(100 * row.change) : "null");
-        out += ",\"lowPercent\":" + (row.judged ? Number(100 * row.low) : "null");
-        out += ",\"highPercent\":" + (row.judged ? Number(100 * row.high) : "null");
-        out += ",\"p\":" + (row.judged ? Number(row.p) : "null");
-        out += ",\"adjustedP\":" + (row.judged ? Number(row.adjustedP) : "null");
-        out += ",\"verdict\":\"" + std::string(profiler::detail::VerdictText(row.verdict)) + "\"";
-        out += ",\"baseRuns\":" + Count(row.baseRuns) + ",\"newRuns\":" + Count(row.newRuns);
-        out += ",\"resolution\":";
-        if (row.atResolution)
-            AppendJsonStringUtf8(out, Resolution(row));
-        else
-            out += "null";
-        out += "}";
+    using profiler::detail::CJsonValues;
+    std::string out;
+    {
+        profiler::detail::CJsonObject object(out);
+        object.StringUtf8("base", heading.baseFile);
+        object.StringUtf8("new", heading.newFile);
+        object.Number("thresholdPercent", heading.options.thresholdPercent);
+        object.Number("confidence", heading.options.confidence);
+        object.String("correction", "holm");
+        object.Unsigned("judged", comparison.judged);
+        object.Unsigned("baseRuns", comparison.baseRuns);
+        object.Unsigned("newRuns", comparison.newRuns);
+        object.Bool("anySlower", comparison.anySlower);
+        CJsonValues rows(object.Key("rows"), CJsonValues::Layout::lines);
+        for (const CompareRow& row : comparison.rows)
+            AppendJsonRow(rows.Next(), row);
     }
-    out += "\n]}\n";
-    return out;
+    return out + "\n";
 }
 
 }  // namespace
