@@ -5,6 +5,7 @@
 // under a sequence count, for a thread's call tree (ThreadCalls.h).
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <thread>
 
@@ -56,6 +57,17 @@ public:
                 return true;
         }
         return false;
+    }
+    // Reader: read(0, count) whole, at most attempts times; failing that,
+    // read(i, i + 1) for each i below count, each whole by itself. For a
+    // range read from one moment where it can be, each item whole always.
+    template <typename ReadRange>
+    void ReadRangeWhole(std::size_t count, int attempts, ReadRange&& read) const
+    {
+        if (TryReadWhole(attempts, [&] { read(std::size_t{0}, count); }))
+            return;
+        for (std::size_t i = 0; i < count; ++i)
+            ReadWhole([&] { read(i, i + 1); });
     }
     // Reader: read() until one is whole; past 64 tries it lets the owner run
     // between tries, as the owner may be stopped in the middle of a write.

@@ -345,10 +345,8 @@ void CSampleStore::CPieceReader::CopyFromMemory(const SampleBlock& block, std::s
         // The count is the thread's, moved by every Stop on it: a run that
         // no gap between two Stops holds is read a slot at a time, each slot
         // whole.
-        if (!sequence.TryReadWhole(kRunAttempts, [&] { readSlots(run, end); })) {
-            for (std::size_t i = run; i < end; ++i)
-                sequence.ReadWhole([&] { readSlots(i, i + 1); });
-        }
+        sequence.ReadRangeWhole(end - run, kRunAttempts,
+                                [&](std::size_t first, std::size_t last) { readSlots(run + first, run + last); });
     }
 }
 

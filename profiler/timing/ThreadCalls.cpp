@@ -244,56 +244,41 @@ static std::vector<const CallNode*> NodesSoFar(const CChunkedStore<CallNode>& no
 
 constexpr int kWholeTreeAttempts = 64;
 
-// Each node's figures as published, its self time not yet worked out.
+// A live node's figures as published, its record by key.
+static CallNodeFigures FiguresOf(const CallNode& node, const void* key)
+{
+    return CallNodeFigures{key,
+                           node.parentIndex,
+                           static_cast<std::uint16_t>(node.depth),
+                           node.recursive,
+                           node.calls.Get(),
+                           static_cast<std::int64_t>(node.totalTicks.Get()),
+                           static_cast<std::int64_t>(node.adjustTicks.Get())};
+}
+
+// Each node's figures as published, its self time not yet worked out: the
+// whole tree from one moment, so that a parent's figures and its children's
+// agree; a tree too large to read between two of the owner's Stops is read a
+// node at a time, each node whole.
 static std::vector<CallNodeFigures> ReadNodes(const std::vector<const CallNode*>& nodes,
                                               const COwnedSequence& sequence, bool byOwner)
 {
     std::vector<CallNodeFigures> copies(nodes.size());
-    auto readNode = [&](std::size_t i) {
-        const CallNode& node = *nodes[i];
-        CallNodeFigures& reading = copies[i];
-        reading.calls = node.calls.Get();
-        reading.totalTicks = static_cast<std::int64_t>(node.totalTicks.Get());
-        reading.selfTicks = static_cast<std::int64_t>(node.adjustTicks.Get());
+    const auto readNodes = [&](std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i)
+            copies[i] = FiguresOf(*nodes[i], nodes[i]->record);
     };
-    // The whole tree from one moment, so that a parent's figures and its
-    // children's agree; a tree too large to read between two of the owner's
-    // Stops is read a node at a time, each node whole.
-    bool whole = byOwner;
-    if (byOwner) {
-        for (std::size_t i = 0; i < nodes.size(); ++i)
-            readNode(i);
-    }
-    if (!whole) {
-        whole = sequence.TryReadWhole(kWholeTreeAttempts, [&] {
-            for (std::size_t i = 0; i < nodes.size(); ++i)
-                readNode(i);
-        });
-    }
-    if (!whole) {
-        for (std::size_t i = 0; i < nodes.size(); ++i)
-            sequence.ReadWhole([&] { readNode(i); });
-    }
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-        const CallNode& node = *nodes[i];
-        copies[i].record = node.record;
-        copies[i].parent = node.parentIndex;
-        copies[i].depth = node.depth;
-        copies[i].recursive = node.recursive;
-    }
+    if (byOwner)
+        readNodes(0, nodes.size());
+    else
+        sequence.ReadRangeWhole(nodes.size(), kWholeTreeAttempts, readNodes);
     return copies;
 }
 
 // An ended thread's nodes, which never change while the reader's pin holds.
-static std::vector<CallNodeFigures> ReadFolded(const CNoThrowArray<CThreadCalls::FoldedNode>& folded)
+static std::vector<CallNodeFigures> ReadFolded(const CNoThrowArray<CallNodeFigures>& folded)
 {
-    std::vector<CallNodeFigures> copies(folded.size());
-    for (std::size_t i = 0; i < folded.size(); ++i) {
-        const CThreadCalls::FoldedNode& node = folded[i];
-        copies[i] = CallNodeFigures{node.record, node.parent,      node.depth,      node.recursive,
-                                    node.calls,  node.totalTicks, node.adjustTicks};
-    }
-    return copies;
+    return std::vector<CallNodeFigures>(folded.begin(), folded.end());
 }
 
 // Self times: each node's time and adjustment less its children's time, never below 0.
@@ -386,21 +371,19 @@ SelfFigures CThreadCalls::SelfOf(CRecordRef record, const Reading& reading, bool
     return figures;
 }
 
-bool CThreadCalls::FoldedTree(const CNoThrowArray<const void*>& keyByPlace, CNoThrowArray<FoldedNode>& tree) const
+bool CThreadCalls::FoldedTree(const CNoThrowArray<const void*>& keyByPlace, CNoThrowArray<CallNodeFigures>& tree) const
 {
     if (!tree.Reserve(nodes.Size()))
         return false;
     CChunkedStore<CallNode>::Cursor cursor(nodes);
     for (std::size_t i = 0; i < nodes.Size(); ++i) {
         const CallNode& node = *cursor.Next();
-        tree.Push(FoldedNode{keyByPlace[node.record->place], node.parentIndex, static_cast<std::uint16_t>(node.depth),
-                             node.recursive, node.calls.Get(), static_cast<std::int64_t>(node.totalTicks.Get()),
-                             static_cast<std::int64_t>(node.adjustTicks.Get())});
+        tree.Push(FiguresOf(node, keyByPlace[node.record->place]));
     }
     return true;
 }
 
-void CThreadCalls::Fold(CNoThrowArray<FoldedNode>& tree)
+void CThreadCalls::Fold(CNoThrowArray<CallNodeFigures>& tree)
 {
     // A record that stays live forgets the nodes that go: its next call
     // finds its node again, once the tree is live again.
@@ -426,7 +409,7 @@ void CThreadCalls::Unfold(const std::unordered_map<const void*, CRecord*>& liveO
     CallNode* roots = nullptr;
     try {
         madeAt.reserve(folded.size());
-        for (const FoldedNode& was : folded) {
+        for (const CallNodeFigures& was : folded) {
             CRecord* record = liveOf.at(was.record);
             CallNode* parent = was.parent == kNone ? nullptr : madeAt[was.parent];
             CallNode* placed = made.Emplace(record, parent, static_cast<std::uint32_t>(made.Size()));
@@ -436,7 +419,7 @@ void CThreadCalls::Unfold(const std::unordered_map<const void*, CRecord*>& liveO
             madeAt.push_back(&node);
             node.calls.Add(was.calls);
             node.totalTicks.Add(static_cast<std::uint64_t>(was.totalTicks));
-            node.adjustTicks.Add(static_cast<std::uint64_t>(was.adjustTicks));
+            node.adjustTicks.Add(static_cast<std::uint64_t>(was.selfTicks));
             CallNode** first = parent == nullptr ? &roots : &parent->firstChild;
             node.nextSibling = *first;
             *first = &node;

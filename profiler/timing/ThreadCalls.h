@@ -69,16 +69,21 @@ struct CallNode {
     COwnedCount adjustTicks;      // added to its self time, as two's complement
 };
 
-// A reader's copy of one node, live or folded.
+// A node as it leaves the live tree: the one form that a reader's copy and
+// an ended thread's folded tree both take (40 bytes on either target), its
+// record by key, its place in the tree and its figures as published.
 struct CallNodeFigures {
     const void* record;     // the record's CRecordRef::Key
-    std::uint32_t parent;   // index of the parent's copy; 0xFFFFFFFF for a root
-    std::uint32_t depth;
+    std::uint32_t parent;   // index of the parent's among the copies; 0xFFFFFFFF for a root
+    std::uint16_t depth;    // below CThreadCalls::kMaxDepth
     bool recursive;         // a node of the same record encloses it
     std::uint64_t calls;
     std::int64_t totalTicks;
+    // As published and folded, the adjustment to the node's self time; in a
+    // reading (CThreadCalls::Read), the self time worked out from it.
     std::int64_t selfTicks;
 };
+static_assert(sizeof(CallNodeFigures) <= 40, "an ended thread keeps one a node");
 
 class CThreadCalls {
 public:
@@ -159,27 +164,16 @@ public:
     // when none is open, keeping the tree. The calls stay usable.
     void GiveBack();
 
-    // A node of an ended thread's tree, folded with its records
-    // (ThreadTable.h): its record by its folded form, its figures as
-    // published.
-    struct FoldedNode {
-        const void* record;
-        std::uint32_t parent;   // index among the folded nodes; 0xFFFFFFFF for a root
-        std::uint16_t depth;
-        bool recursive;
-        std::uint64_t calls;
-        std::int64_t totalTicks;
-        std::int64_t adjustTicks;
-    };
     // Owner, with the table lock held: whether any call is open.
     bool AnyOpen() const { return top != bottom; }
-    // Owner, with the lock held and no call open: the tree folded into
-    // tree, each node's record by the key of its folded form, by the
-    // record's place; false when memory ran out. Throws nothing.
-    bool FoldedTree(const CNoThrowArray<const void*>& keyByPlace, CNoThrowArray<FoldedNode>& tree) const;
+    // Owner, with the lock held and no call open: an ended thread's tree,
+    // folded with its records (ThreadTable.h), into tree, each node's
+    // record by the key of its folded form, by the record's place; false
+    // when memory ran out. Throws nothing.
+    bool FoldedTree(const CNoThrowArray<const void*>& keyByPlace, CNoThrowArray<CallNodeFigures>& tree) const;
     // Owner, with the lock held: the folded tree in place of the nodes,
     // which it gives back, before any record folds.
-    void Fold(CNoThrowArray<FoldedNode>& tree);
+    void Fold(CNoThrowArray<CallNodeFigures>& tree);
     // Owner, with the lock held: the nodes again from the folded tree, each
     // node's record by liveOf, whose lists of nodes are made anew; throws
     // bad_alloc, changing nothing of the calls.
@@ -248,7 +242,7 @@ private:
     // The frame that stands for none, alone, of every thread with no stack.
     static Frame noFrames[1];
     CChunkedStore<CallNode> nodes;  // grows under the table lock; never moves a node
-    CNoThrowArray<FoldedNode> folded;  // an ended thread's tree, in place of the nodes
+    CNoThrowArray<CallNodeFigures> folded;  // an ended thread's tree, in place of the nodes
     CallNode* firstRoot = nullptr;
     std::atomic<std::uint32_t> cutAtDepth{0};
     COwnedSequence sequence;

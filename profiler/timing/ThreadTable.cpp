@@ -176,7 +176,7 @@ void CThreadTable::Fold()
     // with the others.
     CNoThrowArray<CEndedRecord*> ended;
     CNoThrowArray<const void*> keyByPlace;   // each record's key once folded
-    CNoThrowArray<CThreadCalls::FoldedNode> tree;
+    CNoThrowArray<CallNodeFigures> tree;
     bool made = ended.Reserve(records.size()) && keyByPlace.Reserve(records.size());
     for (std::size_t at = 0; made && at < records.size(); ++at) {
         CEndedRecord* folding = CEndedRecord::Fold(*records[at].Live());
