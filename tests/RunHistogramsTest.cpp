@@ -14,8 +14,8 @@ using profiler::detail::CChartStore;
 using profiler::detail::CDurationHistogram;
 using profiler::detail::RowCharts;
 using profiler::detail::CTimeStrip;
-using profiler::detail::SDurationBin;
-using profiler::detail::SStripBin;
+using profiler::detail::DurationBin;
+using profiler::detail::StripBin;
 
 namespace {
 
@@ -31,7 +31,7 @@ TEST(DurationHistogram, BinsAreEighthsOfADecadeFromTheFirstUsedToTheLastUsed)
     histogram.Add(1334);
     histogram.Add(9999);   // just under 10 µs: the eighth bin
     histogram.Add(10000);  // 10 µs: the ninth
-    const std::vector<SDurationBin> bins = histogram.Bins();
+    const std::vector<DurationBin> bins = histogram.Bins();
 
     ASSERT_EQ(bins.size(), 9u);
     const std::uint64_t counts[] = {2, 1, 0, 0, 0, 0, 0, 1, 1};
@@ -55,7 +55,7 @@ TEST(DurationHistogram, DurationsOfNoTimeAreCountedApartAndOutOfRangeOnesInTheOu
     EXPECT_EQ(histogram.NonPositiveCount(), 2u);
 
     histogram.Add(std::numeric_limits<std::int64_t>::max());
-    const std::vector<SDurationBin> bins = histogram.Bins();
+    const std::vector<DurationBin> bins = histogram.Bins();
     ASSERT_EQ(bins.size(), 1u);
     EXPECT_DOUBLE_EQ(bins[0].upperSeconds, 1e6);
     EXPECT_EQ(bins[0].count, 1u);
@@ -84,7 +84,7 @@ TEST(TimeStrip, CallsCountInTheBinTheyStartInWithTheLongestDuration)
         strip.Add(call.start, call.duration);
     }
 
-    const std::vector<SStripBin>& bins = strip.Bins();
+    const std::vector<StripBin>& bins = strip.Bins();
     ASSERT_EQ(bins.size(), 10u);
     const struct {
         std::uint64_t calls;
@@ -152,8 +152,8 @@ TEST(ChartStore, EachRowReadsBackTheBinsItsHistogramAndStripHeld)
     constexpr std::int64_t kFrequency = 1000000;
     CChartStore store;
     std::vector<std::size_t> at;
-    std::vector<std::vector<SDurationBin>> bins;
-    std::vector<std::vector<SStripBin>> slices;
+    std::vector<std::vector<DurationBin>> bins;
+    std::vector<std::vector<StripBin>> slices;
     for (const auto& row : rows) {
         CDurationHistogram histogram(kFrequency);
         CTimeStrip strip(0, 2000);
@@ -173,7 +173,7 @@ TEST(ChartStore, EachRowReadsBackTheBinsItsHistogramAndStripHeld)
             EXPECT_EQ(charts.firstBin, bins[i].front().index);
         }
         std::vector<std::uint64_t> counts;
-        for (const SDurationBin& bin : bins[i])
+        for (const DurationBin& bin : bins[i])
             counts.push_back(bin.count);
         EXPECT_EQ(charts.counts, counts);
         ASSERT_EQ(charts.hasStrip, rows[i].withStrip);

@@ -13,14 +13,14 @@
 using profiler::detail::CLogLinearHistogram;
 using profiler::detail::CSampleStatistics;
 using profiler::detail::NearestRank;
-using profiler::detail::SSampleSummary;
+using profiler::detail::SampleSummary;
 
 namespace {
 
 constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kInt64Min = std::numeric_limits<std::int64_t>::min();
 
-SSampleSummary SummaryOf(const std::vector<std::int64_t>& samples, std::size_t exactLimit)
+SampleSummary SummaryOf(const std::vector<std::int64_t>& samples, std::size_t exactLimit)
 {
     CSampleStatistics statistics(exactLimit);
     for (std::int64_t sample : samples)
@@ -84,7 +84,7 @@ TEST(SampleStatistics, SmallSetsHaveExactFiguresByNearestRank)
         {{kInt64Min, kInt64Max}, -1, kInt64Min, kInt64Max, kInt64Min, kInt64Max, -0.5},
     };
     for (const auto& c : cases) {
-        const SSampleSummary summary = SummaryOf(c.samples, CSampleStatistics::kDefaultExactLimit);
+        const SampleSummary summary = SummaryOf(c.samples, CSampleStatistics::kDefaultExactLimit);
         SCOPED_TRACE(testing::PrintToString(c.samples));
         EXPECT_EQ(summary.count, c.samples.size());
         EXPECT_EQ(summary.total, c.total);
@@ -100,7 +100,7 @@ TEST(SampleStatistics, SmallSetsHaveExactFiguresByNearestRank)
 TEST(SampleStatistics, NoSamplesGiveZeros)
 {
     CSampleStatistics statistics;
-    const SSampleSummary summary = statistics.Summary();
+    const SampleSummary summary = statistics.Summary();
     EXPECT_EQ(summary.count, 0u);
     EXPECT_EQ(summary.total, 0);
     EXPECT_EQ(summary.min, 0);
@@ -120,7 +120,7 @@ TEST(SampleStatistics, ExactPercentilesMatchASortedCopyWhateverWasAskedBefore)
     // Each question reorders the kept samples; no answer may depend on that.
     for (unsigned percent : {99u, 1u, 50u, 95u, 100u, 37u})
         EXPECT_EQ(statistics.Percentile(percent), SortedPercentile(samples, percent)) << percent;
-    const SSampleSummary summary = statistics.Summary();
+    const SampleSummary summary = statistics.Summary();
     EXPECT_EQ(summary.median, SortedPercentile(samples, 50));
     EXPECT_EQ(summary.percentile95, SortedPercentile(samples, 95));
     EXPECT_EQ(summary.min, *std::min_element(samples.begin(), samples.end()));
@@ -143,7 +143,7 @@ TEST(SampleStatistics, PastTheExactLimitPercentilesAreWithinHalfABinAndMarkedApp
     }
 
     for (CSampleStatistics* statistics : {&streamed, &expected}) {
-        const SSampleSummary summary = statistics->Summary();
+        const SampleSummary summary = statistics->Summary();
         EXPECT_TRUE(summary.approximate);
         EXPECT_EQ(summary.count, samples.size());
         std::int64_t total = 0;

@@ -20,7 +20,7 @@ using profiler::detail::kTraceDocumentEnd;
 using profiler::detail::kTraceDocumentStart;
 using profiler::detail::kTraceEventSeparator;
 using profiler::detail::kTraceTimeTextCapacity;
-using profiler::detail::STraceAverage;
+using profiler::detail::TraceAverage;
 using profiler::detail::TicksToNanoseconds;
 using profiler::detail::WriteTraceTime;
 
@@ -161,7 +161,7 @@ TEST(TraceEvent, AnAveragedRecordIsOneEventWithItsFiguresAndWhatItsDurationIs)
     const CTraceRecordText record(1, 2, "Inner()", "loop", "", "averaged");
     for (const auto& c : cases) {
         std::string event;
-        record.AppendAveraged(event, 1500, 2500000, STraceAverage{10000, 9999, 250, 120, 98765, c.windowFilled});
+        record.AppendAveraged(event, 1500, 2500000, TraceAverage{10000, 9999, 250, 120, 98765, c.windowFilled});
         SCOPED_TRACE(event);
         const json parsed = json::parse(event);
         EXPECT_EQ(parsed.at("ph"), "X");

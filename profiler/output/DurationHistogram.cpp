@@ -70,9 +70,9 @@ void CDurationHistogram::Clear()
     nonPositive = 0;
 }
 
-std::vector<SDurationBin> CDurationHistogram::Bins() const
+std::vector<DurationBin> CDurationHistogram::Bins() const
 {
-    std::vector<SDurationBin> bins;
+    std::vector<DurationBin> bins;
     const auto isUsed = [](std::uint64_t count) { return count != 0; };
     const auto first = std::find_if(counts.begin(), counts.end(), isUsed);
     if (first == counts.end())

@@ -12,7 +12,7 @@
 
 namespace profiler::detail {
 
-struct SDurationBin {
+struct DurationBin {
     double lowerSeconds;  // included
     double upperSeconds;  // not included
     std::uint64_t count;
@@ -32,7 +32,7 @@ public:
     std::uint64_t NonPositiveCount() const { return nonPositive; }
     // From the first bin with a count to the last, empty bins between them
     // included; none with no positive duration.
-    std::vector<SDurationBin> Bins() const;
+    std::vector<DurationBin> Bins() const;
 
 private:
     double EdgeSeconds(int edge) const;

@@ -10,13 +10,13 @@ namespace {
 
 constexpr double kSmallestShown = 1e-12;   // 0.001 ns
 
-struct SUnit {
+struct DurationUnit {
     int exponent;   // of the unit's first digit
     const char* name;
 };
 
 // The unit for a value of 10^exponent in its first digit.
-SUnit UnitFor(int exponent)
+DurationUnit UnitFor(int exponent)
 {
     if (exponent >= 0)
         return {0, " s"};
@@ -56,7 +56,7 @@ std::string DurationText(double seconds)
         return text + whole + " s";
     }
 
-    const SUnit unit = UnitFor(exponent);
+    const DurationUnit unit = UnitFor(exponent);
     const int integerDigits = exponent - unit.exponent + 1;   // 1 to 3; 0 or less below 1 ns
     if (integerDigits <= 0) {
         text += "0.";

@@ -73,9 +73,9 @@ std::int64_t CSampleStatistics::Percentile(unsigned percent)
     return *nth;
 }
 
-SSampleSummary CSampleStatistics::Summary()
+SampleSummary CSampleStatistics::Summary()
 {
-    SSampleSummary summary;
+    SampleSummary summary;
     summary.count = count;
     summary.total = total;
     summary.min = min;

@@ -17,7 +17,7 @@
 
 namespace profiler::detail {
 
-struct SSampleSummary {
+struct SampleSummary {
     std::uint64_t count = 0;
     std::int64_t total = 0;   // wraps only past 2^63 ticks in all
     std::int64_t min = 0;
@@ -45,7 +45,7 @@ public:
     bool Approximate() const { return histogram != nullptr; }
     // Percent from 1 to 100; 0 with no samples.
     std::int64_t Percentile(unsigned percent);
-    SSampleSummary Summary();
+    SampleSummary Summary();
 
 private:
     void SwitchToHistogram();

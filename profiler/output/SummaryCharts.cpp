@@ -20,22 +20,22 @@ void CChartStore::PutSigned(std::int64_t value)
     Put(ZigZag(value));
 }
 
-std::size_t CChartStore::Add(const std::vector<SDurationBin>& histogram, const CTimeStrip* strip)
+std::size_t CChartStore::Add(const std::vector<DurationBin>& histogram, const CTimeStrip* strip)
 {
     const std::size_t at = bytes.size();
     Put(histogram.size());
     if (!histogram.empty()) {
         PutSigned(histogram.front().index);
-        for (const SDurationBin& bin : histogram)
+        for (const DurationBin& bin : histogram)
             Put(bin.count);
     }
     if (strip == nullptr) {
         Put(0);
         return at;
     }
-    const std::vector<SStripBin>& bins = strip->Bins();
+    const std::vector<StripBin>& bins = strip->Bins();
     std::uint64_t used = 0;
-    for (const SStripBin& bin : bins)
+    for (const StripBin& bin : bins)
         used += bin.calls != 0;
     Put(used + 1);
     for (std::size_t slice = 0; slice < bins.size(); ++slice) {

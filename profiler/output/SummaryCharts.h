@@ -39,7 +39,7 @@ public:
     // Packs the histogram's bins (CDurationHistogram::Bins) and, when strip
     // is not null, its slices with calls; returns where the row's charts
     // start.
-    std::size_t Add(const std::vector<SDurationBin>& histogram, const CTimeStrip* strip);
+    std::size_t Add(const std::vector<DurationBin>& histogram, const CTimeStrip* strip);
     RowCharts Read(std::size_t at) const;
     std::size_t Bytes() const { return bytes.size(); }
 

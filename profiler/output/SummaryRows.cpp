@@ -102,7 +102,7 @@ private:
                 anyStart = anyStart || span.count > 0;
             }
         });
-        const SSampleSummary summary = statistics.Summary();
+        const SampleSummary summary = statistics.Summary();
         row.calls = record.callCount;
         row.samples = summary.count;
         row.meanTicks = summary.mean;

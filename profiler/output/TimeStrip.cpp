@@ -30,14 +30,14 @@ std::size_t CTimeStrip::BinOf(std::int64_t startTick) const
 
 void CTimeStrip::Add(std::int64_t startTick, std::int64_t durationTicks)
 {
-    SStripBin& bin = bins[BinOf(startTick)];
+    StripBin& bin = bins[BinOf(startTick)];
     bin.maxTicks = bin.calls == 0 ? durationTicks : std::max(bin.maxTicks, durationTicks);
     ++bin.calls;
 }
 
 void CTimeStrip::Clear()
 {
-    std::fill(bins.begin(), bins.end(), SStripBin{});
+    std::fill(bins.begin(), bins.end(), StripBin{});
 }
 
 double CTimeStrip::BinTicks() const

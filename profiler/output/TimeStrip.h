@@ -13,7 +13,7 @@
 
 namespace profiler::detail {
 
-struct SStripBin {
+struct StripBin {
     std::uint64_t calls = 0;
     std::int64_t maxTicks = 0;   // of the calls in the bin; 0 with none
 };
@@ -29,14 +29,14 @@ public:
     void Clear();
 
     std::size_t BinOf(std::int64_t startTick) const;
-    const std::vector<SStripBin>& Bins() const { return bins; }
+    const std::vector<StripBin>& Bins() const { return bins; }
     // The length of a bin, in ticks (a fraction when the run is short).
     double BinTicks() const;
 
 private:
     std::int64_t runStart;
     std::uint64_t runLength;
-    std::vector<SStripBin> bins;
+    std::vector<StripBin> bins;
 };
 
 }  // namespace profiler::detail

@@ -79,7 +79,7 @@ void CTraceRecordText::AppendCall(std::string& out, std::int64_t start, std::int
 }
 
 void CTraceRecordText::AppendAveraged(std::string& out, std::int64_t start, std::int64_t duration,
-                                      const STraceAverage& average) const
+                                      const TraceAverage& average) const
 {
     out += head;
     AppendTraceTime(out, start);

@@ -21,7 +21,7 @@ constexpr std::string_view kTraceEventSeparator = ",\n";
 constexpr std::string_view kTraceDocumentEnd = "\n],\"displayTimeUnit\":\"ms\"}\n";
 
 // An averaged record's figures; the times are trace times.
-struct STraceAverage {
+struct TraceAverage {
     std::uint64_t calls;     // calls the record counted
     std::uint64_t samples;   // samples it added
     std::int64_t mean;
@@ -52,7 +52,7 @@ public:
     // "samples", and "mean", "min", "max" in microseconds, and "dur is",
     // which call the event's duration is.
     void AppendAveraged(std::string& out, std::int64_t start, std::int64_t duration,
-                        const STraceAverage& average) const;
+                        const TraceAverage& average) const;
 
 private:
     std::string head;    // {"name":..,"cat":..,"ph":"X","ts":

@@ -46,7 +46,7 @@ public:
                 return;   // no call closed yet: nothing to place
             // The window's closed calls are its samples and, once it closed,
             // the call that filled it, which the mark then holds.
-            const STraceAverage average{WindowCalls(record),         record.sampleCount,
+            const TraceAverage average{WindowCalls(record),         record.sampleCount,
                                         Nanoseconds(AverageTicks(record)), Nanoseconds(record.minTicks),
                                         Nanoseconds(record.maxTicks),      WindowCalls(record) > record.sampleCount};
             std::string event;
