@@ -74,7 +74,7 @@ struct CallNode {
 // record by key, its place in the tree and its figures as published.
 struct CallNodeFigures {
     const void* record;     // the record's CRecordRef::Key
-    std::uint32_t parent;   // index of the parent's among the copies; 0xFFFFFFFF for a root
+    std::uint32_t parent;   // index of the parent among these nodes; 0xFFFFFFFF for a root
     std::uint16_t depth;    // below CThreadCalls::kMaxDepth
     bool recursive;         // a node of the same record encloses it
     std::uint64_t calls;
