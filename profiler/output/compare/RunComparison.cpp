@@ -292,8 +292,7 @@ Side SideOf(const std::vector<GatheredRun>& runs, const Key& key, double tickSec
 }
 
 // Every key of either side, the new side's first, in the order of keys.
-std::vector<RecordPair> PairRecords(const std::vector<GatheredRun>& base, const std::vector<GatheredRun>& next,
-                                    double tickSeconds)
+std::vector<Key> PairedKeys(const std::vector<GatheredRun>& base, const std::vector<GatheredRun>& next)
 {
     std::map<Key, bool> keys;   // true: in the new side
     for (const GatheredRun& run : next)
@@ -306,11 +305,15 @@ std::vector<RecordPair> PairRecords(const std::vector<GatheredRun>& base, const 
         for (const auto& entry : run.byKey)
             if (keys.emplace(entry.first, false).second)
                 order.push_back(entry.first);
-    std::vector<RecordPair> pairs;
-    pairs.reserve(order.size());
-    for (const Key& key : order)
-        pairs.push_back(RecordPair{SideOf(base, key, tickSeconds), SideOf(next, key, tickSeconds)});
-    return pairs;
+    return order;
+}
+
+// One key's pair, made as its row is: a side's ticks scaled to another
+// clock are a copy, held for one row at a time.
+RecordPair PairOf(const std::vector<GatheredRun>& base, const std::vector<GatheredRun>& next, const Key& key,
+                  double tickSeconds)
+{
+    return RecordPair{SideOf(base, key, tickSeconds), SideOf(next, key, tickSeconds)};
 }
 
 // Whether a run of either side holds the record of the other kind.
@@ -513,8 +516,8 @@ Comparison CompareRunSets(const std::vector<const CRun*>& baseRuns, const std::v
     Comparison comparison;
     comparison.baseRuns = base.size();
     comparison.newRuns = next.size();
-    for (const RecordPair& pair : PairRecords(base, next, basis.tickSeconds))
-        comparison.rows.push_back(EstimateRow(pair, basis, options));
+    for (const Key& key : PairedKeys(base, next))
+        comparison.rows.push_back(EstimateRow(PairOf(base, next, key, basis.tickSeconds), basis, options));
     Correct(comparison, options);
     Order(comparison.rows);
     return comparison;
