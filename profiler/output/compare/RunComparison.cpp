@@ -371,49 +371,76 @@ CompareRow RowOf(const RecordPair& pair, double tickSeconds)
     return row;
 }
 
+// How a row's record is read: whether every run of both sides holds it in
+// one kind, per call, and its pooled medians; for sets of runs, each run's
+// figure.
+struct RecordReading {
+    bool mixed = false;
+    bool perCall = false;
+    Medians medians;
+    std::vector<double> baseFigures, newFigures;
+};
+
+// Base and New: of a set, the geometric mean of its runs' figures; of one
+// run, its median call or mean.
+void TellTypical(const RecordPair& pair, const CompareBasis& basis, const RecordReading& reading, CompareRow& row)
+{
+    const Medians& medians = reading.medians;
+    if (basis.sets) {
+        row.baseSeconds = GeometricMean(reading.baseFigures);
+        row.newSeconds = GeometricMean(reading.newFigures);
+        return;
+    }
+    // The medians just found, where they are the figure.
+    const bool byMedian = reading.perCall && !medians.byMean;
+    if (!pair.before.runs.empty())
+        row.baseSeconds = byMedian ? medians.baseTicks * basis.tickSeconds
+                                   : Typical(pair.before.runs.front(), medians.byMean);
+    if (!pair.now.runs.empty())
+        row.newSeconds = byMedian ? medians.newTicks * basis.tickSeconds
+                                  : Typical(pair.now.runs.front(), medians.byMean);
+}
+
+// The change of a record both sides hold, where each holds enough samples;
+// undefined otherwise.
+Estimate EstimateChange(const RecordPair& pair, const CompareBasis& basis, const RecordReading& reading,
+                        const CompareOptions& options, CompareRow& row)
+{
+    const std::uint64_t fewest = FewestCallsToJudge(options.confidence);
+    if (reading.mixed || row.baseSamples < fewest || row.newSamples < fewest)
+        return Estimate{};
+    if (basis.sets) {
+        const RunSetChange change = EstimateRunSetChange(reading.baseFigures, reading.newFigures, options.confidence);
+        return Estimate{change.defined, change.logShift, change.logLow, change.logHigh, change.p};
+    }
+    const Medians& medians = reading.medians;
+    // One run cannot show how far a mean of a few ticks moves between runs:
+    // a verdict needs a tick's change.
+    if (medians.byMean && medians.baseTicks > 0)
+        row.floorPercent = 100 / std::max(medians.baseTicks, 0.5);
+    return EstimateOneRunEach(pair.before, pair.now, row.averaged, medians.byMean, options.confidence);
+}
+
 // Estimate: a row's Base and New, and where both sides hold enough samples,
 // its change with its interval and p, not yet corrected.
 CompareRow EstimateRow(const RecordPair& pair, const CompareBasis& basis, const CompareOptions& options)
 {
     CompareRow row = RowOf(pair, basis.tickSeconds);
-    const bool mixed = Mixed(pair);
-    const bool perCall = !row.averaged && !mixed;
-    const Medians medians = perCall ? MediansOf(pair, options.thresholdPercent, row) : Medians{};
-    std::vector<double> baseFigures, newFigures;
+    RecordReading reading;
+    reading.mixed = Mixed(pair);
+    reading.perCall = !row.averaged && !reading.mixed;
+    if (reading.perCall)
+        reading.medians = MediansOf(pair, options.thresholdPercent, row);
     if (basis.sets) {
-        baseFigures = RunFigures(pair.before, medians.byMean);
-        newFigures = RunFigures(pair.now, medians.byMean);
-        row.baseSeconds = GeometricMean(baseFigures);
-        row.newSeconds = GeometricMean(newFigures);
-    } else {
-        // The medians just found, where they are the figure.
-        const bool byMedian = perCall && !medians.byMean;
-        if (!pair.before.runs.empty())
-            row.baseSeconds = byMedian ? medians.baseTicks * basis.tickSeconds
-                                       : Typical(pair.before.runs.front(), medians.byMean);
-        if (!pair.now.runs.empty())
-            row.newSeconds = byMedian ? medians.newTicks * basis.tickSeconds
-                                      : Typical(pair.now.runs.front(), medians.byMean);
+        reading.baseFigures = RunFigures(pair.before, reading.medians.byMean);
+        reading.newFigures = RunFigures(pair.now, reading.medians.byMean);
     }
-
+    TellTypical(pair, basis, reading, row);
     if (pair.before.runs.empty() || pair.now.runs.empty()) {
         row.verdict = pair.before.runs.empty() ? Verdict::added : Verdict::gone;
         return row;
     }
-    const std::uint64_t fewest = FewestCallsToJudge(options.confidence);
-    Estimate estimate;
-    if (!mixed && row.baseSamples >= fewest && row.newSamples >= fewest) {
-        if (!basis.sets) {
-            estimate = EstimateOneRunEach(pair.before, pair.now, row.averaged, medians.byMean, options.confidence);
-            // One run cannot show how far a mean of a few ticks moves
-            // between runs: a verdict needs a tick's change.
-            if (medians.byMean && medians.baseTicks > 0)
-                row.floorPercent = 100 / std::max(medians.baseTicks, 0.5);
-        } else {
-            const RunSetChange change = EstimateRunSetChange(baseFigures, newFigures, options.confidence);
-            estimate = Estimate{change.defined, change.logShift, change.logLow, change.logHigh, change.p};
-        }
-    }
+    const Estimate estimate = EstimateChange(pair, basis, reading, options, row);
     if (!estimate.defined) {
         row.verdict = Verdict::tooFewCalls;
         return row;
