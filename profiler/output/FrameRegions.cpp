@@ -179,7 +179,28 @@ private:
     std::vector<std::size_t> touched;          // records with time in currentFrame
 };
 
+class CLabelReader final : public CRunVisitor {
+public:
+    explicit CLabelReader(std::vector<RegionLabels>& labels) : labels(labels) {}
+    void Thread(const ThreadFacts&) override {}
+    void Record(const ThreadFacts&, const RecordFacts& record, const CSampleSource&) override
+    {
+        labels.push_back({record.function, record.location});
+    }
+
+private:
+    std::vector<RegionLabels>& labels;
+};
+
 }  // namespace
+
+std::vector<RegionLabels> RegionLabelsInWalkOrder(const CRun& run)
+{
+    std::vector<RegionLabels> labels;
+    CLabelReader reader(labels);
+    run.Walk(reader);
+    return labels;
+}
 
 FrameBreakdown BreakDownFrames(const CRun& run, const FrameSet& set)
 {

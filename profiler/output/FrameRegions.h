@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "profiler/output/RunModel.h"
@@ -25,6 +26,15 @@ struct FrameBreakdown {
     // in a frame (0 where absent), by nearest rank.
     std::vector<std::int64_t> medianSelfTicks;
 };
+
+// A region as the frames' outputs name it.
+struct RegionLabels {
+    std::string function;   // in the system's code page
+    std::string location;
+};
+
+// Every record's labels, in walk order.
+std::vector<RegionLabels> RegionLabelsInWalkOrder(const CRun& run);
 
 // Self time of each per-call record's kept calls (with starts) inside each
 // frame of the set, calls cut at the frame's edges, across all threads; a
