@@ -46,7 +46,8 @@ public:
     {
         std::string text = CodePageToUtf8(set.name) + ": ";
         if (frames == 0) {
-            text += "no frame: a frame lasts from one mark to the next, and the set was marked once\n";
+            text += set.lostFrames == 0 ? "no frame: marked once, and a frame lasts from one mark to the next\n"
+                                        : "no frame kept\n";
         } else {
             text += Frames(frames) + ", " + OneDecimal(FramesASecond()) + " frames a second\n";
             text += Percentiles();
