@@ -28,7 +28,8 @@ function(profiler_embed_report_page target)
     # The page's script files, in the order they are joined into its one
     # script: report.js starts the page and comes last.
     set(scripts report-text.js report-dom.js report-data.js report-charts.js report-columns.js
-                report-table-state.js report-table-view.js report-flame.js report.js)
+                report-table-state.js report-table-view.js report-flame.js report-frames-data.js report-frames.js
+                report.js)
     list(TRANSFORM scripts PREPEND "${page}/")
     list(JOIN scripts "," script_list)
     add_custom_command(
