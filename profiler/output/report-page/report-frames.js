@@ -81,6 +81,9 @@ function createFrameChart(data, set, onPickRegion) {
   var picked = -1;
 
   function height(ticks) { return Math.max(1, Math.round((FRAME_CHART_HEIGHT - 4) * Math.min(ticks, topTicks) / topTicks)); }
+  function overviewHeight(ticks) {
+    return Math.max(1, Math.round((FRAME_OVERVIEW_HEIGHT - 2) * Math.min(ticks, topTicks) / topTicks));
+  }
   function viewWidth() { return Math.max(100, scroller.clientWidth); }
   function fitWidth() { return Math.min(FRAME_BAR_MAX, viewWidth() / count); }
 
@@ -131,10 +134,13 @@ function createFrameChart(data, set, onPickRegion) {
       var to = Math.max(from + 1, Math.floor((c + 1) * count / columns));
       var longest = 0;
       for (var i = from; i < to; ++i) longest = Math.max(longest, set.ticks[i]);
-      var h = Math.max(1, Math.round((FRAME_OVERVIEW_HEIGHT - 2) * Math.min(longest, topTicks) / topTicks));
+      // Up to the budget in the bars' colour, above it marked.
+      var h = overviewHeight(longest);
+      var within = Math.min(h, overviewHeight(set.budgetTicks));
       var x = (c * width / columns).toFixed(1);
-      var step = 'M' + x + ' ' + FRAME_OVERVIEW_HEIGHT + 'v-' + h + 'h' + (width / columns).toFixed(2) + 'v' + h + 'z';
-      if (longest > set.budgetTicks) overs += step; else normal += step;
+      var w = (width / columns).toFixed(2);
+      normal += 'M' + x + ' ' + FRAME_OVERVIEW_HEIGHT + 'v-' + within + 'h' + w + 'v' + within + 'z';
+      if (h > within) overs += 'M' + x + ' ' + (FRAME_OVERVIEW_HEIGHT - within) + 'v-' + (h - within) + 'h' + w + 'v' + (h - within) + 'z';
     }
     overview.appendChild(svgElement('path', { 'class': 'overview-bars', d: normal }));
     overview.appendChild(svgElement('path', { 'class': 'overview-bars over', d: overs }));
