@@ -1,14 +1,16 @@
 // Run by CTest in a folder of its own: writes the report page of a run of
 // marked frames at scripted readings, for the browser tests to load. The
-// argument is the number of frames (100 unless given). Exits with 0 when
-// Shutdown went well.
+// first argument is the number of frames (100 unless given); a second,
+// "named", marks the named sets too. Exits with 0 when Shutdown went well.
 //
 // At 10,000,000 ticks a second, each frame of 16 ms holds Update (3 ms),
 // Draw (9 ms) with Shadows (2 ms) nested in it; every tenth frame adds
 // Stream (6 ms) and misses the budget; frame 77 adds Spike (30 ms) and four
-// short regions, seven regions in all, the slowest frame of the run.
+// short regions, seven regions in all, the slowest frame of the run. The
+// named sets: Physics marked every fourth frame, Loading once.
 
 #include <cstdlib>
+#include <string_view>
 
 #include "support/ProfilerSession.h"
 
@@ -51,16 +53,29 @@ std::int64_t TimeFrame(CProfiler& profiler, long frame, std::int64_t start)
 int main(int argc, char** argv)
 {
     const long frames = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 100;
+    const bool named = argc > 2 && std::string_view(argv[2]) == "named";
     CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_LOG, 1000 * kMillisecond, "Frames <Report> & \"Test\"");
     profiler.WriteReport(true);
     std::int64_t at = 0;
     for (long frame = 1; frame <= frames; ++frame) {
         scripted_counter::Queue({at});
         profiler.MarkFrame();
+        if (named && frame % 4 == 1) {
+            scripted_counter::Queue({at});
+            profiler.MarkFrame("Physics");
+        }
+        if (named && frame == 50) {
+            scripted_counter::Queue({at});
+            profiler.MarkFrame("Loading");
+        }
         at = TimeFrame(profiler, frame, at);
     }
     scripted_counter::Queue({at});
     profiler.MarkFrame();
+    if (named) {
+        scripted_counter::Queue({at});
+        profiler.MarkFrame("Physics");
+    }
     scripted_counter::Queue({at + kMillisecond});
     return profiler.Shutdown() ? 0 : 1;
 }

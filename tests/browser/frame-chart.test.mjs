@@ -5,7 +5,9 @@
 //
 // The run: every frame 16 ms of Update (3 ms), Draw (9 ms, Shadows 2 ms of
 // it); every tenth frame adds Stream (6 ms), 19 ms; frame 77 adds Spike
-// (30 ms) and four regions of 1 ms, 47 ms. The budget is 1000/60 ms.
+// (30 ms) and four regions of 1 ms, 47 ms. The budget is 1000/60 ms. On
+// the first page a set named Physics is marked every fourth frame (64 ms,
+// 67 ms with a tenth frame in it, 98 ms with frame 77), Loading once.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { statSync } from 'node:fs';
@@ -53,6 +55,21 @@ describe('a page of 100 frames', () => {
     assert.equal(await page.textContent(`${chart} svg.frame-chart text`), 'budget 16.7 ms');
     // Every frame fits the view: no overview to scroll by.
     assert.equal(await page.$eval(`${chart} svg.frame-overview`, (o) => getComputedStyle(o).display), 'none');
+  });
+
+  test('each named set has a chart of its own, a set marked once says it has no frame', async () => {
+    const { page } = opened;
+    const sets = await page.$$eval('#frames .frame-set', (blocks) => blocks.map((b) => b.dataset.set));
+    assert.deepEqual(sets, ['Frame', 'Physics', 'Loading']);
+    const physics = '.frame-set[data-set="Physics"]';
+    assert.equal(await page.textContent(`${physics} h3`),
+                 'Physics: 25 frames, median 64.0 ms, max 98.0 ms, 25 over the budget of 16.7 ms');
+    const frames = await page.$$eval(`${physics} rect[data-frame]`, (bars) => bars.map((b) => Number(b.dataset.frame)));
+    assert.deepEqual(frames, Array.from({ length: 25 }, (_, i) => i + 1));
+    const loading = '.frame-set[data-set="Loading"]';
+    assert.equal(await page.textContent(`${loading} h3`),
+                 'Loading: no frame: marked once, and a frame lasts from one mark to the next');
+    assert.equal(await page.$(`${loading} svg.frame-chart`), null);
   });
 
   test('pointing at the slowest bar shows its time, a click lists its regions and marks them in the call tree', async () => {
