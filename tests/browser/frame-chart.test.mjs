@@ -161,6 +161,13 @@ describe('a page of 100,000 frames', () => {
     await page.click(`${chart} button.frame-slowest`);
     await page.waitForSelector(`${bar(77)}.picked`);
     assert.equal((await breakdownRows(page))[0][0], 'Spike');
+    // Zoomed out as far as it goes, a bar is a pixel wide: no more frames than pixels in view.
+    await page.focus(scroller);
+    for (let i = 0; i < 4; ++i) await page.keyboard.press('-');
+    assert.ok(await page.$eval(`${chart} button.frame-zoom-out`, (button) => button.disabled));
+    assert.equal(await widthOf(77), 1);
+    const viewWidth = await page.$eval(scroller, (box) => box.clientWidth);
+    assert.ok((await shownFrames(page)).length <= viewWidth + 1);
     assert.deepEqual(seen.errors, []);
   });
 });

@@ -10,7 +10,8 @@
 var FRAME_CHART_HEIGHT = 140;
 var FRAME_OVERVIEW_HEIGHT = 28;
 var FRAME_BAR_MAX = 24;        // pixels a bar at most, when the set fits
-var FRAME_ZOOMS = [1, 2, 4, 8, 16, 32];
+var FRAME_BAR_MIN = 1;         // pixels a bar at least, however many frames
+var FRAME_BAR_ZOOMED = 32;     // and at most, zoomed in
 
 function framesText(count) {
   return countText(count) + (count === 1 ? ' frame' : ' frames');
@@ -86,9 +87,12 @@ function createFrameChart(data, set, onPickRegion) {
   }
   function viewWidth() { return Math.max(100, scroller.clientWidth); }
   function fitWidth() { return Math.min(FRAME_BAR_MAX, viewWidth() / count); }
+  // Every frame in view when it fits, else a pixel a frame at least.
+  function narrowest() { return Math.max(FRAME_BAR_MIN, fitWidth()); }
+  function widest() { return Math.max(FRAME_BAR_ZOOMED, narrowest()); }
 
   function draw() {
-    if (!barWidth) barWidth = Math.max(FRAME_ZOOMS[0], fitWidth());
+    if (!barWidth) barWidth = narrowest();
     var width = viewWidth();
     spacer.style.width = Math.ceil(count * barWidth) + 'px';
     var left = scroller.scrollLeft;
@@ -115,8 +119,8 @@ function createFrameChart(data, set, onPickRegion) {
     svg.appendChild(svgText(width - 4, Math.max(10, budgetY - 3), 'budget ' +
                             durationText(frameSeconds(set, set.budgetTicks)), 'end'));
     drawOverview(first, last);
-    zoomIn.disabled = barWidth >= FRAME_ZOOMS[FRAME_ZOOMS.length - 1];
-    zoomOut.disabled = barWidth <= fitWidth() || barWidth <= FRAME_ZOOMS[0];
+    zoomIn.disabled = barWidth >= widest();
+    zoomOut.disabled = barWidth <= narrowest();
   }
 
   // The longest frame of each pixel's share of the set, and the view's place.
@@ -159,8 +163,7 @@ function createFrameChart(data, set, onPickRegion) {
 
   function zoom(factor) {
     var centre = (scroller.scrollLeft + viewWidth() / 2) / barWidth;
-    barWidth = Math.min(FRAME_ZOOMS[FRAME_ZOOMS.length - 1], Math.max(Math.min(FRAME_ZOOMS[0], fitWidth()),
-                                                                     fitWidth(), barWidth * factor));
+    barWidth = Math.min(widest(), Math.max(narrowest(), barWidth * factor));
     spacer.style.width = Math.ceil(count * barWidth) + 'px';
     scroller.scrollLeft = Math.max(0, centre * barWidth - viewWidth() / 2);
     draw();
