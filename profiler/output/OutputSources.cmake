@@ -20,7 +20,7 @@ set(profiler_output_sources
 list(TRANSFORM profiler_output_sources PREPEND "${profiler_output_dir}/")
 
 # The HTML report page, from its own files under report-page/, built in as
-# C++ literals; its head and tail also land as files for the browser tests.
+# C++ arrays of bytes; its head and tail also land as files for the browser tests.
 function(profiler_embed_report_page target)
     set(page_dir "${PROJECT_BINARY_DIR}/report-page")
     set(page_source "${page_dir}/ReportPage.cpp")
