@@ -27,7 +27,7 @@ std::string PagePart(const char* name)
 
 }  // namespace
 
-// The literals are the page cut in pieces; joined, they must give back every
+// The parts built in as arrays of bytes must give back every
 // byte of the page the browser tests check.
 TEST(ReportPage, TheBuiltInPageIsThePageTheBrowserTestsCheck)
 {

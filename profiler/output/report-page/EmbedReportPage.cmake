@@ -12,11 +12,6 @@ foreach(var TEMPLATE CSS JS OUTPUT_SOURCE OUTPUT_HEAD OUTPUT_TAIL)
     endif()
 endforeach()
 
-# MSVC takes at most 16,380 bytes in one literal and about 64 KiB after
-# adjacent literals are joined.
-set(piece_size 16000)
-set(part_limit 65000)
-
 function(read_source path out)
     file(READ "${path}" text)
     # A checkout with Windows line ends gives the same page.
@@ -61,39 +56,20 @@ math(EXPR tail_begin "${at} + ${marker_length}")
 string(SUBSTRING "${page}" 0 ${at} head)
 string(SUBSTRING "${page}" ${tail_begin} -1 tail)
 
-# A raw string delimiter that the page does not contain.
-foreach(suffix RANGE 0 99)
-    set(delimiter "page${suffix}")
-    string(FIND "${page}" ")${delimiter}\"" found)
-    if(found EQUAL -1)
-        break()
-    endif()
-endforeach()
-if(NOT found EQUAL -1)
-    message(FATAL_ERROR "EmbedReportPage: no raw string delimiter fits the page")
-endif()
-
-function(cxx_literal name text out)
-    string(LENGTH "${text}" length)
-    if(length GREATER part_limit)
-        message(FATAL_ERROR "The report page's ${name} is ${length} bytes, over the ${part_limit} "
-                            "that every compiler takes in one string: make the page smaller")
-    endif()
-    set(code "")
-    set(begin 0)
-    while(begin LESS length)
-        string(SUBSTRING "${text}" ${begin} ${piece_size} piece)
-        string(APPEND code "    R\"${delimiter}(${piece})${delimiter}\"\n")
-        math(EXPR begin "${begin} + ${piece_size}")
-    endwhile()
-    if(code STREQUAL "")
-        set(code "    \"\"\n")
-    endif()
-    set(${out} "${code}" PARENT_SCOPE)
+# Each part as an array of its bytes: a string literal has a limit in some
+# compilers (MSVC takes 16,380 bytes in one and about 64 KiB once adjacent
+# ones are joined) that a page of many script files passes.
+function(cxx_bytes text out)
+    string(HEX "${text}" hex)
+    string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," code "${hex}")
+    # 24 bytes a line (CMake's expressions count no repeats).
+    string(REPEAT "0x[0-9a-f][0-9a-f]," 24 line)
+    string(REGEX REPLACE "(${line})" "\\1\n    " code "${code}")
+    set(${out} "    ${code}0\n" PARENT_SCOPE)
 endfunction()
 
-cxx_literal(head "${head}" head_code)
-cxx_literal(tail "${tail}" tail_code)
+cxx_bytes("${head}" head_code)
+cxx_bytes("${tail}" tail_code)
 
 set(source "// Generated at build time by profiler/output/report-page/EmbedReportPage.cmake from
 // profiler/output/report-page/: edit report.html, report.css and report.js instead.
@@ -102,11 +78,18 @@ set(source "// Generated at build time by profiler/output/report-page/EmbedRepor
 
 namespace profiler::detail {
 
-const char* const kReportPageHead =
-${head_code};
+namespace {
 
-const char* const kReportPageTail =
-${tail_code};
+const char kHead[] = {
+${head_code}};
+
+const char kTail[] = {
+${tail_code}};
+
+}  // namespace
+
+const char* const kReportPageHead = kHead;
+const char* const kReportPageTail = kTail;
 
 }  // namespace profiler::detail
 ")
