@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     Exercise(bytes);
-    if (size >= profiler::detail::kCaptureHeaderBytes && data[8] == 2 && data[9] == 0)
+    if (size >= profiler::detail::kCaptureHeaderBytes && data[8] >= 2 && data[9] == 0)
         Exercise(capture_frames::Resealed(bytes));
     return 0;
 }
