@@ -292,7 +292,7 @@ void ReadFrames(CDecoder& in, CCapturedRun& run, std::uint64_t& framesToCome, st
 }
 
 // The file's sections one by one: each one's tag and a decoder of its
-// fields. Sealed (version 2), a section's length and CRC are checked before
+// fields. Sealed (from version 2 on), a section's length and CRC are checked before
 // any of its fields is read, and its fields must fill it exactly.
 class CSections {
 public:

@@ -65,7 +65,8 @@ std::string AveragedProblem(const RecordFacts& r)
     return {};
 }
 
-// Calls numbered from 1, as the log counts them.
+// The first call or frame whose ticks are below 0, numbered from 1 as the log
+// counts calls.
 std::string NegativeTicks(const CSampleSource& samples, const char* call)
 {
     std::string fault;
