@@ -171,6 +171,25 @@ int main()
             Printed("%.2f, %.2f with its start", (without - empty) / calls, (with - empty) / calls), "<= 3");
     }
 
+    // Bytes a kept frame takes: a set's frames follow each other, so each
+    // start is the frame before's end.
+    for (const double sigma : {0.01, 0.1}) {
+        std::mt19937_64 random(17);
+        const std::size_t count = 1000000;
+        synthetic::CCapturedRun run = synthetic::EmptyRun();
+        profiler::detail::FrameSet frames{"Frame", 166667, {}, synthetic::LogNormalTicks(random, count, 166667, sigma), 0};
+        std::int64_t at = run.facts.initTicks;
+        for (const std::int64_t ticks : frames.ticks) {
+            frames.starts.push_back(at);
+            at += ticks;
+        }
+        run.frameSets.push_back(std::move(frames));
+        const double empty = static_cast<double>(synthetic::CaptureBytes(synthetic::EmptyRun()).size());
+        Row("bytes", "bytes a kept frame takes, 60 frames a second at 10 MHz, " + Printed("%.0f", 100 * sigma) +
+                         " % spread",
+            Printed("%.2f", (static_cast<double>(synthetic::CaptureBytes(run).size()) - empty) / count), "<= 4");
+    }
+
     // The gate on simulated runs: log-normal durations with 2 % spikes ten
     // times as long.
     {

@@ -71,6 +71,69 @@ TEST_F(CaptureShutdown, TheCapturesSummaryTraceAndReportAreTheOnesShutdownWrote)
     EXPECT_EQ(code_profiler::RunCommand({"compare", kCaptureName, kCaptureName}, out, errors), 0) << errors;
 }
 
+// Frames of the default set around the regions of TimeARun, marked from two
+// threads, and a named set: the summary's frames block, the frames file and
+// the trace's frame tracks that code-profiler makes from the capture are the
+// ones Shutdown wrote, and the capture holds every frame.
+TEST_F(CaptureShutdown, TheCapturesFramesAreTheOnesShutdownWrote)
+{
+    CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_LOG, 1000, "Capture Test");
+    profiler.WriteSummary(true);
+    profiler.WriteTrace(true);
+    profiler.WriteReport(true);
+    profiler.WriteCapture(true);
+    profiler.SetFrameBudget(400);
+    scripted_counter::Queue({50});
+    profiler.MarkFrame();
+    scripted_counter::Queue({60});
+    profiler.MarkFrame("Physics");
+    TimeARun(profiler);
+    scripted_counter::Queue({1500});
+    profiler.MarkFrame();
+    scripted_counter::Queue({2500});
+    profiler.MarkFrame("Physics");
+    std::thread presenter([&profiler] {
+        scripted_counter::Queue({4000});
+        profiler.MarkFrame();
+    });
+    presenter.join();
+    scripted_counter::Queue({5000});
+    ASSERT_TRUE(profiler.Shutdown());
+
+    profiler::detail::CCapturedRun run;
+    std::string problem;
+    ASSERT_TRUE(profiler::detail::ReadCaptureFile(kCaptureName, run, problem)) << problem;
+    ASSERT_EQ(run.frameSets.size(), 2u);
+    EXPECT_EQ(run.frameSets[0].name, "Frame");
+    EXPECT_EQ(run.frameSets[0].starts, (std::vector<std::int64_t>{50, 1500}));
+    EXPECT_EQ(run.frameSets[0].ticks, (std::vector<std::int64_t>{1450, 2500}));
+    EXPECT_EQ(run.frameSets[0].budgetTicks, 400);
+    EXPECT_EQ(run.frameSets[1].name, "Physics");
+    EXPECT_EQ(run.frameSets[1].ticks, (std::vector<std::int64_t>{2440}));
+
+    std::string out, errors;
+    for (const char* command : {"summary", "frames", "trace", "report"}) {
+        const std::string again = std::string("again-") + command;
+        EXPECT_EQ(code_profiler::RunCommand({command, kCaptureName, "-o", again}, out, errors), 0) << errors;
+    }
+    const std::pair<const char*, const char*> files[] = {{"again-summary", "Code Profiler Summary.txt"},
+                                                         {"again-summary.csv", "Code Profiler Summary.csv"},
+                                                         {"again-frames", "Code Profiler Frames.csv"},
+                                                         {"again-trace", "Code Profiler Trace.json"},
+                                                         {"again-report", "Code Profiler Report.html"}};
+    for (const auto& [made, own] : files) {
+        SCOPED_TRACE(own);
+        const std::string expected = ReadFileBytes(own);
+        EXPECT_GT(expected.size(), 100u);
+        EXPECT_TRUE(ReadFileBytes(made) == expected);
+    }
+    EXPECT_NE(ReadFileBytes("Code Profiler Summary.txt").find("Physics: 1 frame"), std::string::npos);
+    EXPECT_NE(ReadFileBytes("Code Profiler Trace.json").find("\"Frames\""), std::string::npos);
+    // And its frames compare with themselves as the same.
+    EXPECT_EQ(code_profiler::RunCommand({"compare", kCaptureName, kCaptureName}, out, errors), 0) << errors;
+    EXPECT_NE(out.find("frames"), std::string::npos) << out;
+}
+
 // The averaged samples' sum of squares, kept by the owner and read by
 // another thread alike, for the variance a comparison of means needs.
 TEST_F(CaptureShutdown, TheCaptureHoldsEachAveragedRecordsSumOfSquares)

@@ -52,7 +52,7 @@ void WriteCapture(const CRun& run, const SummaryTable&, CFailureTeller& teller, 
 const OutputEntry kOutputs[] = {
     {"summary", kSummaryFileName, "the summary", false, true,  true,  SummaryNeed::rows,           WriteSummary},
     // Turned on with the summary; keeps starts once a frame is marked.
-    {"frames",  kFramesFileName,  "the frames",  true,  false, false, SummaryNeed::none,           WriteFrames},
+    {"frames",  kFramesFileName,  "the frames",  true,  true,  false, SummaryNeed::none,           WriteFrames},
     {"report",  kReportFileName,  "the report",  true,  true,  false, SummaryNeed::rowsWithCharts, WriteReport},
     {"trace",   kTraceFileName,   "the trace",   true,  true,  false, SummaryNeed::none,           WriteTrace},
     {"capture", kCaptureFileName, "the capture", false, false, false, SummaryNeed::none,           WriteCapture},

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "profiler/output/FailureTeller.h"
+#include "profiler/output/OutputList.h"
 #include "profiler/output/ReportPageFile.h"
 #include "profiler/output/SummaryFile.h"
 #include "profiler/output/SummaryRows.h"
@@ -87,6 +88,65 @@ TEST(CaptureFiles, SummaryTraceAndReportFromACaptureAreTheRunsOwn)
         EXPECT_GT(expected.size(), 100u);
         EXPECT_TRUE(Bytes(folder / made) == expected);
     }
+    std::filesystem::remove_all(folder);
+}
+
+// The run of two threads with frames: the default set, whose frames cut the
+// first thread's calls at their edges, with frames lost; a named set; a set
+// marked once.
+synthetic::CCapturedRun RunWithFrames()
+{
+    synthetic::CCapturedRun run = RunOfTwoThreads();
+    const profiler::detail::CapturedRecord& calls = run.records[0];
+    profiler::detail::FrameSet frames{"Frame", 166667, {}, {}, 3};
+    for (std::size_t i = 0; i + 7 < calls.ticks.size(); i += 7) {
+        frames.starts.push_back(calls.starts[i] + 50);
+        frames.ticks.push_back(calls.starts[i + 7] - calls.starts[i]);
+    }
+    profiler::detail::FrameSet physics{"Physics", 40000, {}, {}, 0};
+    for (std::int64_t at = run.facts.initTicks; physics.starts.size() < 300; at += 33000 + at % 17) {
+        physics.starts.push_back(at);
+        physics.ticks.push_back(33000 + at % 17);
+    }
+    run.frameSets = {frames, physics, profiler::detail::FrameSet{"Marked once", 100, {}, {}, 0}};
+    return run;
+}
+
+// From a capture with frames, the summary (its frames block), the frames
+// file, the trace (its frame tracks) and the report are those the writers
+// make from the run itself, as Shutdown makes them.
+TEST(CaptureFiles, FramesFromACaptureAreTheRunsOwn)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "code-profiler-capture-frames";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    auto path = [&folder](const char* name) { return (folder / name).string(); };
+
+    const synthetic::CCapturedRun run = RunWithFrames();
+    CNoFailure teller;
+    profiler::detail::WriteCaptureFile(run, teller, path("run.cpcap").c_str());
+    const std::pair<const char*, const char*> outputs[] = {
+        {"summary", "summary.txt"}, {"frames", "frames.csv"}, {"trace", "trace.json"}, {"report", "report.html"}};
+    for (const auto& [output, file] : outputs) {
+        SCOPED_TRACE(output);
+        const std::size_t index = profiler::detail::OutputIndex(output);
+        ASSERT_LT(index, profiler::detail::kOutputCount);
+        profiler::detail::WriteOutput(profiler::detail::kOutputs[index], run, teller, path(file).c_str());
+        std::string out, errors;
+        EXPECT_EQ(code_profiler::RunCommand({output, path("run.cpcap"), "-o", path((std::string("again-") + file).c_str())}, out, errors), 0)
+            << errors;
+    }
+    for (const char* file : {"summary.txt", "summary.csv", "frames.csv", "trace.json", "report.html"}) {
+        SCOPED_TRACE(file);
+        const std::string expected = Bytes(folder / file);
+        EXPECT_GT(expected.size(), 100u);
+        EXPECT_TRUE(Bytes(folder / (std::string("again-") + file)) == expected);
+    }
+    // The frames are there to be the same: the block, the rows of both
+    // sets and the tracks.
+    EXPECT_NE(Bytes(folder / "summary.txt").find("Physics: 300 frames"), std::string::npos);
+    EXPECT_NE(Bytes(folder / "frames.csv").find("\r\nPhysics,300,"), std::string::npos);
+    EXPECT_NE(Bytes(folder / "trace.json").find("\"Frames\""), std::string::npos);
     std::filesystem::remove_all(folder);
 }
 

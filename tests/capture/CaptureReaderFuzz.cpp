@@ -1,8 +1,9 @@
 // libFuzzer's entry for the capture reader: whatever the bytes, it reads
 // them or tells what is wrong, within them; a run it read writes a capture
 // that reads back, is checked for comparing, and compares, sums up and
-// writes its summary, trace and report page like any other run, with its
-// averaged figures and its clock whatever they are. A sealed input's frames
+// writes its summary (with its frames block), frames file, trace and report
+// page like any other run, with its averaged figures, its frames and its
+// clock whatever they are. A sealed input's frames
 // get the CRC of what they hold first, so that changed bytes reach the
 // fields behind the checksum, as the unsealed version 1 inputs do.
 
@@ -13,6 +14,8 @@
 
 #include "CaptureFrames.h"
 #include "profiler/output/FailureTeller.h"
+#include "profiler/output/FramesFile.h"
+#include "profiler/output/FramesSummary.h"
 #include "profiler/output/ReportPageFile.h"
 #include "profiler/output/SummaryFile.h"
 #include "profiler/output/SummaryRows.h"
@@ -62,7 +65,9 @@ void Exercise(const std::string& bytes)
     profiler::detail::CompareRuns(run, again, profiler::detail::CompareOptions{});
     CAbortingTeller teller;
     const profiler::detail::SummaryTable table = profiler::detail::CollectSummary(run, true);
-    profiler::detail::WriteSummaryFiles(run.Facts(), table, teller, kNowhere, kNowhere);
+    profiler::detail::WriteSummaryFiles(run.Facts(), table, teller, kNowhere, kNowhere,
+                                        profiler::detail::FramesSummaryText(run));
+    profiler::detail::WriteFramesFile(run, teller, kNowhere);
     profiler::detail::WriteTraceFile(run, teller, kNowhere);
     profiler::detail::WriteReportFile(run, table, teller, kNowhere);
 }
@@ -73,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     Exercise(bytes);
-    if (size >= profiler::detail::kCaptureHeaderBytes && data[8] == 2 && data[9] == 0)
+    if (size >= profiler::detail::kCaptureHeaderBytes && data[8] >= 2 && data[9] == 0)
         Exercise(capture_frames::Resealed(bytes));
     return 0;
 }

@@ -15,6 +15,7 @@
 using profiler::detail::CallTree;
 using profiler::detail::CCapturedRun;
 using profiler::detail::CallTreeNode;
+using profiler::detail::FrameSet;
 using profiler::detail::ReadCapture;
 
 namespace {
@@ -75,6 +76,59 @@ TEST(CaptureRoundTrip, EveryFactOfTheRunComesBack)
     EXPECT_EQ(synthetic::CaptureBytes(back), bytes);
 }
 
+// Frame sets come back whole, after the call trees: the default set of more
+// frames than one section holds, with frames lost and extreme ticks and
+// starts; a named set; a set whose every frame was lost; a set marked once
+// (no frame ended).
+TEST(CaptureRoundTrip, ARunsFrameSetsComeBack)
+{
+    CCapturedRun run = RunOfEveryShape();
+    std::mt19937_64 random(5);
+    FrameSet frames{"Frame", 166667, {}, synthetic::LogNormalTicks(random, 70000, 160000, 0.2, 0.01, 4), 12};
+    std::int64_t at = 2000;
+    for (std::int64_t ticks : frames.ticks) {
+        frames.starts.push_back(at);
+        at += ticks;
+    }
+    frames.ticks[3] = LLONG_MAX;
+    frames.starts[4] = LLONG_MIN;
+    frames.ticks[5] = -1;
+    run.frameSets.push_back(frames);
+    run.frameSets.push_back({"Physics step", -3, {10, 500, 900}, {490, 400, 0}, 0});
+    run.frameSets.push_back({"Lost", 100, {}, {}, 1000000});
+    run.frameSets.push_back({"Marked once", 100, {}, {}, 0});
+    const std::string bytes = synthetic::CaptureBytes(run);
+    const CCapturedRun back = ReadBack(bytes);
+    ASSERT_EQ(back.FrameSets().size(), 4u);
+    EXPECT_EQ(back.FrameSets()[0].ticks, frames.ticks);
+    EXPECT_EQ(back.FrameSets()[0].starts, frames.starts);
+    EXPECT_EQ(DumpRun(back), DumpRun(run));
+    EXPECT_EQ(synthetic::CaptureBytes(back), bytes);
+
+    // A run of no thread keeps its frame sets too.
+    CCapturedRun bare = synthetic::EmptyRun();
+    bare.frameSets.push_back({"Frame", 1, {5}, {7}, 0});
+    EXPECT_EQ(DumpRun(ReadBack(synthetic::CaptureBytes(bare))), DumpRun(bare));
+}
+
+// Frames that follow each other, as one set's marks do, take two bytes a
+// frame within ±63 ticks of the frame before, three within ±8,191.
+TEST(CaptureRoundTrip, SteadyFramesTakeAtMostThreeBytesAFrame)
+{
+    std::mt19937_64 random(13);
+    const std::size_t count = 100000;
+    FrameSet frames{"Frame", 166667, {}, synthetic::LogNormalTicks(random, count, 166667, 0.01), 0};
+    std::int64_t at = 1000;
+    for (std::int64_t ticks : frames.ticks) {
+        frames.starts.push_back(at);
+        at += ticks;
+    }
+    CCapturedRun run = synthetic::EmptyRun();
+    run.frameSets.push_back(frames);
+    const double base = static_cast<double>(synthetic::CaptureBytes(synthetic::EmptyRun()).size());
+    EXPECT_LE((static_cast<double>(synthetic::CaptureBytes(run).size()) - base) / count, 3.0);
+}
+
 // A run taken with calls open, as Shutdown takes one: a per-call record's
 // open calls have slots beyond its count of closed ones; an averaged
 // record's one slot stands beside a count of 0, its one call open or all
@@ -118,7 +172,8 @@ CCapturedRun SmallRun()
     return run;
 }
 
-// Its sections' tags and fields, without their frames.
+// Its sections' tags and fields, without their frames, as version 1 has
+// them (its end holds no count of frame sets).
 const std::string kSmallRunSections[] = {
     // run: texts, frequency 10, init 100, end 200 (zigzag), process 300, date
     std::string("F\x01" "B\x01" "c\x14\xC8\x01\x90\x03\xAC\x02\x0A" "2026-12-22", 23),
@@ -136,19 +191,44 @@ const std::string kSmallRunSections[] = {
     std::string("E\x01\x01", 3),
 };
 
-// The layout docs/capture-format.md gives, byte for byte: each section its
-// tag, its length, its fields and the CRC-32 of all three (zlib's crc32 of
-// the same bytes, little-endian).
+// Their CRC-32s, framed as version 2 frames them.
+const std::string kSmallRunCrcs[] = {std::string("\x45\x08\x20\x2E", 4), std::string("\x36\x98\xB8\xF6", 4),
+                                     std::string("\xE1\xC8\x4A\x5C", 4), std::string("\xA1\x61\x77\x78", 4),
+                                     std::string("\xAA\xA2\x16\xE0", 4)};
+
+// One section framed: its tag, its length, its fields and the CRC-32 of all
+// three (zlib's crc32 of the same bytes, little-endian).
+std::string Framed(const std::string& section, const std::string& crc)
+{
+    return section.substr(0, 1) + static_cast<char>(section.size() - 1) + section.substr(1) + crc;
+}
+
+// The layout docs/capture-format.md gives, byte for byte, with its CRCs as
+// zlib gives them; and the same run with a frame set of three frames, one
+// more lost.
 TEST(CaptureRoundTrip, ASmallCaptureHasTheDocumentedBytes)
 {
-    const std::string lengths = "\x16\x0A\x1D\x0A\x02";
-    const std::string crcs[] = {std::string("\x45\x08\x20\x2E", 4), std::string("\x36\x98\xB8\xF6", 4),
-                                std::string("\xE1\xC8\x4A\x5C", 4), std::string("\xA1\x61\x77\x78", 4),
-                                std::string("\xAA\xA2\x16\xE0", 4)};
-    std::string expected = std::string("CPCAP\r\n\x1A\x02\x00", 10);
-    for (std::size_t i = 0; i < 5; ++i)
-        expected += kSmallRunSections[i].substr(0, 1) + lengths[i] + kSmallRunSections[i].substr(1) + crcs[i];
-    EXPECT_EQ(synthetic::CaptureBytes(SmallRun()), expected);
+    const std::string header = std::string("CPCAP\r\n\x1A\x03\x00", 10);
+    std::string sections;
+    for (std::size_t i = 0; i < 4; ++i)
+        sections += Framed(kSmallRunSections[i], kSmallRunCrcs[i]);
+    // end: 1 thread, 1 record, no frame set
+    EXPECT_EQ(synthetic::CaptureBytes(SmallRun()),
+              header + sections + Framed(std::string("E\x01\x01\x00", 4), std::string("\xBC\xD4\x5D\x5C", 4)));
+
+    CCapturedRun framed = SmallRun();
+    // budget 16, starts 120 150 190, ticks 30 40 25, one frame lost
+    framed.frameSets.push_back({"Frame", 16, {120, 150, 190}, {30, 40, 25}, 1});
+    // frame set: name, budget 16, 3 frames, 1 lost
+    const std::string frameSet = Framed(std::string("M\x05" "Frame" "\x20\x03\x01", 10),
+                                        std::string("\x6E\xCC\x49\x9E", 4));
+    // frames: 3; ticks 30 +10 -15 as deltas, each start against the frame
+    // before's end (the first against init): 20, 0, 0
+    const std::string frames = Framed(std::string("K\x03" "\x3C\x28" "\x14\x00" "\x1D\x00", 8),
+                                      std::string("\x37\x95\xFD\x23", 4));
+    // end: 1 thread, 1 record, 1 frame set
+    const std::string end = Framed(std::string("E\x01\x01\x01", 4), std::string("\x2A\xE4\x5A\x2B", 4));
+    EXPECT_EQ(synthetic::CaptureBytes(framed), header + sections + frameSet + frames + end);
 }
 
 // A capture of format version 1, whose sections had no frame, still reads.
@@ -158,6 +238,18 @@ TEST(CaptureRoundTrip, AVersionOneCaptureReads)
     for (const std::string& section : kSmallRunSections)
         bytes += section;
     EXPECT_EQ(DumpRun(ReadBack(bytes)), DumpRun(SmallRun()));
+}
+
+// A capture of version 2, sealed, with no frame set and an end of two
+// counts, still reads: a run of no frame set.
+TEST(CaptureRoundTrip, AVersionTwoCaptureReadsAsARunOfNoFrameSet)
+{
+    std::string sealed = std::string("CPCAP\r\n\x1A\x02\x00", 10);
+    for (std::size_t i = 0; i < 5; ++i)
+        sealed += Framed(kSmallRunSections[i], kSmallRunCrcs[i]);
+    const CCapturedRun back = ReadBack(sealed);
+    EXPECT_EQ(DumpRun(back), DumpRun(SmallRun()));
+    EXPECT_TRUE(back.FrameSets().empty());
 }
 
 // A section larger than three bytes of length hold (2 MiB: a label that

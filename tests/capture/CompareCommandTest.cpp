@@ -120,6 +120,87 @@ TEST_F(CommandTest, MarkdownCsvAndJsonHoldTheSameRows)
     EXPECT_NE(out.find("\"correction\":\"holm\""), std::string::npos);
 }
 
+// A run with frames: the default set at about frameTicks a frame (two more
+// lost), a named set, and a region that does not change.
+synthetic::CCapturedRun FramesRun(std::int64_t frameTicks)
+{
+    synthetic::CCapturedRun run = synthetic::EmptyRun();
+    synthetic::AddThread(run, "", 1);
+    synthetic::AddPerCall(run, "Draw", "Scene()", std::vector<std::int64_t>(100, 900));
+    profiler::detail::FrameSet frames{"Frame", 166667, {}, {}, 2};
+    profiler::detail::FrameSet physics{"Physics", 50000, {}, {}, 0};
+    std::int64_t at = 2000;
+    for (int i = 0; i < 100; ++i) {
+        frames.starts.push_back(at);
+        frames.ticks.push_back(frameTicks + i % 7);
+        at += frames.ticks.back();
+        physics.starts.push_back(2000 + 10000 * i);
+        physics.ticks.push_back(10000 + i % 5);
+    }
+    run.frameSets = {frames, physics};
+    return run;
+}
+
+// A frame set is judged as a per-call record whose calls are its frames:
+// slower frames fail the gate, unchanged ones pass it.
+TEST_F(CommandTest, SlowerFramesFailTheGate)
+{
+    const std::string base = File("base.cpcap", synthetic::CaptureBytes(FramesRun(160000)));
+    const std::string same = File("same.cpcap", synthetic::CaptureBytes(FramesRun(160000)));
+    const std::string slow = File("slow.cpcap", synthetic::CaptureBytes(FramesRun(200000)));
+    EXPECT_EQ(Run({"compare", base, same}), 0) << errors;
+    EXPECT_EQ(Run({"compare", slow, base}), 0) << errors;
+    EXPECT_EQ(Run({"compare", base, slow, "--threshold", "30"}), 0) << errors;
+    ASSERT_EQ(Run({"compare", base, slow}), 1) << errors;
+    EXPECT_EQ(out.substr(out.find("Thread")),
+              "Thread  Function  Location  Kind      Calls base  Calls new     Base      New   Change  "
+              "        Interval  Verdict\n"
+              "        Frame               frames           102        102  16.0 ms  20.0 ms  +25.0 %  "
+              "[+25.0, +25.0] %  slower\n"
+              "1       Draw      Scene()   per-call         100        100  90.0 \xC2\xB5s  90.0 \xC2\xB5s   "
+              "+0.0 %    [+0.0, +0.0] %  same\n"
+              "        Physics             frames           100        100  1.00 ms  1.00 ms   +0.0 %    "
+              "[+0.0, +0.0] %  same\n");
+
+    ASSERT_EQ(Run({"compare", base, slow, "--format", "markdown"}), 1);
+    EXPECT_NE(out.find("|  | Frame |  | frames | 102 | 102 | 16.0 ms | 20.0 ms | +25.0 % | [+25.0, +25.0] % | "
+                       "**slower** |"),
+              std::string::npos)
+        << out;
+    ASSERT_EQ(Run({"compare", base, slow, "--format", "json"}), 1);
+    EXPECT_NE(out.find("{\"thread\":\"\",\"function\":\"Frame\",\"location\":\"\",\"kind\":\"frames\","
+                       "\"baseCalls\":102,\"newCalls\":102,"),
+              std::string::npos)
+        << out;
+    ASSERT_EQ(Run({"compare", base, slow, "--format", "csv"}), 1);
+    EXPECT_NE(out.find("\r\n,Frame,,frames,102,102,"), std::string::npos) << out;
+}
+
+// A set on one side only is new or gone, as a record on one side only is:
+// its row has no figures of the side without it, and no verdict fails the
+// gate.
+TEST_F(CommandTest, AFrameSetOnOneSideOnlyIsNewOrGone)
+{
+    synthetic::CCapturedRun withPhysics = FramesRun(160000);
+    synthetic::CCapturedRun withRender = FramesRun(160000);
+    withRender.frameSets[1].name = "Render thread";
+    const std::string base = File("base.cpcap", synthetic::CaptureBytes(withPhysics));
+    const std::string next = File("new.cpcap", synthetic::CaptureBytes(withRender));
+    ASSERT_EQ(Run({"compare", base, next}), 0) << errors;
+    EXPECT_NE(out.find("\n        Render thread            frames             -        100        -  1.00 ms       -"
+                       "               -  new\n"
+                       "        Physics                  frames           100          -  1.00 ms        -       -"
+                       "               -  gone\n"),
+              std::string::npos)
+        << out;
+    ASSERT_EQ(Run({"compare", base, next, "--format", "json"}), 0);
+    EXPECT_NE(out.find("{\"thread\":\"\",\"function\":\"Physics\",\"location\":\"\",\"kind\":\"frames\","
+                       "\"baseCalls\":100,\"newCalls\":null,"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\"verdict\":\"gone\""), std::string::npos) << out;
+}
+
 // Labels and thread names a spreadsheet would run, or that would break a
 // row or command a terminal: guarded in the CSV as the summary guards them,
 // escaped in the text and the markdown, exact in the JSON.
@@ -165,7 +246,7 @@ TEST_F(CommandTest, BadInputIsToldWithTheFileAndWhatIsWrong)
          "\"" + (folder / "cut.cpcap").string() + "\" is truncated"},
         {File("newer.cpcap", std::string("CPCAP\r\n\x1A\x07\x00", 10)),
          "\"" + (folder / "newer.cpcap").string() +
-             "\" is of a newer capture format (version 7; this program reads up to 2)"},
+             "\" is of a newer capture format (version 7; this program reads up to 3)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -211,6 +292,15 @@ TEST_F(CommandTest, FiguresNoRunMakesAreToldWithTheRecordAndTheField)
          "frequency 0 (ticks per second) is not above 0"},
         {"below", [](synthetic::CCapturedRun& run) { run.facts.frequency = -10; },
          "frequency -10 (ticks per second) is not above 0"},
+        {"set twice",
+         [](synthetic::CCapturedRun& run) {
+             run.frameSets.push_back({"Frame", 10, {1, 2}, {1, 1}, 0});
+             run.frameSets.push_back({"Frame", 10, {}, {}, 3});
+         },
+         "frame set \"Frame\" comes twice"},
+        {"negative frame",
+         [](synthetic::CCapturedRun& run) { run.frameSets.push_back({"Physics", 10, {1, 2, 3}, {1, -7, 1}, 0}); },
+         "frame set \"Physics\": ticks -7 of frame 2 below 0"},
     };
     // Calls still open are counted apart from the closed ones: more of them
     // than of closed calls is a run like any other.

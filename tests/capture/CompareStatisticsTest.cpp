@@ -249,6 +249,49 @@ TEST(CompareVerdicts, RowsMatchByThreadNameAndLabelsWorstFirst)
     EXPECT_TRUE(comparison.anySlower);
 }
 
+// A frame set is a per-call record of its own kind on no thread: it matches
+// only the set of its name, never a record of the same labels on an
+// unnamed thread; its calls are its frames counted, the lost ones too, and
+// only the kept ones are judged, in one run a side and in sets of runs.
+TEST(CompareVerdicts, FrameSetsMatchByNameAndAreJudgedByTheirKeptFrames)
+{
+    const auto run = [](std::int64_t frameTicks, std::uint64_t lost) {
+        CCapturedRun made = synthetic::EmptyRun();
+        synthetic::AddThread(made, "", 1);
+        synthetic::AddPerCall(made, "Frame", "", std::vector<std::int64_t>(200, 1000));
+        made.frameSets.push_back({"Frame", 1000, std::vector<std::int64_t>(200, 0),
+                                  std::vector<std::int64_t>(200, frameTicks), lost});
+        return made;
+    };
+    const CCapturedRun base = run(1000, 0), slow = run(1300, 7);
+    const Comparison comparison = CompareRuns(base, slow, CompareOptions{});
+    std::vector<std::string> rows;
+    for (const CompareRow& row : comparison.rows)
+        rows.push_back(row.function + " [" + row.thread + "] " + (row.frames ? "frames " : "per-call ") +
+                       VerdictText(row.verdict) + " " + std::to_string(row.baseCalls) + "/" +
+                       std::to_string(row.newCalls) + " kept " + std::to_string(row.newSamples));
+    EXPECT_EQ(rows, (std::vector<std::string>{"Frame [] frames slower 200/207 kept 200",
+                                              "Frame [1] per-call same 200/200 kept 200"}));
+    EXPECT_NEAR(comparison.rows[0].change, 0.3, 2e-3);
+    EXPECT_TRUE(comparison.anySlower);
+
+    std::vector<CCapturedRun> bases, slows;
+    for (int r = 0; r < 5; ++r) {
+        bases.push_back(run(1000 + r, 0));
+        slows.push_back(run(1300 + r, 0));
+    }
+    std::vector<const CRun*> baseSet, slowSet;
+    for (int r = 0; r < 5; ++r) {
+        baseSet.push_back(&bases[r]);
+        slowSet.push_back(&slows[r]);
+    }
+    const Comparison sets = CompareRunSets(baseSet, slowSet, CompareOptions{});
+    ASSERT_FALSE(sets.rows.empty());
+    EXPECT_TRUE(sets.rows[0].frames);
+    EXPECT_EQ(sets.rows[0].verdict, Verdict::slower);
+    EXPECT_EQ(sets.rows[0].baseRuns, 5u);
+}
+
 }  // namespace
 
 namespace {

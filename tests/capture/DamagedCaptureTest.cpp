@@ -42,13 +42,26 @@ std::string SmallCapture()
     return synthetic::CaptureBytes(run);
 }
 
+// The small capture with two frame sets, one of no frame.
+std::string SmallCaptureWithFrames()
+{
+    CCapturedRun run;
+    std::string problem;
+    const std::string small = SmallCapture();
+    ReadCapture(reinterpret_cast<const unsigned char*>(small.data()), small.size(), run, problem);
+    run.frameSets.push_back({"Frame", 166, {1000, 1160, 1330}, {160, 170, 150}, 2});
+    run.frameSets.push_back({"Physics", 50, {}, {}, 0});
+    return synthetic::CaptureBytes(run);
+}
+
 TEST(DamagedCapture, EveryTruncationIsToldAsOne)
 {
-    const std::string whole = SmallCapture();
+    for (const std::string& whole : {SmallCapture(), SmallCaptureWithFrames()}) {
     ASSERT_EQ(Problem(whole), "read");
     for (std::size_t size = 0; size < whole.size(); ++size) {
         SCOPED_TRACE(size);
         EXPECT_EQ(Problem(whole.substr(0, size)), size < 8 ? "is not a capture file" : "is truncated");
+    }
     }
 }
 
@@ -56,8 +69,8 @@ TEST(DamagedCapture, EveryTruncationIsToldAsOne)
 // as a wrong file or version, any other by a section's checksum or frame.
 TEST(DamagedCapture, EverySingleBitFlipIsTold)
 {
-    const std::string whole = SmallCapture();
-    ASSERT_EQ(whole[8], 2);
+    for (const std::string& whole : {SmallCapture(), SmallCaptureWithFrames()}) {
+    ASSERT_EQ(whole[8], 3);
     std::size_t byChecksum = 0;
     for (std::size_t bit = 0; bit < whole.size() * 8; ++bit) {
         std::string damaged = whole;
@@ -69,15 +82,20 @@ TEST(DamagedCapture, EverySingleBitFlipIsTold)
     // Most are found by the checksum; the rest by the magic, the version or
     // a length that runs past the file.
     EXPECT_GT(byChecksum, whole.size() * 8 * 9 / 10);
+    }
 }
 
-// Random flips in a capture of the unsealed version 1, and in a sealed one
-// whose frames were sealed again after them, reach the fields themselves.
+// Random flips in a capture of the unsealed version 1, and in sealed ones
+// (with frame sets and without) whose frames were sealed again after them,
+// reach the fields themselves.
 TEST(DamagedCapture, RandomBitFlipsAreReadOrToldNeverFollowedOutOfBounds)
 {
-    for (const bool sealed : {false, true}) {
-    SCOPED_TRACE(sealed ? "sealed again" : "version 1");
-    const std::string whole = sealed ? SmallCapture() : capture_frames::Unsealed(SmallCapture());
+    for (const int kind : {1, 2, 3}) {
+    SCOPED_TRACE(kind == 1 ? "version 1" : kind == 2 ? "sealed again" : "sealed again, with frame sets");
+    const bool sealed = kind != 1;
+    const std::string whole = kind == 1   ? capture_frames::Unsealed(SmallCapture())
+                              : kind == 2 ? SmallCapture()
+                                          : SmallCaptureWithFrames();
     std::mt19937_64 random(2024);
     for (int trial = 0; trial < 10000; ++trial) {
         std::string damaged = whole;
@@ -142,7 +160,7 @@ TEST(DamagedCapture, CountsBeyondTheFileAreToldBeforeAnythingIsAllocated)
         {"counts that do not match", Start() + std::string("E\x02\x01", 3),
          "is damaged: its counts of threads and records do not match what it holds"},
         {"bytes after the end", Start() + std::string("E\x01\x01\x00", 4), "is damaged: bytes follow its end"},
-        {"a newer format", Header(3) + "F", "is of a newer capture format (version 3; this program reads up to 2)"},
+        {"a newer format", Header(4) + "F", "is of a newer capture format (version 4; this program reads up to 3)"},
         {"version 0", Header(0) + "F", "is damaged: its format version is 0"},
         {"a text file", "Function: WinMain\r\n", "is not a capture file"},
     };
@@ -194,6 +212,51 @@ TEST(DamagedCapture, ASealedSectionIsCheckedBeforeItsFieldsAreRead)
         {"an unsealed section in a sealed file", Header(2) + std::string("F\x00\x00\x14\x00\x00\x00\x00", 8) + end,
          "is damaged: a section's checksum does not match its bytes"},
         {"bytes after the end", Header(2) + facts + end + "x", "is damaged: bytes follow its end"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Problem(c.bytes), c.problem);
+    }
+}
+
+// Frame sets come last, each with the frames it counts, and are checked as
+// they come: no frame is allocated before its section's bytes are there.
+TEST(DamagedCapture, FrameSetsAreCheckedAsTheyCome)
+{
+    const std::string facts = Sealed("F", std::string("\x00\x00\x14\x00\x00\x00\x00", 7));
+    const std::string end = Sealed("E", std::string("\x00\x00\x01", 3));
+    // "F", budget 0, the frames it counts, none lost.
+    const auto set = [](const std::string& frames) { return Sealed("M", std::string("\x01" "F\x00", 3) + frames + '\0'); };
+    const std::string oneFrame = Sealed("K", std::string("\x01\x02\x00", 3));
+    const std::string huge = "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x7F";   // 2^56 - 1
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"a whole run of one frame set", Header(3) + facts + set("\x01") + oneFrame + end, "read"},
+        {"frames of no frame set", Header(3) + facts + oneFrame + end, "is damaged: frames follow no frame set"},
+        {"more frames than the set counts", Header(3) + facts + set("\x01") + Sealed("K", std::string("\x02\x00\x00\x00\x00", 5)) + end,
+         "is damaged: a frame set holds more frames than it counts"},
+        {"fewer frames than the set counts", Header(3) + facts + set("\x02") + oneFrame + end,
+         "is damaged: a frame set holds fewer frames than it counts"},
+        {"a set of 2^56 frames and none come", Header(3) + facts + set(huge) + end,
+         "is damaged: a frame set holds fewer frames than it counts"},
+        {"a frames section of no frame", Header(3) + facts + set("\x01") + Sealed("K", std::string("\x00", 1)) + end,
+         "is damaged: a frames section holds no frame or too many"},
+        {"a frames section of 2^56 frames", Header(3) + facts + set(huge) + Sealed("K", huge) + end,
+         "is damaged: a frames section holds no frame or too many"},
+        {"a frames section of more frames than bytes", Header(3) + facts + set("\x05") + Sealed("K", std::string("\x05\x00\x00", 3)) + end,
+         "is damaged: a section ends inside its fields"},
+        {"a thread after the frame sets", Header(3) + facts + set(std::string(1, '\0')) + Sealed("T", std::string("\x01\x00\x00\x01", 4)) + end,
+         "is damaged: a thread, record or call tree comes after the frame sets"},
+        {"an end that miscounts the frame sets", Header(3) + facts + set(std::string(1, '\0')) + Sealed("E", std::string("\x00\x00\x02", 3)),
+         "is damaged: its count of frame sets does not match what it holds"},
+        {"an end of two counts only", Header(3) + facts + Sealed("E", std::string("\x00\x00", 2)),
+         "is damaged: a section ends inside its fields"},
+        {"a frame set in version 2", Header(2) + facts + set(std::string(1, '\0')) + Sealed("E", std::string("\x00\x00", 2)),
+         "is damaged: a section of an unknown kind"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -62,5 +62,14 @@ std::string DumpRun(const CRun& run)
                            " self " + Number(node.selfTicks) + " depth " + Number(node.depth) + "\n";
         }
     }
+    for (const FrameSet& set : run.FrameSets()) {
+        dumper.text += "frames [" + set.name + "] budget " + Number(set.budgetTicks) + " lost " +
+                       Number(static_cast<long long>(set.lostFrames)) + " kept " +
+                       Number(static_cast<long long>(set.starts.size())) + "/" +
+                       Number(static_cast<long long>(set.ticks.size())) + "\n";
+        for (std::size_t i = 0; i < set.starts.size() && i < set.ticks.size(); ++i)
+            dumper.text += "  frame " + Number(static_cast<long long>(i)) + " at " + Number(set.starts[i]) + " " +
+                           Number(set.ticks[i]) + "\n";
+    }
     return dumper.text;
 }

@@ -29,12 +29,13 @@ const char* const kUsage =
     "                             [--format text|csv|json|markdown]\n"
     "       (BASE and NEW: a capture, or a folder of captures, one a run; five runs a side for a gate)\n"
     "       code-profiler summary CAPTURE [-o FILE]\n"
+    "       code-profiler frames CAPTURE [-o FILE]\n"
     "       code-profiler trace CAPTURE [-o FILE]\n"
     "       code-profiler report CAPTURE [-o FILE]\n"
-    "compare: exit status 0 when no region is slower, 1 when one is, 2 for bad input\n"
+    "compare: exit status 0 when no region or frame set is slower, 1 when one is, 2 for bad input\n"
     "(unsure is not slower).\n"
-    "summary, trace, report: the captured run's files, as Shutdown wrote them; the summary's\n"
-    "CSV goes beside its text, named as it with .csv.\n";
+    "summary, frames, trace, report: the captured run's files, as Shutdown wrote them; the\n"
+    "summary's CSV goes beside its text, named as it with .csv.\n";
 
 struct BadUsage {
     std::string what;

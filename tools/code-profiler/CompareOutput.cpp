@@ -44,7 +44,7 @@ std::string Interval(const CompareRow& row)
 
 std::string Kind(const CompareRow& row)
 {
-    return row.averaged ? "averaged" : "per-call";
+    return row.frames ? "frames" : row.averaged ? "averaged" : "per-call";
 }
 
 std::string Utf8(const std::string& label)

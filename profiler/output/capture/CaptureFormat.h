@@ -13,9 +13,11 @@ namespace profiler::detail {
 // is typed to a console, shows it at once.
 constexpr unsigned char kCaptureMagic[8] = {'C', 'P', 'C', 'A', 'P', '\r', '\n', 0x1A};
 // Version 2 frames each section with its length and seals it with a CRC-32
-// (Crc32.h); version 1, the same sections bare, is still read.
-constexpr std::uint16_t kCaptureVersion = 2;
-constexpr std::uint16_t kCaptureUnsealedVersion = 1;
+// (Crc32.h); version 1, the same sections bare, is still read. Version 3
+// adds the run's frame sets; a capture of 1 or 2 reads as a run of none.
+constexpr std::uint16_t kCaptureVersion = 3;
+constexpr std::uint16_t kCaptureFirstSealedVersion = 2;
+constexpr std::uint16_t kCaptureFirstFrameSetsVersion = 3;
 constexpr std::size_t kCaptureHeaderBytes = sizeof kCaptureMagic + 2;
 constexpr std::size_t kSectionChecksumBytes = 4;
 
@@ -26,6 +28,8 @@ enum CaptureTag : unsigned char {
     kRecordSection = 'R',
     kSamplesSection = 'S',
     kCallTreeSection = 'C',
+    kFrameSetSection = 'M',
+    kFramesSection = 'K',
     kEndSection = 'E',
 };
 
@@ -34,6 +38,8 @@ constexpr unsigned kRecordAveraged = 1;
 
 // Calls in one samples section at most.
 constexpr std::uint64_t kMaxSamplesPerSection = 65536;
+// Frames in one frames section at most.
+constexpr std::uint64_t kMaxFramesPerSection = 65536;
 
 }  // namespace profiler::detail
 

@@ -251,8 +251,48 @@ void ReadCallTree(CDecoder& in, CCapturedRun& run)
     run.trees.push_back(std::move(tree));
 }
 
+void ReadFrameSet(CDecoder& in, CCapturedRun& run, std::uint64_t& framesToCome)
+{
+    FrameSet set;
+    set.name = in.Text();
+    set.budgetTicks = in.Signed();
+    // Allocated as the frames come, each section checked against its bytes.
+    framesToCome = in.Unsigned();
+    set.lostFrames = in.Unsigned();
+    run.frameSets.push_back(std::move(set));
+}
+
+void ReadFrames(CDecoder& in, CCapturedRun& run, std::uint64_t& framesToCome, std::int64_t& previousTicks,
+                std::int64_t& previousEnd)
+{
+    if (run.frameSets.empty())
+        throw Fault{"is damaged: frames follow no frame set"};
+    FrameSet& set = run.frameSets.back();
+    const std::uint64_t count = in.Unsigned();
+    if (count == 0 || count > kMaxFramesPerSection)
+        throw Fault{"is damaged: a frames section holds no frame or too many"};
+    // Every frame takes two bytes at least: its ticks and its start.
+    if (count * 2 > in.Left())
+        in.RunOut();
+    if (count > framesToCome)
+        throw Fault{"is damaged: a frame set holds more frames than it counts"};
+    framesToCome -= count;
+    const std::size_t offset = set.ticks.size();
+    set.ticks.resize(offset + static_cast<std::size_t>(count));
+    set.starts.resize(offset + static_cast<std::size_t>(count));
+    for (std::size_t i = offset; i < set.ticks.size(); ++i) {
+        previousTicks = static_cast<std::int64_t>(static_cast<std::uint64_t>(previousTicks) +
+                                                  static_cast<std::uint64_t>(in.Signed()));
+        set.ticks[i] = previousTicks;
+        set.starts[i] = static_cast<std::int64_t>(static_cast<std::uint64_t>(previousEnd) +
+                                                  static_cast<std::uint64_t>(in.Signed()));
+        previousEnd = static_cast<std::int64_t>(static_cast<std::uint64_t>(set.starts[i]) +
+                                                static_cast<std::uint64_t>(previousTicks));
+    }
+}
+
 // The file's sections one by one: each one's tag and a decoder of its
-// fields. Sealed (version 2), a section's length and CRC are checked before
+// fields. Sealed (from version 2 on), a section's length and CRC are checked before
 // any of its fields is read, and its fields must fill it exactly.
 class CSections {
 public:
@@ -290,9 +330,10 @@ private:
     CDecoder section;
 };
 
-void ReadSections(CDecoder& file, bool sealed, CCapturedRun& run)
+void ReadSections(CDecoder& file, unsigned version, CCapturedRun& run)
 {
-    CSections sections(file, sealed);
+    const bool withFrameSets = version >= kCaptureFirstFrameSetsVersion;
+    CSections sections(file, version >= kCaptureFirstSealedVersion);
     if (sections.Next() != kRunSection)
         throw Fault{"is damaged: the run's facts do not come first"};
     ReadRunFacts(sections.Fields(), run.facts);
@@ -300,9 +341,19 @@ void ReadSections(CDecoder& file, bool sealed, CCapturedRun& run)
     std::uint64_t nextCall = 0;
     std::int64_t previousTicks = 0;
     std::int64_t previousEnd = 0;
+    std::uint64_t framesToCome = 0;   // of the latest frame set
     for (;;) {
         const unsigned tag = sections.Next();
         CDecoder& in = sections.Fields();
+        // Frame sets come last, each with all the frames it counts.
+        if (!run.frameSets.empty() && tag != kFramesSection) {
+            if (framesToCome != 0)
+                throw Fault{"is damaged: a frame set holds fewer frames than it counts"};
+            if (tag != kFrameSetSection && tag != kEndSection)
+                throw Fault{"is damaged: a thread, record or call tree comes after the frame sets"};
+        }
+        if (!withFrameSets && (tag == kFrameSetSection || tag == kFramesSection))
+            throw Fault{"is damaged: a section of an unknown kind"};
         switch (tag) {
         case kThreadSection:
             if (!run.trees.empty())
@@ -325,11 +376,21 @@ void ReadSections(CDecoder& file, bool sealed, CCapturedRun& run)
         case kCallTreeSection:
             ReadCallTree(in, run);
             break;
+        case kFrameSetSection:
+            ReadFrameSet(in, run, framesToCome);
+            previousTicks = 0;
+            previousEnd = run.facts.initTicks;
+            break;
+        case kFramesSection:
+            ReadFrames(in, run, framesToCome, previousTicks, previousEnd);
+            break;
         case kEndSection: {
             const std::uint64_t threads = in.Unsigned();
             const std::uint64_t records = in.Unsigned();
             if (threads != run.threads.size() || records != run.records.size())
                 throw Fault{"is damaged: its counts of threads and records do not match what it holds"};
+            if (withFrameSets && in.Unsigned() != run.frameSets.size())
+                throw Fault{"is damaged: its count of frame sets does not match what it holds"};
             sections.EndOfFields();
             if (!file.AtEnd())
                 throw Fault{"is damaged: bytes follow its end"};
@@ -367,7 +428,7 @@ bool ReadCapture(const unsigned char* bytes, std::size_t size, CCapturedRun& run
     }
     try {
         CDecoder in(bytes + kCaptureHeaderBytes, bytes + size);
-        ReadSections(in, version >= kCaptureVersion, run);
+        ReadSections(in, version, run);
         return true;
     } catch (const Fault& fault) {
         problem = fault.what;

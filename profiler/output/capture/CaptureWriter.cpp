@@ -123,6 +123,18 @@ private:
     std::size_t sectionStart = kNoSection;   // where the open section's tag is
 };
 
+// Wrapping arithmetic: defined whatever the ticks are, and undone exactly by
+// the reader's wrapping sums.
+std::int64_t WrappingDifference(std::int64_t a, std::int64_t b)
+{
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b));
+}
+
+std::int64_t WrappingSum(std::int64_t a, std::int64_t b)
+{
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
+}
+
 class CCaptureVisitor final : public CRunVisitor {
 public:
     CCaptureVisitor(CEncoder& out, std::int64_t initTicks) : out(out), initTicks(initTicks) {}
@@ -194,29 +206,18 @@ private:
         out.Unsigned(firstCall - nextCall);
         out.Unsigned(count);
         out.Byte(starts != nullptr ? 1 : 0);
-        // Wrapping differences: defined whatever the ticks are, and undone
-        // exactly by the reader's wrapping sums.
         for (std::size_t i = 0; i < count; ++i) {
             unsigned char* at = out.Room();
-            at = PutVarSigned(at, Difference(ticks[i], previousTicks));
+            at = PutVarSigned(at, WrappingDifference(ticks[i], previousTicks));
             previousTicks = ticks[i];
             if (starts != nullptr) {
-                at = PutVarSigned(at, Difference(starts[i], previousEnd));
-                previousEnd = Sum(starts[i], ticks[i]);
+                at = PutVarSigned(at, WrappingDifference(starts[i], previousEnd));
+                previousEnd = WrappingSum(starts[i], ticks[i]);
             }
             out.Commit(at);
         }
         out.EndSection();
         nextCall = firstCall + count;
-    }
-
-    static std::int64_t Difference(std::int64_t a, std::int64_t b)
-    {
-        return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b));
-    }
-    static std::int64_t Sum(std::int64_t a, std::int64_t b)
-    {
-        return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
     }
 
     CEncoder& out;
@@ -225,6 +226,39 @@ private:
     std::int64_t previousTicks = 0;
     std::int64_t previousEnd = 0;
 };
+
+// A frame set's facts, then its frames a section of at most
+// kMaxFramesPerSection at a time: each frame's ticks against the frame
+// before's, its start against that frame's end (0 where marks follow each
+// other, as they do in one set).
+void WriteFrameSet(CEncoder& out, const FrameSet& set, std::int64_t initTicks)
+{
+    const std::size_t frames = std::min(set.starts.size(), set.ticks.size());
+    out.BeginSection(kFrameSetSection);
+    out.Text(set.name);
+    out.Signed(set.budgetTicks);
+    out.Unsigned(frames);
+    out.Unsigned(set.lostFrames);
+    out.EndSection();
+    std::int64_t previousTicks = 0;
+    std::int64_t previousEnd = initTicks;
+    for (std::size_t done = 0; done < frames && !out.Failed();) {
+        const std::size_t count =
+            static_cast<std::size_t>(std::min<std::uint64_t>(frames - done, kMaxFramesPerSection));
+        out.BeginSection(kFramesSection);
+        out.Unsigned(count);
+        for (std::size_t i = done; i < done + count; ++i) {
+            unsigned char* at = out.Room();
+            at = PutVarSigned(at, WrappingDifference(set.ticks[i], previousTicks));
+            at = PutVarSigned(at, WrappingDifference(set.starts[i], previousEnd));
+            out.Commit(at);
+            previousTicks = set.ticks[i];
+            previousEnd = WrappingSum(set.starts[i], set.ticks[i]);
+        }
+        out.EndSection();
+        done += count;
+    }
+}
 
 }  // namespace
 
@@ -266,9 +300,14 @@ void WriteCapture(const CRun& run, CByteSink& sink)
         out.EndSection();
     }
 
+    const std::vector<FrameSet>& frameSets = run.FrameSets();
+    for (const FrameSet& set : frameSets)
+        WriteFrameSet(out, set, facts.initTicks);
+
     out.BeginSection(kEndSection);
     out.Unsigned(visitor.threads);
     out.Unsigned(visitor.records);
+    out.Unsigned(frameSets.size());
     out.EndSection();
     out.Flush();
 }

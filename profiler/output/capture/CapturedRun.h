@@ -34,10 +34,12 @@ public:
     std::vector<ThreadFacts> threads;
     std::vector<CapturedRecord> records;   // each thread's together, in thread order
     std::vector<CallTree> trees;
+    std::vector<FrameSet> frameSets;
 
     const RunFacts& Facts() const override { return facts; }
     void Walk(CRunVisitor& visitor) const override;
     const std::vector<CallTree>& CallTrees() const override { return trees; }
+    const std::vector<FrameSet>& FrameSets() const override { return frameSets; }
 };
 
 }  // namespace profiler::detail

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <set>
 #include <tuple>
@@ -64,7 +65,22 @@ std::string AveragedProblem(const RecordFacts& r)
     return {};
 }
 
-class CInputChecker final : public CRunVisitor {
+// The first call or frame whose ticks are below 0, numbered from 1 as the log
+// counts calls.
+std::string NegativeTicks(const CSampleSource& samples, const char* call)
+{
+    std::string fault;
+    samples.ForEach([&fault, call](const SampleSpan& span) {
+        for (std::size_t i = 0; i < span.count && fault.empty(); ++i) {
+            if (span.ticks[i] < 0)
+                fault = "ticks " + Number(span.ticks[i]) + " of " + call + " " + Number(span.firstCall + i + 1) +
+                        " below 0";
+        }
+    });
+    return fault;
+}
+
+class CInputChecker final : public CComparisonVisitor {
 public:
     bool Done() const override { return !problem.empty(); }
     void Thread(const ThreadFacts&) override { ++thread; }
@@ -84,13 +100,18 @@ public:
         else if (record.averaged)
             fault = AveragedProblem(record);
         else
-            samples.ForEach([&fault](const SampleSpan& span) {
-                for (std::size_t i = 0; i < span.count && fault.empty(); ++i) {
-                    if (span.ticks[i] < 0)
-                        fault = "ticks " + Number(span.ticks[i]) + " of call " + Number(span.firstCall + i + 1) +
-                                " below 0";
-                }
-            });
+            fault = NegativeTicks(samples, "call");
+        if (!fault.empty())
+            problem = where + ": " + fault;
+    }
+    void Frames(const RecordFacts& set, const CSampleSource& frames) override
+    {
+        const std::string where = "frame set \"" + set.function + "\"";
+        if (!frameSets.insert(set.function).second) {
+            problem = where + " comes twice";
+            return;
+        }
+        const std::string fault = NegativeTicks(frames, "frame");
         if (!fault.empty())
             problem = where + ": " + fault;
     }
@@ -100,16 +121,51 @@ public:
 private:
     std::size_t thread = 0;
     std::set<std::tuple<std::size_t, std::string, std::string>> seen;
+    std::set<std::string> frameSets;
+};
+
+class CFrameSamples final : public CSampleSource {
+public:
+    explicit CFrameSamples(const FrameSet& set) : set(set) {}
+
+    std::uint64_t ForEachSpan(void (*visit)(void* context, const SampleSpan& span), void* context) const override
+    {
+        SampleSpan span;
+        span.count = std::min(set.starts.size(), set.ticks.size());
+        span.ticks = set.ticks.data();
+        span.starts = set.starts.data();
+        if (span.count != 0)
+            visit(context, span);
+        return span.count;
+    }
+
+private:
+    const FrameSet& set;
 };
 
 }  // namespace
+
+void WalkComparisonInputs(const CRun& run, CComparisonVisitor& visitor)
+{
+    run.Walk(visitor);
+    for (const FrameSet& set : run.FrameSets()) {
+        if (visitor.Done())
+            return;
+        RecordFacts asRecord;
+        asRecord.function = set.name;
+        const std::uint64_t kept = std::min(set.starts.size(), set.ticks.size());
+        asRecord.callCount = set.lostFrames > UINT64_MAX - kept ? UINT64_MAX : kept + set.lostFrames;
+        asRecord.slots = asRecord.callCount;
+        visitor.Frames(asRecord, CFrameSamples(set));
+    }
+}
 
 std::string ComparisonInputProblem(const CRun& run)
 {
     if (run.Facts().frequency <= 0)
         return "is not comparable: frequency " + Number(run.Facts().frequency) + " (ticks per second) is not above 0";
     CInputChecker checker;
-    run.Walk(checker);
+    WalkComparisonInputs(run, checker);
     return checker.problem.empty() ? std::string() : "is not comparable: " + checker.problem;
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "profiler/output/Average.h"
+#include "profiler/output/compare/CompareInput.h"
 #include "profiler/output/compare/HolmCorrection.h"
 #include "profiler/output/compare/MeanChange.h"
 #include "profiler/output/compare/RunSetChange.h"
@@ -21,6 +22,7 @@ using Key = std::tuple<std::string, std::size_t, std::string, std::string>;
 struct GatheredRecord {
     std::string threadTitle;
     RecordFacts facts;
+    bool frames = false;               // a frame set's frames
     std::vector<std::int64_t> ticks;   // per-call records' kept calls
 };
 
@@ -30,7 +32,10 @@ struct GatheredRun {
     std::map<Key, std::size_t> byKey;
 };
 
-class CGatherer final : public CRunVisitor {
+// A frame set's key: on no thread, so that it matches only a set of its name.
+constexpr std::size_t kFrameSetOccurrence = SIZE_MAX;
+
+class CGatherer final : public CComparisonVisitor {
 public:
     explicit CGatherer(GatheredRun& run) : run(run) {}
 
@@ -40,9 +45,21 @@ public:
     }
     void Record(const ThreadFacts& thread, const RecordFacts& record, const CSampleSource& samples) override
     {
+        Add(Key{thread.name, occurrence, record.function, record.location}, thread.title, record, samples, false);
+    }
+    void Frames(const RecordFacts& set, const CSampleSource& frames) override
+    {
+        Add(Key{std::string(), kFrameSetOccurrence, set.function, set.location}, std::string(), set, frames, true);
+    }
+
+private:
+    void Add(const Key& key, const std::string& threadTitle, const RecordFacts& record, const CSampleSource& samples,
+             bool frames)
+    {
         GatheredRecord gathered;
-        gathered.threadTitle = thread.title;
+        gathered.threadTitle = threadTitle;
         gathered.facts = record;
+        gathered.frames = frames;
         if (!record.averaged) {
             // The calls handed over, not the slots: a record may have lost
             // most of its calls' ticks.
@@ -53,11 +70,10 @@ public:
                 gathered.ticks.insert(gathered.ticks.end(), span.ticks, span.ticks + span.count);
             });
         }
-        run.byKey.emplace(Key{thread.name, occurrence, record.function, record.location}, run.records.size());
+        run.byKey.emplace(key, run.records.size());
         run.records.push_back(std::move(gathered));
     }
 
-private:
     GatheredRun& run;
     std::map<std::string, std::size_t> seen;
     std::size_t occurrence = 0;
@@ -68,7 +84,7 @@ GatheredRun Gather(const CRun& run)
     GatheredRun gathered;
     gathered.frequency = static_cast<double>(run.Facts().frequency);
     CGatherer gatherer(gathered);
-    run.Walk(gatherer);
+    WalkComparisonInputs(run, gatherer);
     return gathered;
 }
 
@@ -364,6 +380,7 @@ CompareRow RowOf(const RecordPair& pair, double tickSeconds)
     row.function = named.facts.function;
     row.location = named.facts.location;
     row.averaged = named.facts.averaged;
+    row.frames = named.frames;
     row.baseCalls = pair.before.calls, row.newCalls = pair.now.calls;
     row.baseSamples = pair.before.samples, row.newSamples = pair.now.samples;
     row.baseRuns = pair.before.runs.size(), row.newRuns = pair.now.runs.size();

@@ -5,7 +5,9 @@
 // side by side, each with how much it moved and a verdict.
 //
 // Records match by their thread's name (threads of one name, the unnamed
-// included, by their order among those), function and location.
+// included, by their order among those), function and location. A frame
+// set is judged as a per-call record whose calls are its frames
+// (CompareInput.h), on no thread: it matches the set of its name.
 //
 // One run a side: per-call records compare their kept call durations
 // (ShiftEstimate.h), averaged ones their means (MeanChange.h). A per-call
@@ -55,10 +57,11 @@ struct CompareOptions {
 };
 
 struct CompareRow {
-    std::string thread;     // the new run's title, or the base run's for a gone record
-    std::string function;
-    std::string location;
+    std::string thread;     // the new run's title, or the base run's for a gone record; empty for a frame set
+    std::string function;   // a frame set's name
+    std::string location;   // empty for a frame set
     bool averaged = false;
+    bool frames = false;    // a frame set's frames, judged as a per-call record's calls
     std::uint64_t baseCalls = 0;    // over every run of the set
     std::uint64_t newCalls = 0;
     std::uint64_t baseSamples = 0;
