@@ -1,17 +1,22 @@
-// The trace: every kept call of every per-call record as a complete event on
-// its thread's timeline, in the Trace Event Format that Perfetto's UI,
+// The trace: the kept calls of every per-call record as complete events on
+// their thread's timeline, in the Trace Event Format that Perfetto's UI,
 // chrome://tracing and speedscope open; times in microseconds since Init.
+// Within the run's budget (TracePlan.h): a hot record's longest calls, and
+// in its region event how many calls the trace left out.
 
 #include "profiler/output/TraceFile.h"
 
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "profiler/output/OutputFile.h"
 #include "profiler/output/OutputNames.h"
 #include "profiler/output/SaturatingTicks.h"
 #include "profiler/output/TraceEvent.h"
+#include "profiler/output/TracePlan.h"
 #include "profiler/output/TraceTime.h"
 #include "profiler/output/Average.h"
 
@@ -23,8 +28,8 @@ constexpr const char* kTraceName = kTraceFileName;
 
 class CTraceVisitor final : public CRunVisitor {
 public:
-    CTraceVisitor(COutputFile& file, const RunFacts& facts)
-        : file(file), frequency(facts.frequency), initTicks(facts.initTicks), pid(facts.processId)
+    CTraceVisitor(COutputFile& file, const RunFacts& facts, const TracePlan& plan)
+        : file(file), facts(facts), plan(plan), pid(facts.processId)
     {
     }
 
@@ -39,8 +44,9 @@ public:
 
     void Record(const ThreadFacts& thread, const RecordFacts& record, const CSampleSource& samples) override
     {
-        const CTraceRecordText text(pid, thread.id, record.function, record.location, record.notes,
-                                    record.averaged ? "averaged" : "per-call");
+        const TraceRecordPlan& planned = plan.records[next++];
+        const STraceLabels labels{planned.name, record.function, record.location, record.notes};
+        std::string event;
         if (record.averaged) {
             if (record.markTicks < 0)
                 return;   // no call closed yet: nothing to place
@@ -49,38 +55,54 @@ public:
             const STraceAverage average{WindowCalls(record),         record.sampleCount,
                                         Nanoseconds(AverageTicks(record)), Nanoseconds(record.minTicks),
                                         Nanoseconds(record.maxTicks),      WindowCalls(record) > record.sampleCount};
-            std::string event;
-            const std::int64_t start = Nanoseconds(SaturatingDifference(record.markStart, initTicks));
-            const std::int64_t end =
-                Nanoseconds(SaturatingDifference(SaturatingSum(record.markStart, record.markTicks), initTicks));
-            text.AppendAveraged(event, start, SaturatingDifference(end, start), average);
+            const TraceCallTimes times = CallTimes(record.markStart, record.markTicks, facts.initTicks, facts.frequency);
+            AppendAveragedEvent(event, pid, thread.id, labels, plan.decimals, times.start, times.duration, average);
             Event(event);
             return;
         }
 
+        AppendRegionEvent(event, pid, thread.id, labels,
+                          {planned.calls, planned.inTrace, planned.placeable - planned.inTrace,
+                           planned.calls > planned.placeable ? planned.calls - planned.placeable : 0});
+        Event(event);
+
+        // A hot record: its longest calls, told apart before any is written.
+        TraceCallChoice choice;
+        choice.longerThan = std::numeric_limits<std::int64_t>::min();
+        choice.alsoOfLength = planned.placeable;
+        if (planned.inTrace < planned.placeable) {
+            std::vector<std::int64_t> ticks;
+            ticks.reserve(static_cast<std::size_t>(planned.placeable));
+            samples.ForEach([&](const SampleSpan& span) {
+                if (span.starts != nullptr)
+                    ticks.insert(ticks.end(), span.ticks, span.ticks + span.count);
+            });
+            choice = ChooseLongestCalls(std::move(ticks), planned.inTrace);
+        }
+
+        const CTraceRecordText text(pid, thread.id, planned.name, plan.decimals);
         const std::size_t room = kTraceEventSeparator.size() + text.MaxCallEventLength();
-        std::string event;
         samples.ForEach([&](const SampleSpan& span) {
             // Calls made before the trace was on have no start to place them by.
             if (span.starts == nullptr)
                 return;
             for (std::size_t i = 0; i < span.count && file.Good(); ++i) {
-                // Both ends from Init, so that a call inside another ends inside it too.
-                const std::int64_t start = span.starts[i];
-                // Saturating, for a crafted capture's starts and init.
-                const std::int64_t startNanoseconds = Nanoseconds(SaturatingDifference(start, initTicks));
-                const std::int64_t endNanoseconds =
-                    Nanoseconds(SaturatingDifference(SaturatingSum(start, span.ticks[i]), initTicks));
-                const std::int64_t duration = SaturatingDifference(endNanoseconds, startNanoseconds);
-                const std::uint32_t number = static_cast<std::uint32_t>(span.firstCall + i + 1);
+                if (span.ticks[i] < choice.longerThan)
+                    continue;
+                if (span.ticks[i] == choice.longerThan) {
+                    if (choice.alsoOfLength == 0)
+                        continue;
+                    --choice.alsoOfLength;
+                }
+                const TraceCallTimes times = CallTimes(span.starts[i], span.ticks[i], facts.initTicks, facts.frequency);
                 if (room <= COutputFile::kRoomLimit) {
                     char* out = file.Room(room);
                     for (char c : kTraceEventSeparator)
                         *out++ = c;
-                    file.Commit(text.WriteCall(out, startNanoseconds, duration, number));
+                    file.Commit(text.WriteCall(out, times.start, times.duration));
                 } else {
                     event.clear();
-                    text.AppendCall(event, startNanoseconds, duration, number);
+                    text.AppendCall(event, times.start, times.duration);
                     Event(event);
                 }
             }
@@ -94,11 +116,12 @@ private:
         file.Text(event);
     }
 
-    std::int64_t Nanoseconds(std::int64_t ticks) const { return TicksToNanoseconds(ticks, frequency); }
+    std::int64_t Nanoseconds(std::int64_t ticks) const { return TicksToNanoseconds(ticks, facts.frequency); }
 
     COutputFile& file;
-    std::int64_t frequency;
-    std::int64_t initTicks;
+    const RunFacts& facts;
+    const TracePlan& plan;
+    std::size_t next = 0;
     std::uint32_t pid;
 };
 
@@ -116,7 +139,8 @@ void WriteTraceFile(const CRun& run, CFailureTeller& teller, const char* path)
             std::string process;
             AppendProcessNameEvent(process, run.Facts().processId, run.Facts().buildInfo);
             file->Text(process);
-            CTraceVisitor visitor(*file, run.Facts());
+            const TracePlan plan = PlanTrace(run);
+            CTraceVisitor visitor(*file, run.Facts(), plan);
             run.Walk(visitor);
             file->Text(kTraceDocumentEnd);
         }
