@@ -112,7 +112,7 @@ CProfiler& CProfiler::GetInstance()
     return instance;
 }
 
-CProfiler::CProfiler()
+CProfiler::CProfiler() : traceBudget(profiler::detail::kDefaultTraceBudget)
 {
     CRegistry::Get();
 }
@@ -389,6 +389,7 @@ bool CProfiler::Shutdown()
         facts.initTicks = initTicks.load(std::memory_order_relaxed);
         facts.processId = profiler::detail::ThisProcessId();
         facts.date = LocalTimeNow();
+        facts.traceBudget = TraceBudget();
         const profiler::detail::CLiveRun run(std::move(facts));
         CConsoleTeller teller(console);
 
@@ -422,6 +423,16 @@ void CProfiler::WriteSummary(bool on)
 void CProfiler::WriteTrace(bool on)
 {
     TurnOutput("trace", on);
+}
+
+void CProfiler::SetTraceBudget(std::uint64_t bytes)
+{
+    traceBudget.store(bytes, std::memory_order_relaxed);
+}
+
+std::uint64_t CProfiler::TraceBudget() const
+{
+    return traceBudget.load(std::memory_order_relaxed);
 }
 
 void CProfiler::WriteReport(bool on)

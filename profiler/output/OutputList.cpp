@@ -7,6 +7,7 @@
 #include "profiler/output/ReportPageFile.h"
 #include "profiler/output/SummaryFile.h"
 #include "profiler/output/TraceFile.h"
+#include "profiler/output/TracePlan.h"
 #include "profiler/output/capture/CaptureFile.h"
 
 namespace profiler::detail {
@@ -15,7 +16,7 @@ namespace {
 
 void WriteSummary(const CRun& run, const SummaryTable& rows, CFailureTeller& teller, const char* path)
 {
-    WriteSummaryFiles(run.Facts(), rows, teller, path, CsvBeside(path).c_str());
+    WriteSummaryFiles(run.Facts(), rows, teller, path, CsvBeside(path).c_str(), LeftOutByBudget(PlanTrace(run)));
 }
 
 void WriteReport(const CRun& run, const SummaryTable& rows, CFailureTeller& teller, const char* path)

@@ -49,6 +49,9 @@ public:
     {
         TraceRecordPlan entry;
         entry.name = record.function;
+        entry.function = record.function;
+        entry.location = record.location;
+        entry.thread = thread.title;
         labels.push_back({record.function, record.location, record.notes, thread.id});
         RecordCost cost;
         if (record.averaged) {
@@ -199,6 +202,17 @@ TracePlan PlanTrace(const CRun& run, std::uint64_t budget)
             plan.records[i].inTrace = plan.records[i].placeable;
     }
     return plan;
+}
+
+std::vector<TraceLeftOut> LeftOutByBudget(const TracePlan& plan)
+{
+    std::vector<TraceLeftOut> cut;
+    for (std::size_t i = 0; i < plan.records.size(); ++i) {
+        const TraceRecordPlan& record = plan.records[i];
+        if (plan.LeftOutByBudget(i) > 0)
+            cut.push_back({record.function, record.location, record.thread, record.calls, plan.LeftOutByBudget(i)});
+    }
+    return cut;
 }
 
 TraceCallChoice ChooseLongestCalls(std::vector<std::int64_t> ticks, std::uint64_t keep)

@@ -20,7 +20,10 @@
 namespace profiler::detail {
 
 struct TraceRecordPlan {
-    std::string name;             // in the system's code page
+    std::string name;             // in the system's code page, as the labels
+    std::string function;
+    std::string location;
+    std::string thread;           // its thread's title
     std::uint64_t calls = 0;      // closed calls (an averaged record's window)
     std::uint64_t placeable = 0;  // kept calls with a start: the most the trace can place
     std::uint64_t inTrace = 0;    // of those, the ones it holds
@@ -41,6 +44,16 @@ struct TracePlan {
 // every placeable call.
 TracePlan PlanTrace(const CRun& run);
 TracePlan PlanTrace(const CRun& run, std::uint64_t budget);
+
+// A record the budget cut, as the summary tells of it.
+struct TraceLeftOut {
+    std::string function;   // in the system's code page
+    std::string location;
+    std::string thread;     // its thread's title
+    std::uint64_t calls = 0;
+    std::uint64_t leftOut = 0;
+};
+std::vector<TraceLeftOut> LeftOutByBudget(const TracePlan& plan);
 
 // Of a record's placeable calls, which the trace keeps when it keeps
 // `keep` of them: its longest, and of those as long as the shortest kept,
