@@ -67,19 +67,7 @@ public:
         Event(event);
 
         // A hot record: its longest calls, told apart before any is written.
-        TraceCallChoice choice;
-        choice.longerThan = std::numeric_limits<std::int64_t>::min();
-        choice.alsoOfLength = planned.placeable;
-        if (planned.inTrace < planned.placeable) {
-            std::vector<std::int64_t> ticks;
-            ticks.reserve(static_cast<std::size_t>(planned.placeable));
-            samples.ForEach([&](const SampleSpan& span) {
-                if (span.starts != nullptr)
-                    ticks.insert(ticks.end(), span.ticks, span.ticks + span.count);
-            });
-            choice = ChooseLongestCalls(std::move(ticks), planned.inTrace);
-        }
-
+        CTracedCalls traced(planned, samples);
         const CTraceRecordText text(pid, thread.id, planned.name, plan.decimals);
         const std::size_t room = kTraceEventSeparator.size() + text.MaxCallEventLength();
         samples.ForEach([&](const SampleSpan& span) {
@@ -87,13 +75,8 @@ public:
             if (span.starts == nullptr)
                 return;
             for (std::size_t i = 0; i < span.count && file.Good(); ++i) {
-                if (span.ticks[i] < choice.longerThan)
+                if (!traced.Next(span.ticks[i]))
                     continue;
-                if (span.ticks[i] == choice.longerThan) {
-                    if (choice.alsoOfLength == 0)
-                        continue;
-                    --choice.alsoOfLength;
-                }
                 const TraceCallTimes times = CallTimes(span.starts[i], span.ticks[i], facts.initTicks, facts.frequency);
                 if (room <= COutputFile::kRoomLimit) {
                     char* out = file.Room(room);

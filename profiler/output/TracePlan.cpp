@@ -215,6 +215,21 @@ std::vector<TraceLeftOut> LeftOutByBudget(const TracePlan& plan)
     return cut;
 }
 
+CTracedCalls::CTracedCalls(const TraceRecordPlan& planned, const CSampleSource& samples)
+{
+    choice.longerThan = std::numeric_limits<std::int64_t>::min();
+    choice.alsoOfLength = planned.placeable;
+    if (planned.inTrace < planned.placeable) {
+        std::vector<std::int64_t> ticks;
+        ticks.reserve(static_cast<std::size_t>(planned.placeable));
+        samples.ForEach([&](const SampleSpan& span) {
+            if (span.starts != nullptr)
+                ticks.insert(ticks.end(), span.ticks, span.ticks + span.count);
+        });
+        choice = ChooseLongestCalls(std::move(ticks), planned.inTrace);
+    }
+}
+
 TraceCallChoice ChooseLongestCalls(std::vector<std::int64_t> ticks, std::uint64_t keep)
 {
     TraceCallChoice choice;

@@ -65,6 +65,27 @@ struct TraceCallChoice {
 };
 TraceCallChoice ChooseLongestCalls(std::vector<std::int64_t> ticks, std::uint64_t keep);
 
+// Which of a record's placeable calls the trace holds, asked in call order.
+class CTracedCalls {
+public:
+    CTracedCalls(const TraceRecordPlan& planned, const CSampleSource& samples);
+    // Whether the next placeable call, of these ticks, is in the trace.
+    bool Next(std::int64_t ticks)
+    {
+        if (ticks < choice.longerThan)
+            return false;
+        if (ticks == choice.longerThan) {
+            if (choice.alsoOfLength == 0)
+                return false;
+            --choice.alsoOfLength;
+        }
+        return true;
+    }
+
+private:
+    TraceCallChoice choice;
+};
+
 // A call's start and duration in trace times: both ends from Init, so that a
 // call inside another ends inside it too; saturating, for a crafted
 // capture's starts and init.

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "SyntheticRuns.h"
+#include "profiler/output/HotRecords.h"
 #include "profiler/output/TraceFile.h"
 #include "profiler/output/TracePlan.h"
 #include "support/ToldFailures.h"
@@ -155,6 +157,42 @@ TEST_F(HotRunTrace, TraceAllGivesBackEveryCall)
     // --all is the trace's alone.
     EXPECT_EQ(code_profiler::RunCommand({"summary", Path("hot.cpcap"), "--all"}, out, errors), 2);
     EXPECT_NE(errors.find("unknown option \"--all\""), std::string::npos) << errors;
+}
+
+TEST_F(HotRunTrace, TheHotRecordIsToldWithWhatItsCallsAddToTheLogAndTheTrace)
+{
+    CToldFailures teller;
+    profiler::detail::WriteTraceFile(*run, teller, Path("trace.json").c_str());
+    std::uint64_t traceBytes = 0;
+    std::ifstream file(Path("trace.json"), std::ios::binary);
+    for (std::string line; std::getline(file, line);) {
+        if (line.rfind("{\"name\":\"ResizeTable\",\"ph\":\"X\"", 0) == 0)
+            traceBytes += line.size() - (line.back() == ',' ? 1 : 0) + 2;   // with the ",\n" before it
+    }
+    std::uint64_t logBytes = 0;
+    const std::vector<std::int64_t>& ticks = run->records.back().ticks;
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        char seconds[64];
+        std::snprintf(seconds, sizeof seconds, "%.8f", static_cast<double>(ticks[i]) / 10000000);
+        logBytes += ("Call Number: " + std::to_string(i + 1) + "\r\nTicks: " + std::to_string(ticks[i]) + " Secs: " +
+                     seconds + "\r\n")
+                        .size();
+    }
+
+    const std::vector<profiler::detail::HotRecord> hot = profiler::detail::FindHotRecords(*run, true, true);
+    ASSERT_EQ(hot.size(), 1u);
+    EXPECT_EQ(hot[0].calls, kHotCalls);
+    EXPECT_EQ(hot[0].traceBytes, traceBytes);
+    EXPECT_EQ(hot[0].logBytes, logBytes);
+    EXPECT_EQ(profiler::detail::HotRecordText(hot[0]),
+              "\"ResizeTable\" (table.c(120)) on Main (4242) made 3000000 per-call calls: " + std::to_string(logBytes) +
+                  " bytes in the log, " + std::to_string(traceBytes) +
+                  " bytes in the trace; time a region this hot averaged");
+    const std::vector<profiler::detail::HotRecord> neither = profiler::detail::FindHotRecords(*run, false, false);
+    ASSERT_EQ(neither.size(), 1u);
+    EXPECT_NE(profiler::detail::HotRecordText(neither[0]).find("calls: no log, no trace;"), std::string::npos);
+    // A million calls is not yet hot.
+    EXPECT_TRUE(profiler::detail::FindHotRecords(synthetic::HotRun(1000000), true, true).empty());
 }
 
 }  // namespace
