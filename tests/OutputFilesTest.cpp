@@ -215,7 +215,7 @@ TEST_F(OutputFiles, ANestedWindowsTraceEventIsTheCallThatFilledIt)
     const json trace = json::parse(ReadFileBytes(kTraceName));
     json averaged;
     for (const json& event : trace.at("traceEvents")) {
-        if (event.at("ph") == "X" && event.at("cat") == "averaged")
+        if (event.at("ph") == "X" && event.value("cat", "") == "averaged")
             averaged = event;
     }
     ASSERT_TRUE(averaged.is_object());
@@ -248,7 +248,7 @@ TEST_F(OutputFiles, TheTraceHasAnEventForEveryCallThatTimelineViewersNest)
     json averaged;
     int threadNames = 0;
     for (const json& event : events) {
-        if (event.at("ph") == "X" && event.at("cat") == "averaged")
+        if (event.at("ph") == "X" && event.value("cat", "") == "averaged")
             averaged = event;
         else if (event.at("ph") == "X")
             calls.push_back(event);

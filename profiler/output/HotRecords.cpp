@@ -38,7 +38,6 @@ public:
 
     void Record(const ThreadFacts& thread, const RecordFacts& record, const CSampleSource& samples) override
     {
-        const std::size_t index = next++;
         if (record.averaged || record.callCount <= kHotRecordCalls)
             return;
         HotRecord hot;
@@ -56,7 +55,7 @@ public:
             });
         }
         if (plan != nullptr) {
-            const TraceRecordPlan& planned = plan->records[index];
+            const TraceRecordPlan planned = plan->For(thread.id, record);
             const CTraceRecordText text(facts.processId, thread.id, planned.name, plan->decimals);
             CTracedCalls traced(planned, samples);
             std::string event;
@@ -83,7 +82,6 @@ private:
     const RunFacts& facts;
     const TracePlan* plan;
     bool logWritten;
-    std::size_t next = 0;
 };
 
 std::string BytesIn(bool written, std::uint64_t bytes, const char* file)

@@ -44,7 +44,7 @@ public:
 
     void Record(const ThreadFacts& thread, const RecordFacts& record, const CSampleSource& samples) override
     {
-        const TraceRecordPlan& planned = plan.records[next++];
+        const TraceRecordPlan planned = plan.For(thread.id, record);
         const STraceLabels labels{planned.name, record.function, record.location, record.notes};
         std::string event;
         if (record.averaged) {
@@ -61,9 +61,11 @@ public:
             return;
         }
 
+        const bool late = planned.placeable == std::numeric_limits<std::uint64_t>::max();
         AppendRegionEvent(event, pid, thread.id, labels,
-                          {planned.calls, planned.inTrace, planned.placeable - planned.inTrace,
-                           planned.calls > planned.placeable ? planned.calls - planned.placeable : 0});
+                          late ? STraceCounts{planned.calls, planned.calls, 0, 0}
+                               : STraceCounts{planned.calls, planned.inTrace, planned.placeable - planned.inTrace,
+                                              planned.calls > planned.placeable ? planned.calls - planned.placeable : 0});
         Event(event);
 
         // A hot record: its longest calls, told apart before any is written.
@@ -104,7 +106,6 @@ private:
     COutputFile& file;
     const RunFacts& facts;
     const TracePlan& plan;
-    std::size_t next = 0;
     std::uint32_t pid;
 };
 

@@ -52,6 +52,7 @@ public:
         entry.function = record.function;
         entry.location = record.location;
         entry.thread = thread.title;
+        entry.threadId = thread.id;
         labels.push_back({record.function, record.location, record.notes, thread.id});
         RecordCost cost;
         if (record.averaged) {
@@ -181,6 +182,8 @@ TracePlan PlanTrace(const CRun& run, std::uint64_t budget)
     CPlanVisitor visitor(run.Facts(), plan);
     run.Walk(visitor);
     NameRecords(plan, visitor.labels);
+    for (std::size_t i = 0; i < plan.records.size(); ++i)
+        plan.index.emplace(std::make_tuple(plan.records[i].threadId, plan.records[i].function, plan.records[i].location), i);
     for (std::size_t i = 0; i < plan.records.size(); ++i) {
         const CTraceRecordText text(run.Facts().processId, visitor.labels[i].thread, plan.records[i].name,
                                     plan.decimals);
@@ -202,6 +205,22 @@ TracePlan PlanTrace(const CRun& run, std::uint64_t budget)
             plan.records[i].inTrace = plan.records[i].placeable;
     }
     return plan;
+}
+
+TraceRecordPlan TracePlan::For(std::uint32_t threadId, const RecordFacts& record) const
+{
+    const auto found = index.find(std::make_tuple(threadId, record.function, record.location));
+    if (found != index.end())
+        return records[found->second];
+    TraceRecordPlan late;
+    late.name = record.function;
+    late.function = record.function;
+    late.location = record.location;
+    late.threadId = threadId;
+    late.calls = record.averaged ? WindowCalls(record) : record.callCount;
+    late.placeable = std::numeric_limits<std::uint64_t>::max();
+    late.inTrace = late.placeable;
+    return late;
 }
 
 std::vector<TraceLeftOut> LeftOutByBudget(const TracePlan& plan)

@@ -12,7 +12,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "profiler/output/RunModel.h"
@@ -24,6 +26,7 @@ struct TraceRecordPlan {
     std::string function;
     std::string location;
     std::string thread;           // its thread's title
+    std::uint32_t threadId = 0;
     std::uint64_t calls = 0;      // closed calls (an averaged record's window)
     std::uint64_t placeable = 0;  // kept calls with a start: the most the trace can place
     std::uint64_t inTrace = 0;    // of those, the ones it holds
@@ -38,6 +41,12 @@ struct TracePlan {
     {
         return records[record].placeable - records[record].inTrace;
     }
+    // A live run is walked again while its threads may still time: the
+    // record's plan is found by its thread and labels. A record that came
+    // after the plan keeps all its calls.
+    TraceRecordPlan For(std::uint32_t threadId, const RecordFacts& record) const;
+
+    std::map<std::tuple<std::uint32_t, std::string, std::string>, std::size_t> index;
 };
 
 // The run's plan at its facts' budget; budget 0 (as the facts may say) holds
