@@ -38,6 +38,7 @@ public:
 
     void Record(const ThreadFacts& thread, const RecordFacts& record, const CSampleSource& samples) override
     {
+        const std::size_t here = place++;
         if (record.averaged || record.callCount <= kHotRecordCalls)
             return;
         HotRecord hot;
@@ -55,7 +56,7 @@ public:
             });
         }
         if (plan != nullptr) {
-            const TraceRecordPlan planned = plan->For(thread.id, record);
+            const TraceRecordPlan planned = plan->For(here, thread.id, record);
             const CTraceRecordText text(facts.processId, thread.id, planned.name, plan->decimals);
             CTracedCalls traced(planned, samples);
             std::string event;
@@ -82,6 +83,7 @@ private:
     const RunFacts& facts;
     const TracePlan* plan;
     bool logWritten;
+    std::size_t place = 0;
 };
 
 std::string BytesIn(bool written, std::uint64_t bytes, const char* file)

@@ -44,7 +44,7 @@ public:
 
     void Record(const ThreadFacts& thread, const RecordFacts& record, const CSampleSource& samples) override
     {
-        const TraceRecordPlan planned = plan.For(thread.id, record);
+        const TraceRecordPlan planned = plan.For(place++, thread.id, record);
         const STraceLabels labels{planned.name, record.function, record.location, record.notes};
         std::string event;
         if (record.averaged) {
@@ -106,6 +106,7 @@ private:
     COutputFile& file;
     const RunFacts& facts;
     const TracePlan& plan;
+    std::size_t place = 0;   // of the record in the walk
     std::uint32_t pid;
 };
 

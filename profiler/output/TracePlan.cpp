@@ -207,8 +207,12 @@ TracePlan PlanTrace(const CRun& run, std::uint64_t budget)
     return plan;
 }
 
-TraceRecordPlan TracePlan::For(std::uint32_t threadId, const RecordFacts& record) const
+TraceRecordPlan TracePlan::For(std::size_t place, std::uint32_t threadId, const RecordFacts& record) const
 {
+    // By place first: an ended thread's id may be another thread's too.
+    if (place < records.size() && records[place].threadId == threadId && records[place].function == record.function &&
+        records[place].location == record.location)
+        return records[place];
     const auto found = index.find(std::make_tuple(threadId, record.function, record.location));
     if (found != index.end())
         return records[found->second];

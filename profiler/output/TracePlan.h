@@ -41,10 +41,11 @@ struct TracePlan {
     {
         return records[record].placeable - records[record].inTrace;
     }
-    // A live run is walked again while its threads may still time: the
-    // record's plan is found by its thread and labels. A record that came
-    // after the plan keeps all its calls.
-    TraceRecordPlan For(std::uint32_t threadId, const RecordFacts& record) const;
+    // The plan of the record at that place of a later walk. A live run is
+    // walked again while its threads may still time: where the place holds
+    // another record, it is found by its thread and labels; a record that
+    // came after the plan keeps all its calls.
+    TraceRecordPlan For(std::size_t place, std::uint32_t threadId, const RecordFacts& record) const;
 
     std::map<std::tuple<std::uint32_t, std::string, std::string>, std::size_t> index;
 };

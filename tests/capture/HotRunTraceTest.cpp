@@ -232,3 +232,25 @@ TEST(TracePlan, ASharedFunctionLabelTakesTheLocation)
         names.push_back(record.name);
     EXPECT_EQ(names, (std::vector<std::string>{"Draw (Scene())", "Draw (Menu())", "Load", "Load"}));
 }
+
+// An ended thread's id may come again on a later thread, with the same
+// labels: each record keeps its own counts.
+TEST(TracePlan, ARecordOfAThreadIdSeenBeforeKeepsItsOwnCounts)
+{
+    synthetic::CCapturedRun run = synthetic::EmptyRun();
+    synthetic::AddThread(run, "", 7);
+    synthetic::AddPerCall(run, "Step", "a.c", {5, 5, 5}, {2000, 3000, 4000});
+    synthetic::AddThread(run, "", 7);
+    synthetic::AddPerCall(run, "Step", "a.c", std::vector<std::int64_t>(1000, 5), std::vector<std::int64_t>(1000, 9000));
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "code-profiler-reused-thread-id.json";
+    CToldFailures teller;
+    profiler::detail::WriteTraceFile(run, teller, path.string().c_str());
+    const nlohmann::json trace = nlohmann::json::parse(Bytes(path));
+    std::filesystem::remove(path);
+    std::vector<std::uint64_t> counted;
+    for (const nlohmann::json& event : trace.at("traceEvents")) {
+        if (event.at("name") == "region")
+            counted.push_back(event.at("args").at("in trace"));
+    }
+    EXPECT_EQ(counted, (std::vector<std::uint64_t>{3, 1000}));
+}
