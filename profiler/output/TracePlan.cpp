@@ -4,7 +4,6 @@
 #include <functional>
 #include <limits>
 #include <map>
-#include <numeric>
 
 #include "profiler/output/Average.h"
 #include "profiler/output/SaturatingTicks.h"

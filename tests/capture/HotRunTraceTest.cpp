@@ -8,11 +8,13 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -78,8 +80,12 @@ protected:
     }
     void SetUp() override
     {
+        // Named for the test and this process: the native and the sanitizer
+        // builds run the same tests at the same time.
         folder = std::filesystem::temp_directory_path() /
-                 (std::string("code-profiler-hot-run-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                 (std::string("code-profiler-hot-run-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                  "-" + std::to_string(std::random_device{}()) + "-" +
+                  std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         std::ofstream(folder / "hot.cpcap", std::ios::binary) << synthetic::CaptureBytes(*run);
@@ -242,7 +248,8 @@ TEST(TracePlan, ARecordOfAThreadIdSeenBeforeKeepsItsOwnCounts)
     synthetic::AddPerCall(run, "Step", "a.c", {5, 5, 5}, {2000, 3000, 4000});
     synthetic::AddThread(run, "", 7);
     synthetic::AddPerCall(run, "Step", "a.c", std::vector<std::int64_t>(1000, 5), std::vector<std::int64_t>(1000, 9000));
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / "code-profiler-reused-thread-id.json";
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("code-profiler-reused-thread-id-" + std::to_string(std::random_device{}()) + ".json");
     CToldFailures teller;
     profiler::detail::WriteTraceFile(run, teller, path.string().c_str());
     const nlohmann::json trace = nlohmann::json::parse(Bytes(path));
