@@ -23,6 +23,7 @@
 #include "profiler/clock/Counter.h"
 #include "profiler/live/LiveWriter.h"
 #include "profiler/output/FailureTeller.h"
+#include "profiler/output/HotRecords.h"
 #include "profiler/output/LogFile.h"
 #include "profiler/output/OutputList.h"
 #include "profiler/output/OutputNames.h"
@@ -66,6 +67,18 @@ public:
 private:
     CDebugConsole& console;
 };
+
+// Each per-call record of more than a million calls, once in the debugger
+// output, with what its calls cost in the files: the first thing to change
+// when a trace will not open or a log is huge.
+void TellHotRecords(const profiler::detail::CRun& run, bool logWritten, bool traceWritten)
+{
+    for (const profiler::detail::HotRecord& hot : profiler::detail::FindHotRecords(run, logWritten, traceWritten)) {
+        const std::string text = "Code Profiler: " + profiler::detail::HotRecordText(hot) + "\n";
+        std::lock_guard<std::mutex> output(CRegistry::Get().outputLock);
+        OutputDebugStringA(text.c_str());
+    }
+}
 
 // A second static copy of the profiler in the process: told once, at its
 // first Init; it writes no files, so the first copy's stay as they are.
@@ -113,7 +126,7 @@ CProfiler& CProfiler::GetInstance()
     return instance;
 }
 
-CProfiler::CProfiler()
+CProfiler::CProfiler() : traceBudget(profiler::detail::kDefaultTraceBudget)
 {
     CRegistry::Get();
 }
@@ -390,6 +403,7 @@ bool CProfiler::Shutdown()
         facts.initTicks = initTicks.load(std::memory_order_relaxed);
         facts.processId = profiler::detail::ThisProcessId();
         facts.date = LocalTimeNow();
+        facts.traceBudget = TraceBudget();
         const profiler::detail::CLiveRun run(std::move(facts));
         CConsoleTeller teller(console);
 
@@ -406,7 +420,10 @@ bool CProfiler::Shutdown()
         bool whole = true;
         if (profiler::detail::WritesLog(mode))
             whole = profiler::detail::WriteLogFile(run, teller);
-        profiler::detail::WriteOutputs(run, outputsOn.load(std::memory_order_relaxed), teller);
+        const std::uint32_t outputs = outputsOn.load(std::memory_order_relaxed);
+        profiler::detail::WriteOutputs(run, outputs, teller);
+        TellHotRecords(run, profiler::detail::WritesLog(mode),
+                       (outputs >> profiler::detail::OutputIndex("trace") & 1u) != 0);
         if (profiler::detail::UsesConsole(mode))
             CloseConsole();
         return whole;
@@ -425,6 +442,16 @@ void CProfiler::WriteSummary(bool on)
 void CProfiler::WriteTrace(bool on)
 {
     TurnOutput("trace", on);
+}
+
+void CProfiler::SetTraceBudget(std::uint64_t bytes)
+{
+    traceBudget.store(bytes, std::memory_order_relaxed);
+}
+
+std::uint64_t CProfiler::TraceBudget() const
+{
+    return traceBudget.load(std::memory_order_relaxed);
 }
 
 void CProfiler::WriteReport(bool on)

@@ -9,7 +9,9 @@
 // thread and stopped on another; exits with 0 when those Stops changed nothing
 // and the main thread's own Stop still closes its call, 3 otherwise. With
 // "no-spill-folder": more samples than the memory budget holds, with the
-// temporary folder missing, and two Shutdowns; exits with 0. On a fault it
+// temporary folder missing, and two Shutdowns; exits with 0. With "hot": a
+// region of 1,000,001 calls and one of 1,000,000, of a tick each, in log mode
+// with the trace on; exits with 0. On a fault it
 // says on its standard error what it found (not in the debugger output, which
 // the tests compare).
 
@@ -55,6 +57,24 @@ int TimeBeforeAndAfterInit()
     StartProfiler(PROFILE_OUTPUT_DEBUGGER, 1000, "Debugger Test");
     TimeCall(profiler, "Late", "Run()", false, 1, 10, 12);
     return 0;
+}
+
+int ShutDownWithAHotRegion()
+{
+    CScratchFolder folder;
+    CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_LOG, 1000, "Debugger Test");
+    profiler.WriteTrace(true);
+    profiler.NameThread("Main");
+    scripted_counter::Reset(0, 1);
+    for (int call = 0; call < 1000001; ++call) {
+        profiler.Start("Hot", "Loop()", "", false, 1);
+        profiler.Stop("Hot", "Loop()");
+    }
+    for (int call = 0; call < 1000000; ++call) {
+        profiler.Start("Warm", "Loop()", "", false, 1);
+        profiler.Stop("Warm", "Loop()");
+    }
+    return profiler.Shutdown() ? 0 : 5;
 }
 
 int ShutDownWithAnUnwritableLog()
@@ -149,6 +169,8 @@ int main(int argc, char** argv)
         return TimeBeforeAndAfterInit();
     if (argc > 1 && std::strcmp(argv[1], "dropped") == 0)
         return DropReportsThenShutDown();
+    if (argc > 1 && std::strcmp(argv[1], "hot") == 0)
+        return ShutDownWithAHotRegion();
     if (argc > 1 && std::strcmp(argv[1], "unwritable-log") == 0)
         return ShutDownWithAnUnwritableLog();
     if (argc > 1 && std::strcmp(argv[1], "no-spill-folder") == 0)

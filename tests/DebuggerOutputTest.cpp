@@ -46,6 +46,31 @@ TEST(DebuggerOutput, ARegionTimedBeforeInitReportsNothingLive)
                                       "Ticks: \n2\n Secs: \n0.00200000\n\\n\\n\n");
 }
 
+// Past a million per-call calls a record is named once at Shutdown, with the
+// bytes its calls added to the log (42 a call and the digits of its number:
+// "Call Number: N", "Ticks: 1 Secs: 0.00100000", each ending in CR LF) and
+// to the trace; a million is not yet past.
+TEST(DebuggerOutput, ARecordOfMoreThanAMillionCallsIsNamedOnceAtShutdown)
+{
+    const std::string fixture = "\"" + ProgramFolder() + "debugger_output_fixture.exe\" hot";
+    const DebugCapture capture = RunUnderDebugger(fixture, 120000);
+    ASSERT_TRUE(capture.finished);
+    EXPECT_EQ(capture.exitCode, 0u);
+    std::vector<std::string> told;
+    for (const std::string& text : capture.texts) {
+        if (text.find("per-call calls") != std::string::npos)
+            told.push_back(text);
+    }
+    ASSERT_EQ(told.size(), 1u) << Escaped(capture.texts);
+    const std::string start = "Code Profiler: \"Hot\" (Loop()) on Main (";
+    const std::string logged = ") made 1000001 per-call calls: 47888945 bytes in the log, ";
+    const std::string end = " bytes in the trace; time a region this hot averaged\n";
+    EXPECT_EQ(told[0].rfind(start, 0), 0u) << told[0];
+    EXPECT_NE(told[0].find(logged), std::string::npos) << told[0];
+    ASSERT_GT(told[0].size(), end.size());
+    EXPECT_EQ(told[0].substr(told[0].size() - end.size()), end) << told[0];
+}
+
 TEST(DebuggerOutput, ALogThatCannotBeWrittenIsToldWithTheSystemsReason)
 {
     const std::string fixture = "\"" + ProgramFolder() + "debugger_output_fixture.exe\" unwritable-log";

@@ -215,7 +215,7 @@ TEST_F(OutputFiles, ANestedWindowsTraceEventIsTheCallThatFilledIt)
     const json trace = json::parse(ReadFileBytes(kTraceName));
     json averaged;
     for (const json& event : trace.at("traceEvents")) {
-        if (event.at("ph") == "X" && event.at("cat") == "averaged")
+        if (event.at("ph") == "X" && event.value("cat", "") == "averaged")
             averaged = event;
     }
     ASSERT_TRUE(averaged.is_object());
@@ -244,15 +244,18 @@ TEST_F(OutputFiles, TheTraceHasAnEventForEveryCallThatTimelineViewersNest)
     const json trace = json::parse(ReadFileBytes(kTraceName));
     const json& events = trace.at("traceEvents");
     std::vector<json> calls;
+    std::vector<json> regions;
     json averaged;
     int threadNames = 0;
     for (const json& event : events) {
-        if (event.at("ph") == "X" && event.at("cat") == "averaged")
+        if (event.at("ph") == "X" && event.value("cat", "") == "averaged")
             averaged = event;
         else if (event.at("ph") == "X")
             calls.push_back(event);
         else if (event.at("name") == "thread_name")
             ++threadNames;
+        else if (event.at("name") == "region")
+            regions.push_back(event);
         EXPECT_EQ(event.at("pid"), GetCurrentProcessId());
     }
     EXPECT_EQ(threadNames, 1);
@@ -261,13 +264,16 @@ TEST_F(OutputFiles, TheTraceHasAnEventForEveryCallThatTimelineViewersNest)
     EXPECT_EQ(calls[0].at("ts"), 100000.0);
     EXPECT_EQ(calls[0].at("dur"), 200000.0);
     EXPECT_EQ(calls[0].at("tid"), GetCurrentThreadId());
-    EXPECT_EQ(calls[0].at("args").at("notes"), "whole frame");
-    EXPECT_EQ(calls[0].at("args").at("location"), "Frame()");
-    // Every call of a record has the same args; its number is its id.
-    EXPECT_EQ(calls[0].at("args"), json({{"location", "Frame()"}, {"notes", "whole frame"}}));
-    EXPECT_EQ(calls[1].at("args"), calls[0].at("args"));
-    EXPECT_EQ(calls[0].at("id"), 1);
-    EXPECT_EQ(calls[1].at("id"), 2);
+    // A call is its record's name, times and ids: the labels are in the
+    // record's one region event.
+    EXPECT_FALSE(calls[0].contains("args"));
+    EXPECT_FALSE(calls[0].contains("id"));
+    EXPECT_EQ(calls[1].at("name"), "Outer");
+    ASSERT_EQ(regions.size(), 2u);
+    EXPECT_EQ(regions[0].at("args"), json({{"name", "Outer"}, {"function", "Outer"}, {"location", "Frame()"},
+                                           {"notes", "whole frame"}, {"calls", 2}, {"in trace", 2},
+                                           {"left out for the budget", 0}, {"left out without a start", 0}}));
+    EXPECT_EQ(regions[1].at("tid"), GetCurrentThreadId());
     EXPECT_EQ(calls[1].at("ts"), 400000.0);
     EXPECT_EQ(calls[2].at("name"), "Inner \"q\" \\ \x01 caf\xC3\xA9");   // as UTF-8
     EXPECT_EQ(calls[2].at("ts"), 150000.0);

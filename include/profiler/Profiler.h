@@ -108,6 +108,12 @@ public:
     // viewers; while it is on, per-call records keep each call's start
     // (8 bytes more a call), so turn it on before the calls it should show;
     void WriteTrace(bool on);
+    // Bytes the trace takes at most, 5000000 unless set, 0 for no limit: a
+    // trace of more calls keeps every call of the regions that fit and the
+    // longest calls of the others, and says in it and in the summary how
+    // many it left out of each.
+    void SetTraceBudget(std::uint64_t bytes);
+    std::uint64_t TraceBudget() const;
     // "Code Profiler Report.html", the summary with charts, in one page that
     // any browser opens with nothing loaded from elsewhere; it keeps each
     // call's start as the trace does, to show when the calls happened.
@@ -182,6 +188,7 @@ private:
     std::atomic<std::int64_t> initTicks{0};   // the counter at the latest Init
     std::atomic<std::uint32_t> outputsOn{0};   // bit i: output i of the list of outputs
     std::atomic<bool> framesMarked{false};
+    std::atomic<std::uint64_t> traceBudget;    // bytes of the trace at most; 0 for no limit
 };
 
 #include "profiler/ProfileScope.h"

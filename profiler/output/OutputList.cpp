@@ -9,6 +9,7 @@
 #include "profiler/output/ReportPageFile.h"
 #include "profiler/output/SummaryFile.h"
 #include "profiler/output/TraceFile.h"
+#include "profiler/output/TracePlan.h"
 #include "profiler/output/capture/CaptureFile.h"
 
 namespace profiler::detail {
@@ -23,7 +24,8 @@ void WriteSummary(const CRun& run, const SummaryTable& rows, CFailureTeller& tel
     } catch (const std::bad_alloc&) {
         TellOutOfMemory(teller, "the summary's frames");
     }
-    WriteSummaryFiles(run.Facts(), rows, teller, path, CsvBeside(path).c_str(), framesBlock);
+    WriteSummaryFiles(run.Facts(), rows, teller, path, CsvBeside(path).c_str(), framesBlock,
+                      LeftOutByBudget(PlanTrace(run)));
 }
 
 void WriteFrames(const CRun& run, const SummaryTable&, CFailureTeller& teller, const char* path)

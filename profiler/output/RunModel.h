@@ -14,6 +14,11 @@
 
 namespace profiler::detail {
 
+// The trace's size unless set otherwise: speedscope reads a thread's events in
+// time that grows with the square of their number; 5 MB (about 60,000 calls)
+// opens in seconds.
+constexpr std::uint64_t kDefaultTraceBudget = 5000000;
+
 // What is true of the whole run.
 struct RunFacts {
     std::string buildInfo;          // Init's text, in the system's code page
@@ -23,6 +28,7 @@ struct RunFacts {
     std::int64_t endTicks = 0;      // the counter at Shutdown
     std::uint32_t processId = 0;
     std::string date;               // local time at Shutdown, "YYYY-MM-DD hh:mm:ss"
+    std::uint64_t traceBudget = kDefaultTraceBudget;   // bytes of the trace at most; 0 for no limit
 };
 
 struct ThreadFacts {

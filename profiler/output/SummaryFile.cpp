@@ -69,7 +69,28 @@ void RowCells(const std::vector<const SummaryColumn*>& columns, const SummaryCel
         cells.push_back(column->text(facts, row));
 }
 
-void WriteText(COutputFile& text, const RunFacts& facts, const SummaryTable& table, const std::string& framesBlock)
+void WriteTraceLeftOut(COutputFile& text, const RunFacts& facts, const std::vector<TraceLeftOut>& traceLeftOut)
+{
+    text.Text("\nThe trace keeps to ");
+    text.Count(facts.traceBudget);
+    text.Text(" bytes: of these regions it holds the longest calls and leaves out the others\n");
+    for (const TraceLeftOut& record : traceLeftOut) {
+        text.Text("  ");
+        text.Text(CodePageToUtf8(record.function));
+        text.Text("  ");
+        text.Text(CodePageToUtf8(record.location));
+        text.Text("  ");
+        text.Text(CodePageToUtf8(record.thread));
+        text.Text(": ");
+        text.Count(record.leftOut);
+        text.Text(" of ");
+        text.Count(record.calls);
+        text.Text(" calls left out\n");
+    }
+}
+
+void WriteText(COutputFile& text, const RunFacts& facts, const SummaryTable& table, const std::string& framesBlock,
+               const std::vector<TraceLeftOut>& traceLeftOut)
 {
     const SummaryCellFacts cellFacts{table, static_cast<double>(facts.frequency)};
     text.Text(CodePageToUtf8(facts.buildInfo));
@@ -114,6 +135,8 @@ void WriteText(COutputFile& text, const RunFacts& facts, const SummaryTable& tab
         text.Text("\n~ from a histogram of the calls, within 0.1 %\n");
     if (anyOpen)
         text.Text("\n+N open: calls still open at Shutdown, left out of every figure\n");
+    if (!traceLeftOut.empty())
+        WriteTraceLeftOut(text, facts, traceLeftOut);
 }
 
 void WriteCsv(COutputFile& csv, const RunFacts& facts, const SummaryTable& table)
@@ -140,7 +163,8 @@ void WriteCsv(COutputFile& csv, const RunFacts& facts, const SummaryTable& table
 }  // namespace
 
 void WriteSummaryFiles(const RunFacts& facts, const SummaryTable& table, CFailureTeller& teller,
-                       const char* textPath, const char* csvPath, const std::string& framesBlock)
+                       const char* textPath, const char* csvPath, const std::string& framesBlock,
+                       const std::vector<TraceLeftOut>& traceLeftOut)
 {
     const char* textName = textPath != nullptr ? textPath : kSummaryName;
     const char* csvName = csvPath != nullptr ? csvPath : kCsvName;
@@ -158,7 +182,7 @@ void WriteSummaryFiles(const RunFacts& facts, const SummaryTable& table, CFailur
     if (text == nullptr)
         return;
     if (text->Good())
-        WriteText(*text, facts, table, framesBlock);
+        WriteText(*text, facts, table, framesBlock, traceLeftOut);
     CloseAndTell(*text, std::string("the summary \"") + textName + "\"", teller);
     text.reset();
 

@@ -10,15 +10,19 @@
 #include "profiler/output/FailureTeller.h"
 #include "profiler/output/RunModel.h"
 #include "profiler/output/SummaryRows.h"
+#include "profiler/output/TracePlan.h"
 
 namespace profiler::detail {
 
 // Tells why where either file was not written whole. Paths other than the
 // usual names are for the code-profiler command. The text's table follows
-// framesBlock (FramesSummary.h), empty for a run with no frames.
+// framesBlock (FramesSummary.h), empty for a run with no frames, and the
+// text ends with the records whose calls a trace of the run leaves out for
+// its budget.
 void WriteSummaryFiles(const RunFacts& facts, const SummaryTable& table, CFailureTeller& teller,
                        const char* textPath = nullptr, const char* csvPath = nullptr,
-                       const std::string& framesBlock = std::string());
+                       const std::string& framesBlock = std::string(),
+                       const std::vector<TraceLeftOut>& traceLeftOut = {});
 
 }  // namespace profiler::detail
 

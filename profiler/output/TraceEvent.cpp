@@ -1,6 +1,5 @@
 #include "profiler/output/TraceEvent.h"
 
-#include <charconv>
 #include <cstring>
 
 #include "profiler/output/JsonWriter.h"
@@ -11,14 +10,17 @@ namespace profiler::detail {
 namespace {
 
 constexpr std::string_view kDurationKey = ",\"dur\":";
-constexpr std::string_view kCallKey = ",\"id\":";
-constexpr std::string_view kEventEnd = "}}";
-constexpr std::size_t kCountTextCapacity = 20;
 
 char* Copy(char* out, std::string_view text)
 {
     std::memcpy(out, text.data(), text.size());
     return out + text.size();
+}
+
+void AppendShortTime(std::string& out, std::int64_t nanoseconds, unsigned decimals)
+{
+    char text[kTraceTimeTextCapacity];
+    out.append(text, WriteShortTraceTime(text, nanoseconds, decimals));
 }
 
 void AppendTraceTime(std::string& out, std::int64_t nanoseconds)
@@ -37,55 +39,51 @@ void AppendIds(std::string& out, std::uint32_t pid, std::uint32_t tid)
 
 }  // namespace
 
-CTraceRecordText::CTraceRecordText(std::uint32_t pid, std::uint32_t tid, std::string_view function,
-                                   std::string_view location, std::string_view notes, std::string_view category)
+CTraceRecordText::CTraceRecordText(std::uint32_t pid, std::uint32_t tid, std::string_view name, unsigned decimals)
+    : decimals(decimals)
 {
     head = "{\"name\":";
-    AppendJsonString(head, function);
-    head += ",\"cat\":";
-    AppendJsonString(head, category);
+    AppendJsonString(head, name);
     head += ",\"ph\":\"X\",\"ts\":";
-
     ids = ",";
     AppendIds(ids, pid, tid);
-    ids += ",\"args\":{\"location\":";
-    AppendJsonString(ids, location);
-    ids += ",\"notes\":";
-    AppendJsonString(ids, notes);
-
+    ids += "}";
     maxCallEventLength = head.size() + kTraceTimeTextCapacity + kDurationKey.size() + kTraceTimeTextCapacity +
-                         ids.size() + kCallKey.size() + kCountTextCapacity + kEventEnd.size();
+                         ids.size();
 }
 
-char* CTraceRecordText::WriteCall(char* out, std::int64_t start, std::int64_t duration, std::uint32_t call) const
+char* CTraceRecordText::WriteCall(char* out, std::int64_t start, std::int64_t duration) const
 {
     out = Copy(out, head);
-    out = WriteTraceTime(out, start);
+    out = WriteShortTraceTime(out, start, decimals);
     out = Copy(out, kDurationKey);
-    out = WriteTraceTime(out, duration);
-    out = Copy(out, kCallKey);
-    out = std::to_chars(out, out + kCountTextCapacity, call).ptr;
-    out = Copy(out, ids);
-    return Copy(out, kEventEnd);
+    out = WriteShortTraceTime(out, duration, decimals);
+    return Copy(out, ids);
 }
 
-void CTraceRecordText::AppendCall(std::string& out, std::int64_t start, std::int64_t duration,
-                                  std::uint32_t call) const
+void CTraceRecordText::AppendCall(std::string& out, std::int64_t start, std::int64_t duration) const
 {
     const std::size_t used = out.size();
     out.resize(used + maxCallEventLength);
     char* const begin = &out[0];
-    out.resize(static_cast<std::size_t>(WriteCall(begin + used, start, duration, call) - begin));
+    out.resize(static_cast<std::size_t>(WriteCall(begin + used, start, duration) - begin));
 }
 
-void CTraceRecordText::AppendAveraged(std::string& out, std::int64_t start, std::int64_t duration,
-                                      const TraceAverage& average) const
+void AppendAveragedEvent(std::string& out, std::uint32_t pid, std::uint32_t tid, const TraceLabels& labels,
+                         unsigned decimals, std::int64_t start, std::int64_t duration, const TraceAverage& average)
 {
-    out += head;
-    AppendTraceTime(out, start);
+    out += "{\"name\":";
+    AppendJsonString(out, labels.name);
+    out += ",\"cat\":\"averaged\",\"ph\":\"X\",\"ts\":";
+    AppendShortTime(out, start, decimals);
     out += kDurationKey;
-    AppendTraceTime(out, duration);
-    out += ids;
+    AppendShortTime(out, duration, decimals);
+    out += ",";
+    AppendIds(out, pid, tid);
+    out += ",\"args\":{\"location\":";
+    AppendJsonString(out, labels.location);
+    out += ",\"notes\":";
+    AppendJsonString(out, labels.notes);
     out += ",\"calls\":";
     AppendJsonUnsigned(out, average.calls);
     out += ",\"samples\":";
@@ -98,7 +96,26 @@ void CTraceRecordText::AppendAveraged(std::string& out, std::int64_t start, std:
     AppendTraceTime(out, average.max);
     AppendJsonString(out += ",\"dur is\":", average.windowFilled ? "the call that filled the window"
                                                                   : "the latest call added to the open window");
-    out += kEventEnd;
+    out += "}}";
+}
+
+void AppendRegionEvent(std::string& out, std::uint32_t pid, std::uint32_t tid, const TraceLabels& labels,
+                       const TraceCounts& counts)
+{
+    CJsonObject event(out);
+    event.String("name", "region");
+    event.String("ph", "M");
+    event.Unsigned("pid", pid);
+    event.Unsigned("tid", tid);
+    CJsonObject args(event.Key("args"));
+    args.String("name", labels.name);
+    args.String("function", labels.function);
+    args.String("location", labels.location);
+    args.String("notes", labels.notes);
+    args.Unsigned("calls", counts.calls);
+    args.Unsigned("in trace", counts.inTrace);
+    args.Unsigned("left out for the budget", counts.leftOutByBudget);
+    args.Unsigned("left out without a start", counts.withoutStart);
 }
 
 void AppendThreadNameEvent(std::string& out, std::uint32_t pid, std::uint32_t tid, std::string_view systemName)

@@ -1,9 +1,12 @@
-// The trace: every kept call of every per-call record as a complete event on
-// its thread's timeline, in the Trace Event Format that Perfetto's UI,
+// The trace: the kept calls of every per-call record as complete events on
+// their thread's timeline, in the Trace Event Format that Perfetto's UI,
 // chrome://tracing and speedscope open; times in microseconds since Init.
+// Within the run's budget (TracePlan.h): a hot record's longest calls, and
+// in its region event how many calls the trace left out.
 
 #include "profiler/output/TraceFile.h"
 
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -14,6 +17,7 @@
 #include "profiler/output/SaturatingTicks.h"
 #include "profiler/output/TraceEvent.h"
 #include "profiler/output/TraceFrames.h"
+#include "profiler/output/TracePlan.h"
 #include "profiler/output/TraceTime.h"
 #include "profiler/output/Average.h"
 
@@ -25,8 +29,8 @@ constexpr const char* kTraceName = kTraceFileName;
 
 class CTraceVisitor final : public CRunVisitor {
 public:
-    CTraceVisitor(COutputFile& file, const RunFacts& facts)
-        : file(file), frequency(facts.frequency), initTicks(facts.initTicks), pid(facts.processId)
+    CTraceVisitor(COutputFile& file, const RunFacts& facts, const TracePlan& plan)
+        : file(file), facts(facts), plan(plan), pid(facts.processId)
     {
     }
 
@@ -42,8 +46,9 @@ public:
 
     void Record(const ThreadFacts& thread, const RecordFacts& record, const CSampleSource& samples) override
     {
-        const CTraceRecordText text(pid, thread.id, record.function, record.location, record.notes,
-                                    record.averaged ? "averaged" : "per-call");
+        const TraceRecordPlan planned = plan.For(place++, thread.id, record);
+        const TraceLabels labels{planned.name, record.function, record.location, record.notes};
+        std::string event;
         if (record.averaged) {
             if (record.markTicks < 0)
                 return;   // no call closed yet: nothing to place
@@ -52,38 +57,39 @@ public:
             const TraceAverage average{WindowCalls(record),         record.sampleCount,
                                         Nanoseconds(AverageTicks(record)), Nanoseconds(record.minTicks),
                                         Nanoseconds(record.maxTicks),      WindowCalls(record) > record.sampleCount};
-            std::string event;
-            const std::int64_t start = Nanoseconds(SaturatingDifference(record.markStart, initTicks));
-            const std::int64_t end =
-                Nanoseconds(SaturatingDifference(SaturatingSum(record.markStart, record.markTicks), initTicks));
-            text.AppendAveraged(event, start, SaturatingDifference(end, start), average);
+            const TraceCallTimes times = CallTimes(record.markStart, record.markTicks, facts.initTicks, facts.frequency);
+            AppendAveragedEvent(event, pid, thread.id, labels, plan.decimals, times.start, times.duration, average);
             Event(event);
             return;
         }
 
+        const bool late = planned.placeable == std::numeric_limits<std::uint64_t>::max();
+        AppendRegionEvent(event, pid, thread.id, labels,
+                          late ? TraceCounts{planned.calls, planned.calls, 0, 0}
+                               : TraceCounts{planned.calls, planned.inTrace, planned.placeable - planned.inTrace,
+                                              planned.calls > planned.placeable ? planned.calls - planned.placeable : 0});
+        Event(event);
+
+        // A hot record: its longest calls, told apart before any is written.
+        CTracedCalls traced(planned, samples);
+        const CTraceRecordText text(pid, thread.id, planned.name, plan.decimals);
         const std::size_t room = kTraceEventSeparator.size() + text.MaxCallEventLength();
-        std::string event;
         samples.ForEach([&](const SampleSpan& span) {
             // Calls made before the trace was on have no start to place them by.
             if (span.starts == nullptr)
                 return;
             for (std::size_t i = 0; i < span.count && file.Good(); ++i) {
-                // Both ends from Init, so that a call inside another ends inside it too.
-                const std::int64_t start = span.starts[i];
-                // Saturating, for a crafted capture's starts and init.
-                const std::int64_t startNanoseconds = Nanoseconds(SaturatingDifference(start, initTicks));
-                const std::int64_t endNanoseconds =
-                    Nanoseconds(SaturatingDifference(SaturatingSum(start, span.ticks[i]), initTicks));
-                const std::int64_t duration = SaturatingDifference(endNanoseconds, startNanoseconds);
-                const std::uint32_t number = static_cast<std::uint32_t>(span.firstCall + i + 1);
+                if (!traced.Next(span.ticks[i]))
+                    continue;
+                const TraceCallTimes times = CallTimes(span.starts[i], span.ticks[i], facts.initTicks, facts.frequency);
                 if (room <= COutputFile::kRoomLimit) {
                     char* out = file.Room(room);
                     for (char c : kTraceEventSeparator)
                         *out++ = c;
-                    file.Commit(text.WriteCall(out, startNanoseconds, duration, number));
+                    file.Commit(text.WriteCall(out, times.start, times.duration));
                 } else {
                     event.clear();
-                    text.AppendCall(event, startNanoseconds, duration, number);
+                    text.AppendCall(event, times.start, times.duration);
                     Event(event);
                 }
             }
@@ -97,15 +103,16 @@ private:
         file.Text(event);
     }
 
-    std::int64_t Nanoseconds(std::int64_t ticks) const { return TicksToNanoseconds(ticks, frequency); }
+    std::int64_t Nanoseconds(std::int64_t ticks) const { return TicksToNanoseconds(ticks, facts.frequency); }
 
 public:
     std::vector<std::uint32_t> threadIds;   // in walk order, for the frame tracks
 
 private:
     COutputFile& file;
-    std::int64_t frequency;
-    std::int64_t initTicks;
+    const RunFacts& facts;
+    const TracePlan& plan;
+    std::size_t place = 0;   // of the record in the walk
     std::uint32_t pid;
 };
 
@@ -123,7 +130,8 @@ void WriteTraceFile(const CRun& run, CFailureTeller& teller, const char* path)
             std::string process;
             AppendProcessNameEvent(process, run.Facts().processId, run.Facts().buildInfo);
             file->Text(process);
-            CTraceVisitor visitor(*file, run.Facts());
+            const TracePlan plan = PlanTrace(run);
+            CTraceVisitor visitor(*file, run.Facts(), plan);
             run.Walk(visitor);
             WriteFrameTracks(*file, run, visitor.threadIds);
             file->Text(kTraceDocumentEnd);

@@ -1,9 +1,10 @@
 #ifndef PROFILER_OUTPUT_TRACE_FILE_H
 #define PROFILER_OUTPUT_TRACE_FILE_H
 
-// Internal to the profiler: the trace, "Code Profiler Trace.json": every
-// kept call of every per-call record as a complete event on its thread's
-// timeline, in the Trace Event Format; times in microseconds since Init.
+// Internal to the profiler: the trace, "Code Profiler Trace.json": the kept
+// calls of every per-call record as complete events on their thread's
+// timeline, in the Trace Event Format; times in microseconds since Init; at
+// most the run's trace budget (RunFacts), streamed to the file.
 
 #include "profiler/output/FailureTeller.h"
 #include "profiler/output/RunModel.h"

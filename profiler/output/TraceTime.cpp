@@ -58,4 +58,29 @@ char* WriteTraceTime(char* out, std::int64_t nanoseconds)
     return out + 4;
 }
 
+unsigned TraceTimeDecimals(std::int64_t frequency)
+{
+    // The fewest decimals whose step is no longer than one tick.
+    std::int64_t step = 1000;   // nanoseconds of the last decimal with none
+    unsigned decimals = 0;
+    while (decimals < 3 && frequency > 0 && frequency > kNanosecondsPerSecond / step) {
+        step /= 10;
+        ++decimals;
+    }
+    return frequency > 0 ? decimals : 3;
+}
+
+char* WriteShortTraceTime(char* out, std::int64_t nanoseconds, unsigned decimals)
+{
+    char* const end = WriteTraceTime(out, nanoseconds);
+    // The text's last three characters are its decimals: cut to the clock's,
+    // then the zeros at the end, then the point if nothing is left after it.
+    char* last = end - (3 - (decimals < 3 ? decimals : 3));
+    while (last[-1] == '0' && last - 1 > end - 4)
+        --last;
+    if (last[-1] == '.')
+        --last;
+    return last;
+}
+
 }  // namespace profiler::detail

@@ -22,6 +22,15 @@ std::int64_t TicksToNanoseconds(std::int64_t ticks, std::int64_t frequency);
 // end of the text.
 char* WriteTraceTime(char* out, std::int64_t nanoseconds);
 
+// The decimals of a microsecond that a clock of this frequency resolves, 0
+// to 3: a 10 MHz counter's 100 ns is one decimal.
+unsigned TraceTimeDecimals(std::int64_t frequency);
+
+// As WriteTraceTime, cut toward zero to that many decimals, with trailing
+// zeros and a bare point left off: 1234500 ns at 1 decimal is "1234.5",
+// 1200000 ns "1200". Never longer than WriteTraceTime's text.
+char* WriteShortTraceTime(char* out, std::int64_t nanoseconds, unsigned decimals);
+
 }  // namespace profiler::detail
 
 #endif

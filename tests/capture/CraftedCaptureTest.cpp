@@ -93,9 +93,10 @@ TEST(CraftedCapture, ARunFromOneEndOfTheRangeToTheOtherIsWritten)
     file.close();
     std::filesystem::remove(trace);
     // The first call starts past the end of the range from Init and takes
-    // none of it; the second starts at Init and lasts 5 s.
-    EXPECT_NE(text.find("\"ts\":9223372036854775.807,\"dur\":0.000"), std::string::npos) << text;
-    EXPECT_NE(text.find("\"ts\":0.000,\"dur\":5000000.000"), std::string::npos) << text;
+    // none of it; the second starts at Init and lasts 5 s. A clock of one
+    // tick a second has no decimals to write.
+    EXPECT_NE(text.find("\"ts\":9223372036854775,\"dur\":0,"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"ts\":0,\"dur\":5000000,"), std::string::npos) << text;
 }
 
 // Captures of extreme figures, each through every command: read and

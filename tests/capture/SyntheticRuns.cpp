@@ -98,4 +98,41 @@ std::string CaptureBytes(const profiler::detail::CRun& run)
     return sink.bytes;
 }
 
+CCapturedRun HotRun(std::uint64_t hotCalls)
+{
+    constexpr std::int64_t kFrequency = 10000000;
+    CCapturedRun run = EmptyRun(kFrequency);
+    run.facts.processId = 1234;
+    AddThread(run, "Main", 4242);
+    std::vector<std::int64_t> loadTicks, loadStarts, outerTicks, outerStarts, hotTicks, hotStarts;
+    hotTicks.reserve(static_cast<std::size_t>(hotCalls));
+    hotStarts.reserve(static_cast<std::size_t>(hotCalls));
+    std::int64_t now = run.facts.initTicks + 100;
+    for (int call = 0; call < 3; ++call) {
+        loadStarts.push_back(now);
+        loadTicks.push_back(200000 + call * 1000);
+        now += loadTicks.back() + 50;
+    }
+    std::uint32_t random = 12345;
+    for (int outer = 0; outer < 100; ++outer) {
+        const std::int64_t outerStart = now;
+        now += 10;
+        for (std::uint64_t call = 0; call < hotCalls / 100; ++call) {
+            random = random * 1664525u + 1013904223u;   // the same durations on every machine
+            hotStarts.push_back(now);
+            hotTicks.push_back(3 + static_cast<std::int64_t>(random >> 8) % 38);
+            now += hotTicks.back() + 2;
+        }
+        now += 10;
+        outerStarts.push_back(outerStart);
+        outerTicks.push_back(now - outerStart);
+        now += 5;
+    }
+    run.facts.endTicks = now + 100;
+    AddPerCall(run, HotRunNames::kOtherFunction, "Level()", loadTicks, loadStarts);
+    AddPerCall(run, HotRunNames::kOuterFunction, "Interpreter()", outerTicks, outerStarts);
+    AddPerCall(run, HotRunNames::kHotFunction, "table.c(120)", hotTicks, hotStarts);
+    return run;
+}
+
 }  // namespace synthetic

@@ -32,6 +32,18 @@ std::vector<std::int64_t> LogNormalTicks(std::mt19937_64& random, std::size_t ca
 
 std::string CaptureBytes(const profiler::detail::CRun& run);
 
+// A run with a hot region, as an interpreter's table resize: on thread
+// "Main" (4242) at 10 MHz, "Run" ("Interpreter()") called 100 times, each
+// call holding hotCalls / 100 calls of "ResizeTable" ("table.c(120)") of 0.3
+// to 4 µs, and "Load" ("Level()") called 3 times before; every call with its
+// start. hotCalls a multiple of 100.
+struct HotRunNames {
+    static constexpr const char* kHotFunction = "ResizeTable";
+    static constexpr const char* kOuterFunction = "Run";
+    static constexpr const char* kOtherFunction = "Load";
+};
+CCapturedRun HotRun(std::uint64_t hotCalls);
+
 }  // namespace synthetic
 
 #endif

@@ -24,18 +24,24 @@ namespace code_profiler {
 
 namespace {
 
-const char* const kUsage =
+std::string Usage()
+{
+    return
     "usage: code-profiler compare BASE NEW [--threshold PERCENT] [--confidence LEVEL]\n"
     "                             [--format text|csv|json|markdown]\n"
     "       (BASE and NEW: a capture, or a folder of captures, one a run; five runs a side for a gate)\n"
     "       code-profiler summary CAPTURE [-o FILE]\n"
     "       code-profiler frames CAPTURE [-o FILE]\n"
-    "       code-profiler trace CAPTURE [-o FILE]\n"
+    "       code-profiler trace CAPTURE [--all] [-o FILE]\n"
     "       code-profiler report CAPTURE [-o FILE]\n"
     "compare: exit status 0 when no region or frame set is slower, 1 when one is, 2 for bad input\n"
     "(unsure is not slower).\n"
     "summary, frames, trace, report: the captured run's files, as Shutdown wrote them; the\n"
-    "summary's CSV goes beside its text, named as it with .csv.\n";
+    "summary's CSV goes beside its text, named as it with .csv. The trace keeps to its budget of\n" +
+           std::to_string(profiler::detail::kDefaultTraceBudget) +
+           " bytes, every call of the regions that fit and the longest of the others;\n"
+           "with --all it holds every kept call.\n";
+}
 
 struct BadUsage {
     std::string what;
@@ -193,9 +199,12 @@ int WriteFiles(const profiler::detail::OutputEntry& written, const std::vector<s
     const std::string& command = arguments[0];
     std::string capture;
     std::string output;
+    bool all = false;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         if (arguments[i] == "-o")
             output = OptionValue(arguments, i);
+        else if (arguments[i] == "--all" && command == "trace")
+            all = true;
         else if (arguments[i].size() > 1 && arguments[i][0] == '-')
             throw BadUsage{"unknown option " + Quoted(arguments[i])};
         else if (capture.empty())
@@ -212,6 +221,8 @@ int WriteFiles(const profiler::detail::OutputEntry& written, const std::vector<s
         errors += "code-profiler: " + Quoted(capture) + " " + problem + "\n";
         return kBadInput;
     }
+    if (all)
+        run.facts.traceBudget = 0;
     CErrorsTeller teller(errors);
     const char* path = output.empty() ? nullptr : output.c_str();
     CheckOutputs(capture, profiler::detail::FilesWritten(written, path));
@@ -225,7 +236,7 @@ int RunCommand(const std::vector<std::string>& arguments, std::string& out, std:
 {
     try {
         if (arguments.empty() || arguments[0] == "--help" || arguments[0] == "-h") {
-            (arguments.empty() ? errors : out) += kUsage;
+            (arguments.empty() ? errors : out) += Usage();
             return arguments.empty() ? kBadInput : kNoneSlower;
         }
         if (arguments[0] == "compare")
@@ -235,7 +246,7 @@ int RunCommand(const std::vector<std::string>& arguments, std::string& out, std:
             return WriteFiles(profiler::detail::kOutputs[output], arguments, errors);
         throw BadUsage{"unknown command " + Quoted(arguments[0])};
     } catch (const BadUsage& bad) {
-        errors += "code-profiler: " + bad.what + "\n" + kUsage;
+        errors += "code-profiler: " + bad.what + "\n" + Usage();
     } catch (const BadOutput& bad) {
         errors += "code-profiler: " + bad.what + "; nothing was written\n";
     } catch (const std::bad_alloc&) {
