@@ -26,6 +26,7 @@
 #include "profiler/output/LogFile.h"
 #include "profiler/output/OutputList.h"
 #include "profiler/output/OutputNames.h"
+#include "profiler/timing/FrameMarks.h"
 #include "profiler/timing/PairSlowPaths.h"
 #include "profiler/timing/Record.h"
 #include "profiler/timing/Registry.h"
@@ -414,9 +415,11 @@ bool CProfiler::Shutdown()
     }
 }
 
+// The frames file goes with the summary.
 void CProfiler::WriteSummary(bool on)
 {
     TurnOutput("summary", on);
+    TurnOutput("frames", on);
 }
 
 void CProfiler::WriteTrace(bool on)
@@ -434,16 +437,54 @@ void CProfiler::WriteCapture(bool on)
     TurnOutput("capture", on);
 }
 
-// Per-call records keep each call's start while any output on needs them.
 void CProfiler::TurnOutput(std::string_view name, bool on)
 {
     const std::uint32_t bit = std::uint32_t{1} << profiler::detail::OutputIndex(name);
-    const std::uint32_t now = on ? outputsOn.fetch_or(bit, std::memory_order_relaxed) | bit
-                                 : outputsOn.fetch_and(~bit, std::memory_order_relaxed) & ~bit;
+    if (on)
+        outputsOn.fetch_or(bit, std::memory_order_relaxed);
+    else
+        outputsOn.fetch_and(~bit, std::memory_order_relaxed);
+    KeepStartsForOutputs();
+}
+
+// Per-call records keep each call's start while any output on needs them;
+// the frames file needs them once a frame is marked, for what ran in each.
+void CProfiler::KeepStartsForOutputs()
+{
+    const std::uint32_t now = outputsOn.load(std::memory_order_relaxed);
+    const std::size_t frames = profiler::detail::OutputIndex("frames");
+    const bool marked = framesMarked.load(std::memory_order_relaxed);
     bool keepStarts = false;
-    for (std::size_t i = 0; i < profiler::detail::kOutputCount; ++i)
-        keepStarts = keepStarts || ((now >> i & 1u) != 0 && profiler::detail::kOutputs[i].keepsStarts);
+    for (std::size_t i = 0; i < profiler::detail::kOutputCount; ++i) {
+        keepStarts = keepStarts || ((now >> i & 1u) != 0 && profiler::detail::kOutputs[i].keepsStarts &&
+                                    (i != frames || marked));
+    }
     profiler::detail::KeepStartTicks(keepStarts);
+}
+
+void CProfiler::MarkFrame()
+{
+    profiler::detail::MarkDefaultFrame();
+    if (!framesMarked.load(std::memory_order_relaxed))
+        FirstFrameMarked();
+}
+
+void CProfiler::MarkFrame(std::string_view name)
+{
+    profiler::detail::MarkFrameOf(name);
+    if (!framesMarked.load(std::memory_order_relaxed))
+        FirstFrameMarked();
+}
+
+void CProfiler::FirstFrameMarked()
+{
+    framesMarked.store(true, std::memory_order_relaxed);
+    KeepStartsForOutputs();
+}
+
+void CProfiler::SetFrameBudget(double milliseconds)
+{
+    profiler::detail::SetFrameBudgetMilliseconds(milliseconds);
 }
 
 void CProfiler::NameThread(std::string_view name)

@@ -92,6 +92,24 @@ void cprof_set_memory_budget(size_t bytes)
     CProfiler::GetInstance().SetMemoryBudget(bytes);
 }
 
+void cprof_mark_frame(void)
+{
+    CProfiler::GetInstance().MarkFrame();
+}
+
+void cprof_mark_frame_named(const char* name)
+{
+    if (name == nullptr)
+        CProfiler::GetInstance().MarkFrame();
+    else
+        CProfiler::GetInstance().MarkFrame(name);
+}
+
+void cprof_set_frame_budget(double milliseconds)
+{
+    CProfiler::GetInstance().SetFrameBudget(milliseconds);
+}
+
 // cprof_site_start is in Profiler.cpp, beside StartAt, whose code it shares.
 
 void cprof_site_stop(cprof_region region)

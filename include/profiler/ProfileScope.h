@@ -47,7 +47,7 @@ private:
     CProfiler::OpenRegion region;
 };
 
-// PROFILER_ENABLED=0 compiles the scope macros out; their arguments are then
+// PROFILER_ENABLED=0 compiles the scope and frame macros out; their arguments are then
 // not evaluated. CProfiler itself is there either way.
 #ifndef PROFILER_ENABLED
 #define PROFILER_ENABLED 1
@@ -83,9 +83,28 @@ private:
     ::CProfileScope PROFILER_JOIN_NAME(profileScope, __LINE__)(PROFILER_JOIN_NAME(profileSite, __LINE__), \
                                                                (function), (location), (notes), true,  \
                                                                (sampleLimit))
+// Ends the current frame and starts the next, in the default set "Frame".
+// For example, once a pass of the program's loop:
+//
+//     while (running) {
+//         PROFILE_FRAME();
+//         Update();
+//         Draw();
+//     }
+#define PROFILE_FRAME() ::CProfiler::GetInstance().MarkFrame()
+// The same in a set of frames of its own, named name. For example, on the
+// thread that steps the physics:
+//
+//     for (;;) {
+//         PROFILE_FRAME_NAMED("Physics");
+//         StepWorld();
+//     }
+#define PROFILE_FRAME_NAMED(name) ::CProfiler::GetInstance().MarkFrame(name)
 #else
 #define PROFILE_SCOPE(function, location, notes) static_cast<void>(0)
 #define PROFILE_SCOPE_AVERAGED(function, location, notes, sampleLimit) static_cast<void>(0)
+#define PROFILE_FRAME() static_cast<void>(0)
+#define PROFILE_FRAME_NAMED(name) static_cast<void>(0)
 #endif
 
 #endif

@@ -118,6 +118,19 @@ public:
     // while the trace or the report keeps them.
     void WriteCapture(bool on);
 
+    // Frames: a mark ends the current frame and starts the next (the first
+    // mark starts the first frame), from any thread, usually the one that
+    // presents. MarkFrame() marks the default set, "Frame"; a name keeps a
+    // set of its own (a physics step, a render thread). With the summary
+    // on, Shutdown writes "Code Profiler Frames.csv", one row a frame, and
+    // the summary, the trace and the report show the frames. A mark costs
+    // less than a Start and Stop and keeps 8 bytes, within the memory
+    // budget; frames past it are counted as lost.
+    void MarkFrame();
+    void MarkFrame(std::string_view name);
+    // A frame longer than this is over budget (1000/60 ms unless set).
+    void SetFrameBudget(double milliseconds);
+
     // The calling thread's name in the log and in its live reports.
     void NameThread(std::string_view name);
     // Bytes of samples held in memory over all records; past it, full blocks
@@ -156,6 +169,9 @@ private:
     void ReportProfile(const profiler::detail::CRecord& record, std::uint64_t callNumber, std::int64_t ticks);
     // Turns the output of that name in the list of outputs on or off.
     void TurnOutput(std::string_view name, bool on);
+    // Per-call records keep each call's start while an output on needs them.
+    void KeepStartsForOutputs();
+    void FirstFrameMarked();
 
     CDebugConsole console;
     std::string buildInfo;
@@ -165,6 +181,7 @@ private:
     bool ownsConsole = false;   // opened by Init, not the program's own
     std::atomic<std::int64_t> initTicks{0};   // the counter at the latest Init
     std::atomic<std::uint32_t> outputsOn{0};   // bit i: output i of the list of outputs
+    std::atomic<bool> framesMarked{false};
 };
 
 #include "profiler/ProfileScope.h"

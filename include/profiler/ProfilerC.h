@@ -59,6 +59,15 @@ void cprof_name_thread(const char* name);
    samples move to a spill file in the temporary folder. */
 void cprof_set_memory_budget(size_t bytes);
 
+/* Ends the current frame and starts the next (the first mark starts the
+   first frame), from any thread: cprof_mark_frame in the default set
+   "Frame", cprof_mark_frame_named in the set of that name (null: the
+   default set). A frame longer than the budget, in milliseconds (1000/60
+   unless set), is over it. */
+void cprof_mark_frame(void);
+void cprof_mark_frame_named(const char* name);
+void cprof_set_frame_budget(double milliseconds);
+
 /* A place in the code that times a region, for the CPROF_REGION macros:
    numbered by the profiler on its first use, so that each thread finds the
    place's record by its number. Static, zero at first; only the profiler

@@ -1,11 +1,13 @@
 #include "profiler/live/LiveRun.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "profiler/timing/FrameMarks.h"
 #include "profiler/timing/RecordRef.h"
 #include "profiler/timing/RecordWalk.h"
 
@@ -206,6 +208,34 @@ const std::vector<CallTree>& CLiveRun::CallTrees() const
         treesRead = true;
     }
     return trees;
+}
+
+// Frame i lasts from mark i to mark i + 1: a set of one mark has no frame.
+// Marks past the memory budget were lost with the frames they end.
+const std::vector<FrameSet>& CLiveRun::FrameSets() const
+{
+    if (framesRead)
+        return frameSets;
+    framesRead = true;
+    try {
+        const double budget = std::round(FrameBudgetMilliseconds() * static_cast<double>(facts.frequency) / 1000.0);
+        for (FrameMarksCopy& marks : CopyFrameMarks()) {
+            FrameSet set;
+            set.name = std::move(marks.name);
+            set.budgetTicks = budget >= 9.2e18 ? INT64_MAX : budget <= 0 ? 0 : static_cast<std::int64_t>(budget);
+            const std::size_t frames = marks.readings.empty() ? 0 : marks.readings.size() - 1;
+            set.starts.assign(marks.readings.begin(), marks.readings.begin() + static_cast<std::ptrdiff_t>(frames));
+            set.ticks.resize(frames);
+            for (std::size_t i = 0; i < frames; ++i)
+                set.ticks[i] = marks.readings[i + 1] - marks.readings[i];
+            set.lostFrames = marks.readings.empty() && marks.lostMarks > 0 ? marks.lostMarks - 1 : marks.lostMarks;
+            frameSets.push_back(std::move(set));
+        }
+    } catch (const std::bad_alloc&) {
+        // No memory at Shutdown for the copies: the files say nothing of frames.
+        std::vector<FrameSet>().swap(frameSets);
+    }
+    return frameSets;
 }
 
 }  // namespace profiler::detail

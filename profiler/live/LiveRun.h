@@ -23,12 +23,17 @@ public:
     void Walk(CRunVisitor& visitor) const override;
     // As read with the records by the latest whole walk, else read now.
     const std::vector<CallTree>& CallTrees() const override;
+    // Every set's frames as marked up to the first call, with the budget in
+    // the run's ticks.
+    const std::vector<FrameSet>& FrameSets() const override;
 
 private:
     RunFacts facts;
     const CThreadTable* onlyTable;
     mutable bool treesRead = false;
     mutable std::vector<CallTree> trees;
+    mutable bool framesRead = false;
+    mutable std::vector<FrameSet> frameSets;
 };
 
 }  // namespace profiler::detail

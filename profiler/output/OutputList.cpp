@@ -3,6 +3,8 @@
 #include <new>
 #include <string>
 
+#include "profiler/output/FramesFile.h"
+#include "profiler/output/FramesSummary.h"
 #include "profiler/output/OutputNames.h"
 #include "profiler/output/ReportPageFile.h"
 #include "profiler/output/SummaryFile.h"
@@ -15,7 +17,18 @@ namespace {
 
 void WriteSummary(const CRun& run, const SummaryTable& rows, CFailureTeller& teller, const char* path)
 {
-    WriteSummaryFiles(run.Facts(), rows, teller, path, CsvBeside(path).c_str());
+    std::string framesBlock;
+    try {
+        framesBlock = FramesSummaryText(run);
+    } catch (const std::bad_alloc&) {
+        TellOutOfMemory(teller, "the summary's frames");
+    }
+    WriteSummaryFiles(run.Facts(), rows, teller, path, CsvBeside(path).c_str(), framesBlock);
+}
+
+void WriteFrames(const CRun& run, const SummaryTable&, CFailureTeller& teller, const char* path)
+{
+    WriteFramesFile(run, teller, path);
 }
 
 void WriteReport(const CRun& run, const SummaryTable& rows, CFailureTeller& teller, const char* path)
@@ -38,6 +51,8 @@ void WriteCapture(const CRun& run, const SummaryTable&, CFailureTeller& teller, 
 // clang-format off
 const OutputEntry kOutputs[] = {
     {"summary", kSummaryFileName, "the summary", false, true,  true,  SummaryNeed::rows,           WriteSummary},
+    // Turned on with the summary; keeps starts once a frame is marked.
+    {"frames",  kFramesFileName,  "the frames",  true,  false, false, SummaryNeed::none,           WriteFrames},
     {"report",  kReportFileName,  "the report",  true,  true,  false, SummaryNeed::rowsWithCharts, WriteReport},
     {"trace",   kTraceFileName,   "the trace",   true,  true,  false, SummaryNeed::none,           WriteTrace},
     {"capture", kCaptureFileName, "the capture", false, false, false, SummaryNeed::none,           WriteCapture},

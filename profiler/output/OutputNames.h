@@ -14,6 +14,7 @@ constexpr const char* kSummaryCsvFileName = "Code Profiler Summary.csv";
 constexpr const char* kTraceFileName = "Code Profiler Trace.json";
 constexpr const char* kReportFileName = "Code Profiler Report.html";
 constexpr const char* kCaptureFileName = "Code Profiler Capture.cpcap";
+constexpr const char* kFramesFileName = "Code Profiler Frames.csv";
 
 // The log opens with the build text (the prefix and what Init was given),
 // the rule on the next line, and an empty line.

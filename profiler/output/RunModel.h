@@ -82,6 +82,8 @@ struct CallTree {
 // A set of marked frames: frame i began at the mark at starts[i] and lasted
 // ticks[i], up to the next mark of the same set. The default set is named
 // "Frame"; a named set keeps the name it was marked with.
+constexpr const char* kDefaultFrameSetName = "Frame";
+
 struct FrameSet {
     std::string name;
     std::int64_t budgetTicks = 0;       // a frame over this is over budget

@@ -69,7 +69,7 @@ void RowCells(const std::vector<const SummaryColumn*>& columns, const SummaryCel
         cells.push_back(column->text(facts, row));
 }
 
-void WriteText(COutputFile& text, const RunFacts& facts, const SummaryTable& table)
+void WriteText(COutputFile& text, const RunFacts& facts, const SummaryTable& table, const std::string& framesBlock)
 {
     const SummaryCellFacts cellFacts{table, static_cast<double>(facts.frequency)};
     text.Text(CodePageToUtf8(facts.buildInfo));
@@ -84,6 +84,7 @@ void WriteText(COutputFile& text, const RunFacts& facts, const SummaryTable& tab
     text.Text(", records: ");
     text.Count(table.rows.size());
     text.Text("\n\n");
+    text.Text(framesBlock);
 
     // Two passes over the rows, the cells made again in the second, so that
     // a table of many rows is never held as text.
@@ -139,7 +140,7 @@ void WriteCsv(COutputFile& csv, const RunFacts& facts, const SummaryTable& table
 }  // namespace
 
 void WriteSummaryFiles(const RunFacts& facts, const SummaryTable& table, CFailureTeller& teller,
-                       const char* textPath, const char* csvPath)
+                       const char* textPath, const char* csvPath, const std::string& framesBlock)
 {
     const char* textName = textPath != nullptr ? textPath : kSummaryName;
     const char* csvName = csvPath != nullptr ? csvPath : kCsvName;
@@ -157,7 +158,7 @@ void WriteSummaryFiles(const RunFacts& facts, const SummaryTable& table, CFailur
     if (text == nullptr)
         return;
     if (text->Good())
-        WriteText(*text, facts, table);
+        WriteText(*text, facts, table, framesBlock);
     CloseAndTell(*text, std::string("the summary \"") + textName + "\"", teller);
     text.reset();
 

@@ -120,4 +120,33 @@ void AppendProcessNameEvent(std::string& out, std::uint32_t pid, std::string_vie
     CJsonObject(event.Key("args")).String("name", systemName);
 }
 
+void AppendThreadSortIndexEvent(std::string& out, std::uint32_t pid, std::uint32_t tid, std::int64_t index)
+{
+    CJsonObject event(out);
+    event.String("name", "thread_sort_index");
+    event.String("ph", "M");
+    event.Unsigned("pid", pid);
+    event.Unsigned("tid", tid);
+    AppendJsonSigned(CJsonObject(event.Key("args")).Key("sort_index"), index);
+}
+
+void AppendFrameEvent(std::string& out, std::uint32_t pid, std::uint32_t tid, std::string_view setName,
+                      std::uint64_t frame, std::int64_t start, std::int64_t duration, bool overBudget)
+{
+    CJsonObject event(out);
+    std::string name(setName);
+    name += ' ';
+    AppendJsonUnsigned(name, frame);
+    event.String("name", name);
+    event.String("cat", "frame");
+    event.String("ph", "X");
+    AppendTraceTime(event.Key("ts"), start);
+    AppendTraceTime(event.Key("dur"), duration);
+    event.Unsigned("pid", pid);
+    event.Unsigned("tid", tid);
+    CJsonObject args(event.Key("args"));
+    args.Unsigned("frame", frame);
+    args.Key("over budget") += overBudget ? "true" : "false";
+}
+
 }  // namespace profiler::detail

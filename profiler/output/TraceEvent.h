@@ -62,6 +62,14 @@ private:
 
 // {"name":"thread_name","ph":"M","pid":pid,"tid":tid,"args":{"name":name}}
 void AppendThreadNameEvent(std::string& out, std::uint32_t pid, std::uint32_t tid, std::string_view systemName);
+// {"name":"thread_sort_index","ph":"M","pid":pid,"tid":tid,"args":{"sort_index":index}}:
+// viewers show tracks of lower indices above.
+void AppendThreadSortIndexEvent(std::string& out, std::uint32_t pid, std::uint32_t tid, std::int64_t index);
+// A marked frame on its set's track: {"name":"Frame 2","cat":"frame","ph":"X",
+// "ts":start,"dur":duration,"pid":pid,"tid":tid,"args":{"frame":2,"over budget":false}};
+// trace times.
+void AppendFrameEvent(std::string& out, std::uint32_t pid, std::uint32_t tid, std::string_view setName,
+                      std::uint64_t frame, std::int64_t start, std::int64_t duration, bool overBudget);
 // {"name":"process_name","ph":"M","pid":pid,"args":{"name":name}}
 void AppendProcessNameEvent(std::string& out, std::uint32_t pid, std::string_view systemName);
 

@@ -7,11 +7,13 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "profiler/output/OutputFile.h"
 #include "profiler/output/OutputNames.h"
 #include "profiler/output/SaturatingTicks.h"
 #include "profiler/output/TraceEvent.h"
+#include "profiler/output/TraceFrames.h"
 #include "profiler/output/TraceTime.h"
 #include "profiler/output/Average.h"
 
@@ -32,6 +34,7 @@ public:
 
     void Thread(const ThreadFacts& thread) override
     {
+        threadIds.push_back(thread.id);
         std::string event;
         AppendThreadNameEvent(event, pid, thread.id, thread.title);
         Event(event);
@@ -96,6 +99,10 @@ private:
 
     std::int64_t Nanoseconds(std::int64_t ticks) const { return TicksToNanoseconds(ticks, frequency); }
 
+public:
+    std::vector<std::uint32_t> threadIds;   // in walk order, for the frame tracks
+
+private:
     COutputFile& file;
     std::int64_t frequency;
     std::int64_t initTicks;
@@ -118,6 +125,7 @@ void WriteTraceFile(const CRun& run, CFailureTeller& teller, const char* path)
             file->Text(process);
             CTraceVisitor visitor(*file, run.Facts());
             run.Walk(visitor);
+            WriteFrameTracks(*file, run, visitor.threadIds);
             file->Text(kTraceDocumentEnd);
         }
     } catch (const std::bad_alloc&) {

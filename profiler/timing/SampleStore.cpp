@@ -74,6 +74,21 @@ void KeepStartTicks(bool keep)
     keepStarts.store(keep, std::memory_order_relaxed);
 }
 
+bool HoldSampleMemory(std::size_t bytes)
+{
+    std::size_t now = held.load(std::memory_order_relaxed);
+    do {
+        if (now + bytes > budget.load(std::memory_order_relaxed))
+            return false;
+    } while (!held.compare_exchange_weak(now, now + bytes, std::memory_order_relaxed));
+    return true;
+}
+
+void ReleaseSampleMemory(std::size_t bytes)
+{
+    held.fetch_sub(bytes, std::memory_order_relaxed);
+}
+
 CSampleStore::~CSampleStore()
 {
     for (Segment& segment : segments) {

@@ -30,6 +30,10 @@ std::size_t SampleMemoryBudget();
 std::size_t SampleMemoryHeld();
 // While on, new blocks keep each call's start reading beside its ticks.
 void KeepStartTicks(bool keep);
+// Memory held beside the blocks (the frame marks'), within the same budget:
+// false, holding nothing, where the bytes would pass it.
+bool HoldSampleMemory(std::size_t bytes);
+void ReleaseSampleMemory(std::size_t bytes);
 
 // What a slot reads as until its call is written: a reading no call can take
 // (-2^63 ticks). Readers skip such slots, those of calls still open.

@@ -36,6 +36,8 @@ public:
 
     const profiler::detail::RunFacts& Facts() const override { return facts; }
     const std::vector<profiler::detail::CallTree>& CallTrees() const override { return trees; }
+    const std::vector<profiler::detail::FrameSet>& FrameSets() const override { return frameSets; }
+    void SetFrameSets(std::vector<profiler::detail::FrameSet> sets) { frameSets = std::move(sets); }
 
     void Walk(profiler::detail::CRunVisitor& visitor) const override
     {
@@ -87,6 +89,7 @@ private:
     std::vector<profiler::detail::ThreadFacts> threads;
     std::vector<Record> records;
     std::vector<profiler::detail::CallTree> trees;
+    std::vector<profiler::detail::FrameSet> frameSets;
 };
 
 // A run of one thread, the Init thread with id 11, at 1000 ticks a second

@@ -1,0 +1,23 @@
+#ifndef PROFILER_OUTPUT_FRAMES_FILE_H
+#define PROFILER_OUTPUT_FRAMES_FILE_H
+
+// Internal to the profiler: "Code Profiler Frames.csv", one row for each
+// marked frame of every set: when it began, how long it took, whether it
+// went over the budget, and the region whose self time in it was largest.
+// A run with no frame set writes no file.
+
+#include "profiler/output/FailureTeller.h"
+#include "profiler/output/RunModel.h"
+
+namespace profiler::detail {
+
+// Tells why where the file was not written whole. A path other than the
+// usual name is for the code-profiler command.
+void WriteFramesFile(const CRun& run, CFailureTeller& teller, const char* path = nullptr);
+
+// "Draw (Frame.cpp)", or the function alone where the location is empty.
+std::string FrameRegionName(const std::string& function, const std::string& location);
+
+}  // namespace profiler::detail
+
+#endif

@@ -1,0 +1,175 @@
+// What ran in each frame, by self time: calls cut at the frames' edges,
+// nested calls each with their own time, the threads' calls together, and
+// each record's median over the frames. Small runs held in memory.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "profiler/output/FrameRegions.h"
+#include "support/MemoryRun.h"
+
+namespace {
+
+using profiler::detail::BreakDownFrames;
+using profiler::detail::FrameBreakdown;
+using profiler::detail::FrameRegionTime;
+using profiler::detail::FrameSet;
+using profiler::detail::RecordFacts;
+using profiler::detail::ThreadFacts;
+
+memory_run::Record PerCall(std::size_t thread, const char* function, std::vector<memory_run::KeptCall> calls)
+{
+    memory_run::Record record;
+    record.facts.thread = thread;
+    record.facts.function = function;
+    record.facts.location = "Frames.cpp";
+    record.facts.callCount = calls.size();
+    record.facts.slots = calls.size();
+    record.calls = std::move(calls);
+    return record;
+}
+
+// Frames from marks at the readings given: frame i from marks[i] to marks[i + 1].
+FrameSet Marks(std::vector<std::int64_t> marks)
+{
+    FrameSet set;
+    set.name = "Frame";
+    set.budgetTicks = 100;
+    for (std::size_t i = 0; i + 1 < marks.size(); ++i) {
+        set.starts.push_back(marks[i]);
+        set.ticks.push_back(marks[i + 1] - marks[i]);
+    }
+    return set;
+}
+
+memory_run::CMemoryRun TwoThreadRun(std::vector<memory_run::Record> records)
+{
+    memory_run::CMemoryRun oneThread = memory_run::OneThreadRun("Frames", 1000, {});
+    std::vector<ThreadFacts> threads(2);
+    threads[0].id = 11;
+    threads[0].title = "11";
+    threads[0].initThread = true;
+    threads[1].id = 12;
+    threads[1].title = "12";
+    return memory_run::CMemoryRun(oneThread.Facts(), std::move(threads), std::move(records));
+}
+
+struct Region {
+    std::size_t record;
+    std::int64_t selfTicks;
+    bool operator==(const Region& other) const { return record == other.record && selfTicks == other.selfTicks; }
+};
+
+void PrintTo(const Region& region, std::ostream* out)
+{
+    *out << "{" << region.record << ", " << region.selfTicks << "}";
+}
+
+std::vector<std::vector<Region>> FramesOf(const FrameBreakdown& breakdown)
+{
+    std::vector<std::vector<Region>> frames;
+    for (const std::vector<FrameRegionTime>& regions : breakdown.frames) {
+        frames.emplace_back();
+        for (const FrameRegionTime& region : regions)
+            frames.back().push_back({region.record, region.selfTicks});
+    }
+    return frames;
+}
+
+// Walk order: Draw (0), Update (1), Spike (2) on the Init thread, Load (3)
+// on the worker. Frames [0, 100), [100, 200), [200, 300), [300, 400).
+memory_run::CMemoryRun FourFrameRun()
+{
+    std::vector<memory_run::Record> records;
+    // Across the first edge: 50 in frame 0, 30 in frame 1.
+    records.push_back(PerCall(0, "Draw", {{0, 80, 50}, {1, 40, 250}}));
+    // Update holds Spike: its own time is what Spike leaves of it.
+    records.push_back(PerCall(0, "Update", {{0, 60, 130}}));
+    records.push_back(PerCall(0, "Spike", {{0, 20, 150}}));
+    // The worker's call lies beside Draw's in frame 2.
+    records.push_back(PerCall(1, "Load", {{0, 70, 210}}));
+    return TwoThreadRun(std::move(records));
+}
+
+TEST(FrameRegions, CallsAreCutAtTheFramesEdgesAndNestedCallsKeepTheirOwnTime)
+{
+    const memory_run::CMemoryRun run = FourFrameRun();
+    const FrameBreakdown breakdown = BreakDownFrames(run, Marks({0, 100, 200, 300, 400}));
+    const std::vector<std::vector<Region>> expected = {
+        {{0, 50}},
+        {{1, 40}, {0, 30}, {2, 20}},
+        {{3, 70}, {0, 40}},
+        {},   // nothing ran in the last frame
+    };
+    EXPECT_EQ(FramesOf(breakdown), expected);
+    // Nearest rank over 4 frames is the 2nd smallest: Draw 30 (of 0 30 40
+    // 50), the others absent from 3 frames of 4.
+    EXPECT_EQ(breakdown.medianSelfTicks, (std::vector<std::int64_t>{30, 0, 0, 0}));
+}
+
+TEST(FrameRegions, TimeBeforeTheFirstMarkAndAfterTheLastIsInNoFrame)
+{
+    const memory_run::CMemoryRun run = FourFrameRun();
+    // One frame, [135, 235): Draw's first call ended before it, its second
+    // starts after it; Update and Load are cut at its edges.
+    const FrameBreakdown breakdown = BreakDownFrames(run, Marks({135, 235}));
+    const std::vector<std::vector<Region>> expected = {{{1, 35}, {3, 25}, {2, 20}}};
+    EXPECT_EQ(FramesOf(breakdown), expected);
+    EXPECT_EQ(breakdown.medianSelfTicks, (std::vector<std::int64_t>{0, 35, 20, 25}));
+}
+
+TEST(FrameRegions, ASetOfNoFrameHasNoRegionAndEveryMedianIsZero)
+{
+    const memory_run::CMemoryRun run = FourFrameRun();
+    const FrameBreakdown breakdown = BreakDownFrames(run, Marks({100}));
+    EXPECT_TRUE(breakdown.frames.empty());
+    EXPECT_EQ(breakdown.medianSelfTicks, (std::vector<std::int64_t>{0, 0, 0, 0}));
+}
+
+TEST(FrameRegions, AveragedRecordsAndCallsWithoutStartsAreLeftOut)
+{
+    std::vector<memory_run::Record> records;
+    records.push_back(PerCall(0, "Averaged", {{0, 90, 0}}));
+    records.back().facts.averaged = true;
+    records.push_back(PerCall(0, "NoStarts", {{0, 90, 0}}));
+    records.back().withStarts = false;
+    records.push_back(PerCall(0, "Kept", {{0, 10, 20}}));
+    const memory_run::CMemoryRun run = TwoThreadRun(std::move(records));
+    const FrameBreakdown breakdown = BreakDownFrames(run, Marks({0, 100}));
+    const std::vector<std::vector<Region>> expected = {{{2, 10}}};
+    EXPECT_EQ(FramesOf(breakdown), expected);
+}
+
+TEST(FrameRegions, EqualSelfTimesGoInWalkOrderAndARecursiveCallCountsOnce)
+{
+    std::vector<memory_run::Record> records;
+    records.push_back(PerCall(0, "First", {{0, 25, 0}}));
+    // A recursion: the inner call of the same record takes its own time,
+    // which the outer one does not count again.
+    records.push_back(PerCall(0, "Recurse", {{0, 40, 25}, {1, 20, 35}}));
+    records.push_back(PerCall(1, "Worker", {{0, 40, 0}}));
+    const memory_run::CMemoryRun run = TwoThreadRun(std::move(records));
+    const FrameBreakdown breakdown = BreakDownFrames(run, Marks({0, 100}));
+    const std::vector<std::vector<Region>> expected = {{{1, 40}, {2, 40}, {0, 25}}};
+    EXPECT_EQ(FramesOf(breakdown), expected);
+}
+
+TEST(FrameRegions, ACapturesCraftedFramesGiveDefinedFigures)
+{
+    const memory_run::CMemoryRun run = FourFrameRun();
+    FrameSet set = Marks({200, 300});
+    // A frame of negative ticks lasts nothing; frames out of order are
+    // still found.
+    set.starts.push_back(0);
+    set.ticks.push_back(-5);
+    set.starts.push_back(0);
+    set.ticks.push_back(100);
+    const FrameBreakdown breakdown = BreakDownFrames(run, set);
+    const std::vector<std::vector<Region>> expected = {{{3, 70}, {0, 40}}, {}, {{0, 50}}};
+    EXPECT_EQ(FramesOf(breakdown), expected);
+}
+
+}  // namespace
