@@ -51,6 +51,9 @@ rows=$(tr -d '\r' < "Code Profiler Frames.csv" | sed 1d | grep -c .)
 [ "$rows" -eq "$frames" ] || fail "the frames file has $rows rows, not $frames"
 last=$(tr -d '\r' < "Code Profiler Frames.csv" | sed -n '$p' | cut -d, -f1)
 [ "$last" = "$frames" ] || fail "the frames file's last row is frame \"$last\", not $frames"
+# The summary opens with the frames block of the default set.
+tr -d '\r' < "Code Profiler Summary.txt" | grep -q "^Frame: $frames frames, " ||
+  fail "the summary's frames block does not count $frames frames"
 # Each region of the frame loop is in the summary.
 for region in UpdateScene SlowStep DrawScene Present; do
   grep -q "$region" "Code Profiler Summary.txt" || fail "the summary has no row for $region"

@@ -27,6 +27,10 @@ const char* const kWindowCaption = "Code Profiler: frames example";
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 constexpr double kFramesASecond = 60.0;
+// A frame on time takes the whole period, 16.7 ms, give or take the timer's
+// jitter: the budget leaves room for that, so that the frames over it are
+// those whose work ran into the next frame's turn.
+constexpr double kFrameBudgetMilliseconds = 18.0;
 constexpr int kBadOptionsExitCode = 2;
 // A step longer than this (the window was dragged, a debugger stopped the
 // program) moves the animation on by this much only.
@@ -162,7 +166,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     profiler.WriteTrace(true);
     profiler.WriteReport(true);
     profiler.WriteCapture(true);
-    profiler.SetFrameBudget(1000.0 / kFramesASecond);
+    profiler.SetFrameBudget(kFrameBudgetMilliseconds);
 
     HWND window = OpenWindow(instance);
     const int exitCode = window != nullptr ? RunFrames(window, reading.options.frameLimit) : 1;
