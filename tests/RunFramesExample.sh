@@ -1,8 +1,9 @@
 #!/bin/sh
 # Runs the frames example in a folder of its own and checks what it wrote
 # there. Judges no timing.
-#   run:    for FRAMES frames: the log, the trace, the report, the frames file
-#           with one row a frame and the summary whose frames block counts them
+#   run:    for FRAMES frames: the log, the report, the frames file with one
+#           row a frame, the summary whose frames block counts them and the
+#           trace with an event a frame
 #   refuse: with options it cannot read: it exits with 2 and writes nothing
 # Usage: RunFramesExample.sh run|refuse WINE_RUN EXAMPLE.exe FOLDER FRAMES
 set -eu
@@ -54,6 +55,9 @@ last=$(tr -d '\r' < "Code Profiler Frames.csv" | sed -n '$p' | cut -d, -f1)
 # The summary opens with the frames block of the default set.
 tr -d '\r' < "Code Profiler Summary.txt" | grep -q "^Frame: $frames frames, " ||
   fail "the summary's frames block does not count $frames frames"
+# The trace's frames track: one complete event a frame.
+events=$(grep -o '"cat":"frame","ph":"X"' "Code Profiler Trace.json" | wc -l)
+[ "$events" -eq "$frames" ] || fail "the trace has $events frame events, not $frames"
 # Each region of the frame loop is in the summary.
 for region in UpdateScene SlowStep DrawScene Present; do
   grep -q "$region" "Code Profiler Summary.txt" || fail "the summary has no row for $region"

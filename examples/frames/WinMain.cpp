@@ -87,7 +87,7 @@ void MakeFrame(CScene& scene, CBackBuffer& buffer, const FrameCaption& caption, 
         PROFILE_SCOPE("UpdateScene", "MakeFrame()", "moves the balls on");
         scene.Step(seconds, buffer.Width(), buffer.Height());
         if (caption.slow) {
-            PROFILE_SCOPE("SlowStep", "UpdateScene", "every 50th frame, 30 ms");
+            PROFILE_SCOPE("SlowStep", "MakeFrame()", "every 50th frame, 30 ms");
             SlowStep();
         }
     }
