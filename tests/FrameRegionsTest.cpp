@@ -1,6 +1,7 @@
 // What ran in each frame, by self time: calls cut at the frames' edges,
 // nested calls each with their own time, the threads' calls together, and
-// each record's median over the frames. Small runs held in memory.
+// each record's median over the frames; and the frames file and summary
+// block made of it from a crafted run. Small runs held in memory.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,11 @@
 #include <vector>
 
 #include "profiler/output/FrameRegions.h"
+#include "profiler/output/FramesFile.h"
+#include "profiler/output/FramesSummary.h"
+#include "support/InFolderOfItsOwn.h"
 #include "support/MemoryRun.h"
+#include "support/ToldFailures.h"
 
 namespace {
 
@@ -170,6 +175,58 @@ TEST(FrameRegions, ACapturesCraftedFramesGiveDefinedFigures)
     const FrameBreakdown breakdown = BreakDownFrames(run, set);
     const std::vector<std::vector<Region>> expected = {{{3, 70}, {0, 40}}, {}, {{0, 50}}};
     EXPECT_EQ(FramesOf(breakdown), expected);
+}
+
+class FramesFile : public CInFolderOfItsOwn {};
+
+// Labels and set names a spreadsheet would misread keep their guards; a
+// frame of a crafted capture whose region lies past the records has none.
+TEST_F(FramesFile, LabelsAndSetNamesAreGuardedAsTheSummarysCsvGuardsThem)
+{
+    std::vector<memory_run::Record> records;
+    records.push_back(PerCall(0, "=SUM(A1)", {{0, 30, 10}}));
+    records.back().facts.location = "a, \"b\"";
+    memory_run::CMemoryRun run = TwoThreadRun(std::move(records));
+    FrameSet named = Marks({0, 50, 150});
+    named.name = "+Physics, main";
+    run.SetFrameSets({Marks({0, 100}), named});
+    CToldFailures told;
+    profiler::detail::WriteFramesFile(run, told);
+    EXPECT_TRUE(told.told.empty());
+    EXPECT_EQ(Bytes("Code Profiler Frames.csv"),
+              "set,frame,start ticks,ticks,seconds,over budget,top region,top region self ticks\r\n"
+              "Frame,1,0,100,0.10000000,no,\"'=SUM(A1) (a, \"\"b\"\")\",30\r\n"
+              "\"'+Physics, main\",1,0,50,0.05000000,no,\"'=SUM(A1) (a, \"\"b\"\")\",30\r\n"
+              "\"'+Physics, main\",2,50,100,0.10000000,no,,\r\n");
+}
+
+TEST_F(FramesFile, ARunWithNoFrameSetWritesNoFileAndNoBlock)
+{
+    const memory_run::CMemoryRun run = FourFrameRun();
+    CToldFailures told;
+    profiler::detail::WriteFramesFile(run, told);
+    EXPECT_FALSE(std::filesystem::exists("Code Profiler Frames.csv"));
+    EXPECT_EQ(profiler::detail::FramesSummaryText(run), "");
+}
+
+// A crafted capture's frames: frames of no time, a budget below zero, lost
+// frames beside kept ones; every text is still defined.
+TEST_F(FramesFile, ACraftedRunsFramesGiveDefinedTexts)
+{
+    memory_run::CMemoryRun run = FourFrameRun();
+    FrameSet set = Marks({0, 0, 0});
+    set.budgetTicks = -1;
+    set.lostFrames = 3;
+    run.SetFrameSets({set});
+    EXPECT_EQ(profiler::detail::FramesSummaryText(run),
+              "Frame: 2 frames, inf frames a second\n"
+              "  frame time: median 0 ns, 95th 0 ns, 99th 0 ns, max 0 ns\n"
+              "  over the budget of -1.00 ms: 2 frames\n"
+              "  lost: 3 frames past the memory budget, in no figure here\n"
+              "  slowest:\n"
+              "    frame 1  0 ns: no region\n"
+              "    frame 2  0 ns: no region\n"
+              "\n");
 }
 
 }  // namespace

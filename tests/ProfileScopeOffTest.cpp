@@ -29,6 +29,16 @@ TEST(ProfileScope, SwitchedOffTheMacrosVanishWithTheirArguments)
     EXPECT_EQ(profiler.Profiles().size(), 1u);
 }
 
+TEST(ProfileScope, SwitchedOffTheFrameMacrosVanishWithTheirArguments)
+{
+    StartProfiler(PROFILE_OUTPUT_LOG);
+    const std::uint64_t reads = scripted_counter::Reads();
+    PROFILE_FRAME();
+    PROFILE_FRAME_NAMED(Counted("Physics"));
+    EXPECT_EQ(evaluated, 0);
+    EXPECT_EQ(scripted_counter::Reads(), reads) << "no mark read the counter";
+}
+
 // The C region macros, in a C file of this program.
 TEST(ProfileScope, SwitchedOffTheCRegionMacrosVanishWithTheirArguments)
 {
