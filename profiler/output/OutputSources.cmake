@@ -7,7 +7,7 @@ set(profiler_output_sources
     OutputList.cpp OutputList.h
     LogFile.cpp LogFile.h SummaryRows.cpp SummaryRows.h SummaryCharts.cpp SummaryCharts.h SummaryColumns.cpp SummaryColumns.h
     SummaryFile.cpp SummaryFile.h TraceFile.cpp TraceFile.h ReportPageFile.cpp ReportPageFile.h
-    ReportPageParts.h NumberText.cpp NumberText.h SampleStatistics.cpp SampleStatistics.h
+    ReportPageFrames.cpp ReportPageFrames.h ReportPageParts.h NumberText.cpp NumberText.h SampleStatistics.cpp SampleStatistics.h
     LogLinearHistogram.cpp LogLinearHistogram.h
     DurationHistogram.cpp DurationHistogram.h TimeStrip.cpp TimeStrip.h
     DurationText.cpp DurationText.h ShareText.cpp ShareText.h CsvField.cpp CsvField.h LabelText.cpp LabelText.h
@@ -28,7 +28,8 @@ function(profiler_embed_report_page target)
     # The page's script files, in the order they are joined into its one
     # script: report.js starts the page and comes last.
     set(scripts report-text.js report-dom.js report-data.js report-charts.js report-columns.js
-                report-table-state.js report-table-view.js report-flame.js report.js)
+                report-table-state.js report-table-view.js report-flame.js report-frames-data.js report-frames.js
+                report.js)
     list(TRANSFORM scripts PREPEND "${page}/")
     list(JOIN scripts "," script_list)
     add_custom_command(

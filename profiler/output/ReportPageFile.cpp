@@ -12,6 +12,7 @@
 #include "profiler/output/JsonWriter.h"
 #include "profiler/output/OutputFile.h"
 #include "profiler/output/OutputNames.h"
+#include "profiler/output/ReportPageFrames.h"
 #include "profiler/output/ReportPageParts.h"
 #include "profiler/output/SummaryColumns.h"
 #include "profiler/output/TimeStrip.h"
@@ -92,11 +93,8 @@ void AppendColumnKinds(std::string& out)
     }
 }
 
-// Each thread's call tree, its nodes packed as (record, parent, calls,
-// total ticks, self ticks, depth) and naming records by their place in the
-// page's list.
-template <typename Flush>
-void AppendTrees(std::string& data, const std::vector<CallTree>& callTrees, const SummaryTable& table, Flush flush)
+// Each record's place in the page's list, by its index in walk order.
+std::vector<std::size_t> RowOfRecord(const SummaryTable& table)
 {
     std::vector<std::size_t> rowOf;
     for (std::size_t i = 0; i < table.rows.size(); ++i) {
@@ -105,6 +103,16 @@ void AppendTrees(std::string& data, const std::vector<CallTree>& callTrees, cons
             rowOf.resize(record + 1, 0);
         rowOf[record] = i;
     }
+    return rowOf;
+}
+
+// Each thread's call tree, its nodes packed as (record, parent, calls,
+// total ticks, self ticks, depth) and naming records by their place in the
+// page's list.
+template <typename Flush>
+void AppendTrees(std::string& data, const std::vector<CallTree>& callTrees, const std::vector<std::size_t>& rowOf,
+                 Flush flush)
+{
     CJsonValues trees(data);
     for (const CallTree& tree : callTrees) {
         CJsonObject object(trees.Next());
@@ -162,7 +170,11 @@ void AppendReportPageData(const CRun& run, const SummaryTable& table, std::strin
             flush(data);
         }
     }
-    AppendTrees(page.Key("trees"), run.CallTrees(), table, flush);
+    const std::vector<std::size_t> rowOf = RowOfRecord(table);
+    AppendTrees(page.Key("trees"), run.CallTrees(), rowOf, flush);
+    // A run with no frame marked has no member for them: its page stays as it was.
+    if (!run.FrameSets().empty())
+        AppendPageFrames(page.Key("frames"), run, rowOf, flush);
 }
 
 }  // namespace

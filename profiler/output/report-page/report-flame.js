@@ -32,6 +32,19 @@ function flameLayout(tree, width) {
   return { x: x, width: w };
 }
 
+// The records marked in every call tree: those that ran in the frame last
+// picked in the frame chart. Trees drawn later are marked as they are drawn.
+var flameMarked = {};
+
+function markFlameRecords(records) {
+  flameMarked = {};
+  records.forEach(function (record) { flameMarked[record] = true; });
+  var groups = document.querySelectorAll('svg.flame g.node');
+  for (var i = 0; i < groups.length; ++i) {
+    groups[i].classList.toggle('marked', flameMarked[groups[i].dataset.record] === true);
+  }
+}
+
 function flameColour(recordIndex) {
   var hue = (recordIndex * 47) % 360;
   return 'hsl(' + hue + ', 55%, 78%)';
@@ -63,7 +76,7 @@ function drawFlame(data, tree, width, onPick, panel) {
   tree.nodes.forEach(function (node, i) {
     if (!shown[i]) return;
     var record = data.records[node.record];
-    var group = svgElement('g', { 'class': 'node', tabindex: '0' });
+    var group = svgElement('g', { 'class': flameMarked[node.record] ? 'node marked' : 'node', tabindex: '0' });
     group.dataset.node = String(i);
     group.dataset.record = String(node.record);
     var y = node.depth * FLAME_ROW;

@@ -40,6 +40,7 @@
  *   "trees": [ {"thread": 0, "cutAtDepth": 0, "nodes": [ {"record": <index into records>,
  *               "parent": -1 | <node index>, "calls": n, "totalSeconds": x, "selfSeconds": y,
  *               "depth": d}, ...in preorder ] } ]      optional: each thread's call tree
+ *   "frames": {...}                        optional: the frame sets (report-frames-data.js)
  * }
  * or the compact form that report-data.js reads, the one the profiler writes.
  */
@@ -109,6 +110,7 @@ function startReport() {
     data: data
   });
   showCallTrees(data, function (record) { revealRecord(view, record); });
+  showFrameCharts(data, function (record) { revealRecord(view, record); });
   filter.addEventListener('input', function () {
     filterByText(state, filter.value);
     drawTable(view);
