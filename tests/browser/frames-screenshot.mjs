@@ -16,14 +16,14 @@ try {
   const { page, context } = await openReport(browser, pagePath, { width: 1280, height: 800 });
   const slowest = await page.evaluate(() => {
     let best = null;
-    for (const bar of document.querySelectorAll('[data-frame]')) {
+    for (const bar of document.querySelectorAll('svg.frame-chart rect[data-frame]')) {
       const height = bar.getBoundingClientRect().height;
       if (best === null || height > best.height) best = { frame: bar.getAttribute('data-frame'), height };
     }
     return best && best.frame;
   });
   if (slowest !== null) {
-    await page.click(`[data-frame="${slowest}"]`);
+    await page.click(`svg.frame-chart rect[data-frame="${slowest}"]`);
     console.log(`screenshot: frame ${slowest} clicked`);
   } else {
     console.log('screenshot: the page has no frame-time chart');
