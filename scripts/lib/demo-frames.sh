@@ -16,7 +16,11 @@ cd "$root"
 frames=""
 case "$#:${1:-}" in
   0:) ;;
-  2:--frames) frames="$2" ;;
+  2:--frames)
+    frames="$2"
+    # The program refuses any other count, telling only the debugger output.
+    { [[ "$frames" =~ ^[1-9][0-9]{0,7}$ ]] && (( frames <= 51840000 )); } || { echo "demo: --frames takes a whole number from 1 to 51840000" >&2; exit 2; }
+    ;;
   *)
     echo "usage: scripts/demo frames [--frames N]" >&2
     exit 2
