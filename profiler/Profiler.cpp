@@ -108,6 +108,18 @@ void TellSpillFailure(profiler::detail::CFailureTeller& teller)
                              : "the spill file could not be made in \"" + failure.where + "\"" + lost + reason);
 }
 
+// Marks of named sets past the most that are kept: counted, never written,
+// so said once rather than lost without a word.
+void TellFrameSetsNotKept(profiler::detail::CFailureTeller& teller)
+{
+    const std::uint64_t marks = profiler::detail::MarksOfSetsNotKept();
+    if (marks == 0)
+        return;
+    teller.Tell(std::to_string(marks) + (marks == 1 ? " frame mark was" : " frame marks were") +
+                " not kept: a run keeps at most " + std::to_string(profiler::detail::kMostFrameSets) +
+                " frame sets");
+}
+
 std::string LocalTimeNow()
 {
     SYSTEMTIME now;
@@ -411,6 +423,7 @@ bool CProfiler::Shutdown()
         // Every live report made before, then the log.
         profiler::detail::EndLiveReports(profiler::detail::LiveTargetOf(mode));
         TellSpillFailure(teller);
+        TellFrameSetsNotKept(teller);
         if (!profiler::detail::ClaimProcess().first) {
             // Another copy writes this process's files (told at Init).
             if (profiler::detail::UsesConsole(mode))

@@ -11,7 +11,8 @@
 // "no-spill-folder": more samples than the memory budget holds, with the
 // temporary folder missing, and two Shutdowns; exits with 0. With "hot": a
 // region of 1,000,001 calls and one of 1,000,000, of a tick each, in log mode
-// with the trace on; exits with 0. On a fault it
+// with the trace on; exits with 0. With "many-sets": frames marked in 66
+// named sets, two past the most kept; exits with 0. On a fault it
 // says on its standard error what it found (not in the debugger output, which
 // the tests compare).
 
@@ -19,6 +20,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "profiler/live/LiveWriter.h"
@@ -73,6 +75,18 @@ int ShutDownWithAHotRegion()
     for (int call = 0; call < 1000000; ++call) {
         profiler.Start("Warm", "Loop()", "", false, 1);
         profiler.Stop("Warm", "Loop()");
+    }
+    return profiler.Shutdown() ? 0 : 5;
+}
+
+int MarkMoreSetsThanAreKept()
+{
+    CScratchFolder folder;
+    CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_LOG, 1000, "Debugger Test");
+    for (int set = 0; set < 66; ++set) {
+        const std::string name = "Set " + std::to_string(set);
+        profiler.MarkFrame(name);
+        profiler.MarkFrame(name);
     }
     return profiler.Shutdown() ? 0 : 5;
 }
@@ -169,6 +183,8 @@ int main(int argc, char** argv)
         return TimeBeforeAndAfterInit();
     if (argc > 1 && std::strcmp(argv[1], "dropped") == 0)
         return DropReportsThenShutDown();
+    if (argc > 1 && std::strcmp(argv[1], "many-sets") == 0)
+        return MarkMoreSetsThanAreKept();
     if (argc > 1 && std::strcmp(argv[1], "hot") == 0)
         return ShutDownWithAHotRegion();
     if (argc > 1 && std::strcmp(argv[1], "unwritable-log") == 0)

@@ -71,6 +71,24 @@ TEST(DebuggerOutput, ARecordOfMoreThanAMillionCallsIsNamedOnceAtShutdown)
     EXPECT_EQ(told[0].substr(told[0].size() - end.size()), end) << told[0];
 }
 
+// Sets past the most kept are never written: their marks are told once at
+// Shutdown, so that they are not lost without a word. The 65th and 66th
+// sets were marked twice each.
+TEST(DebuggerOutput, FrameMarksOfSetsPastTheMostKeptAreToldAtShutdown)
+{
+    const std::string fixture = "\"" + ProgramFolder() + "debugger_output_fixture.exe\" many-sets";
+    const DebugCapture capture = RunUnderDebugger(fixture, 60000);
+    ASSERT_TRUE(capture.finished);
+    EXPECT_EQ(capture.exitCode, 0u);
+    std::vector<std::string> told;
+    for (const std::string& text : capture.texts) {
+        if (text.find("frame mark") != std::string::npos)
+            told.push_back(text);
+    }
+    ASSERT_EQ(told.size(), 1u) << Escaped(capture.texts);
+    EXPECT_EQ(told[0], "Code Profiler: 4 frame marks were not kept: a run keeps at most 64 frame sets\n");
+}
+
 TEST(DebuggerOutput, ALogThatCannotBeWrittenIsToldWithTheSystemsReason)
 {
     const std::string fixture = "\"" + ProgramFolder() + "debugger_output_fixture.exe\" unwritable-log";
