@@ -25,17 +25,7 @@ using profiler::detail::FrameSet;
 using profiler::detail::RecordFacts;
 using profiler::detail::ThreadFacts;
 
-memory_run::Record PerCall(std::size_t thread, const char* function, std::vector<memory_run::KeptCall> calls)
-{
-    memory_run::Record record;
-    record.facts.thread = thread;
-    record.facts.function = function;
-    record.facts.location = "Frames.cpp";
-    record.facts.callCount = calls.size();
-    record.facts.slots = calls.size();
-    record.calls = std::move(calls);
-    return record;
-}
+using memory_run::PerCall;
 
 // Frames from marks at the readings given: frame i from marks[i] to marks[i + 1].
 FrameSet Marks(std::vector<std::int64_t> marks)

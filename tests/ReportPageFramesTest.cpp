@@ -22,15 +22,10 @@ namespace {
 using nlohmann::json;
 using profiler::detail::FrameSet;
 
+// A per-call record on the Init thread.
 memory_run::Record PerCall(const char* function, std::vector<memory_run::KeptCall> calls)
 {
-    memory_run::Record record;
-    record.facts.function = function;
-    record.facts.location = "Frames.cpp";
-    record.facts.callCount = calls.size();
-    record.facts.slots = calls.size();
-    record.calls = std::move(calls);
-    return record;
+    return memory_run::PerCall(0, function, std::move(calls));
 }
 
 // At 1000 ticks a second from Init at 0: frames [10, 30), [30, 40) and,

@@ -5,6 +5,7 @@
 // each record's kept calls, as a capture read back or the live tables would
 // hand them over. Consecutive kept calls go out as one span.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -91,6 +92,20 @@ private:
     std::vector<profiler::detail::CallTree> trees;
     std::vector<profiler::detail::FrameSet> frameSets;
 };
+
+// A per-call record of the calls given, on the thread of that index, located
+// in "Frames.cpp": every call closed and kept.
+inline Record PerCall(std::size_t thread, const char* function, std::vector<KeptCall> calls)
+{
+    Record record;
+    record.facts.thread = thread;
+    record.facts.function = function;
+    record.facts.location = "Frames.cpp";
+    record.facts.callCount = calls.size();
+    record.facts.slots = calls.size();
+    record.calls = std::move(calls);
+    return record;
+}
 
 // A run of one thread, the Init thread with id 11, at 1000 ticks a second
 // from tick 0 to endTicks, on the scripted counter.
