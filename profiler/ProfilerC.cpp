@@ -92,6 +92,11 @@ void cprof_set_memory_budget(size_t bytes)
     CProfiler::GetInstance().SetMemoryBudget(bytes);
 }
 
+void cprof_set_trace_budget(size_t bytes)
+{
+    CProfiler::GetInstance().SetTraceBudget(bytes);
+}
+
 void cprof_mark_frame(void)
 {
     CProfiler::GetInstance().MarkFrame();

@@ -142,6 +142,10 @@ TEST(CInterface, InitAndTheSettingsReachTheProfiler)
 
     cprof_set_memory_budget(123456);
     EXPECT_EQ(profiler.MemoryBudget(), 123456u);
+    cprof_set_trace_budget(654321);
+    EXPECT_EQ(profiler.TraceBudget(), 654321u);
+    cprof_set_trace_budget(0);
+    EXPECT_EQ(profiler.TraceBudget(), 0u);
 
     cprof_name_thread("Parser");
     TimeByLabels("Parse", "main.c", "", 0, 1);

@@ -58,6 +58,10 @@ void cprof_name_thread(const char* name);
 /* Bytes of samples held in memory over all records; past it, full blocks of
    samples move to a spill file in the temporary folder. */
 void cprof_set_memory_budget(size_t bytes);
+/* Bytes the trace takes at most, 5000000 unless set, 0 for no limit: past
+   it the trace keeps every call of the regions that fit and the longest
+   calls of the others, and says how many it left out of each. */
+void cprof_set_trace_budget(size_t bytes);
 
 /* Ends the current frame and starts the next (the first mark starts the
    first frame), from any thread: cprof_mark_frame in the default set
