@@ -58,14 +58,19 @@ public:
         }
         return false;
     }
-    // Reader: read(0, count) whole, at most attempts times; failing that,
-    // read(i, i + 1) for each i below count, each whole by itself. For a
-    // range read from one moment where it can be, each item whole always.
+    // Reader: read(0, count) whole, at most attempts times in a row, in as
+    // many rounds with the reader's thread yielding between them; failing
+    // that, read(i, i + 1) for each i below count, each whole by itself. For
+    // a range read from one moment where it can be, each item whole always.
     template <typename ReadRange>
-    void ReadRangeWhole(std::size_t count, int attempts, ReadRange&& read) const
+    void ReadRangeWhole(std::size_t count, int attempts, ReadRange&& read, int rounds = 1) const
     {
-        if (TryReadWhole(attempts, [&] { read(std::size_t{0}, count); }))
-            return;
+        for (int round = 0; round < rounds; ++round) {
+            if (round > 0)
+                std::this_thread::yield();
+            if (TryReadWhole(attempts, [&] { read(std::size_t{0}, count); }))
+                return;
+        }
         for (std::size_t i = 0; i < count; ++i)
             ReadWhole([&] { read(i, i + 1); });
     }

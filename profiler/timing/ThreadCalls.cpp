@@ -242,18 +242,46 @@ static std::vector<const CallNode*> NodesSoFar(const CChunkedStore<CallNode>& no
     return found;
 }
 
+// A thread that times without a pause changes its counts between most of a
+// reader's tries: the whole tree is tried this many times in a row, in
+// rounds while the tries' node reads stay within the bound (a small tree up
+// to the most rounds, a tree of thousands of nodes one round), before it is
+// read a node at a time. Only while the owner keeps the reader out.
 constexpr int kWholeTreeAttempts = 64;
+constexpr int kMostWholeTreeRounds = 256;
+constexpr std::size_t kMostWholeTreeNodeReads = std::size_t{1} << 18;
 
-// A live node's figures as published, its record by key.
+static int WholeTreeRounds(std::size_t nodes)
+{
+    const std::size_t rounds = kMostWholeTreeNodeReads / (kWholeTreeAttempts * std::max<std::size_t>(nodes, 1));
+    return static_cast<int>(std::clamp<std::size_t>(rounds, 1, kMostWholeTreeRounds));
+}
+
+// A live node's figures as published: the counts, read under the sequence
+// count, and the links, which a node never changes once made.
+static void ReadCounts(const CallNode& node, CallNodeFigures& figures)
+{
+    figures.calls = node.calls.Get();
+    figures.totalTicks = static_cast<std::int64_t>(node.totalTicks.Get());
+    figures.selfTicks = static_cast<std::int64_t>(node.adjustTicks.Get());
+}
+
+static void ReadLinks(const CallNode& node, CallNodeFigures& figures)
+{
+    figures.record = node.record;
+    figures.parent = node.parentIndex;
+    figures.depth = static_cast<std::uint16_t>(node.depth);
+    figures.recursive = node.recursive;
+}
+
+// A live node's figures with its record by the key given (the fold's own).
 static CallNodeFigures FiguresOf(const CallNode& node, const void* key)
 {
-    return CallNodeFigures{key,
-                           node.parentIndex,
-                           static_cast<std::uint16_t>(node.depth),
-                           node.recursive,
-                           node.calls.Get(),
-                           static_cast<std::int64_t>(node.totalTicks.Get()),
-                           static_cast<std::int64_t>(node.adjustTicks.Get())};
+    CallNodeFigures figures{};
+    ReadLinks(node, figures);
+    ReadCounts(node, figures);
+    figures.record = key;
+    return figures;
 }
 
 // Each node's figures as published, its self time not yet worked out: the
@@ -266,12 +294,14 @@ static std::vector<CallNodeFigures> ReadNodes(const std::vector<const CallNode*>
     std::vector<CallNodeFigures> copies(nodes.size());
     const auto readNodes = [&](std::size_t first, std::size_t last) {
         for (std::size_t i = first; i < last; ++i)
-            copies[i] = FiguresOf(*nodes[i], nodes[i]->record);
+            ReadCounts(*nodes[i], copies[i]);
     };
     if (byOwner)
         readNodes(0, nodes.size());
     else
-        sequence.ReadRangeWhole(nodes.size(), kWholeTreeAttempts, readNodes);
+        sequence.ReadRangeWhole(nodes.size(), kWholeTreeAttempts, readNodes, WholeTreeRounds(nodes.size()));
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        ReadLinks(*nodes[i], copies[i]);
     return copies;
 }
 
