@@ -8,9 +8,12 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
+#include <string_view>
 
 #include "profiler/live/LiveReport.h"
 #include "profiler/live/LiveRun.h"
@@ -48,21 +51,30 @@ constexpr const char* kConsoleRule =
 
 // Says once, in the debugger output and on the console when it is open,
 // that output was lost and why.
-void TellFailure(CDebugConsole& console, const std::string& failure)
+// Put together in a buffer of its own, so that a failure is told where the
+// heap is gone (an output that could not be written, say); a failure longer
+// than it is cut.
+void TellFailure(CDebugConsole& console, std::string_view failure)
 {
-    const std::string text = "Code Profiler: " + failure + "\n";
+    constexpr std::string_view kPrefix = "Code Profiler: ";
+    char text[2048];
+    const std::size_t size = std::min(failure.size(), sizeof text - kPrefix.size() - 2);
+    std::memcpy(text, kPrefix.data(), kPrefix.size());
+    std::memcpy(text + kPrefix.size(), failure.data(), size);
+    text[kPrefix.size() + size] = '\n';
+    text[kPrefix.size() + size + 1] = '\0';
     std::lock_guard<std::mutex> output(CRegistry::Get().outputLock);
-    OutputDebugStringA(text.c_str());
+    OutputDebugStringA(text);
     if (console.IsOpen()) {
         console.SetColor(0);
-        console.Write(text);
+        console.Write(std::string_view(text, kPrefix.size() + size + 1));
     }
 }
 
 class CConsoleTeller final : public profiler::detail::CFailureTeller {
 public:
     explicit CConsoleTeller(CDebugConsole& console) : console(console) {}
-    void Tell(const std::string& failure) override { TellFailure(console, failure); }
+    void Tell(std::string_view failure) override { TellFailure(console, failure); }
 
 private:
     CDebugConsole& console;
@@ -432,7 +444,7 @@ bool CProfiler::Shutdown()
         }
         bool whole = true;
         if (profiler::detail::WritesLog(mode))
-            whole = profiler::detail::WriteLogFile(run, teller);
+            whole = profiler::detail::WriteLogFile(run, teller, profiler::detail::kLogFileName);
         const std::uint32_t outputs = outputsOn.load(std::memory_order_relaxed);
         profiler::detail::WriteOutputs(run, outputs, teller);
         TellHotRecords(run, profiler::detail::WritesLog(mode),

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "profiler/output/OutputNames.h"
 #include "profiler/output/FrameRegions.h"
 #include "profiler/output/FramesFile.h"
 #include "profiler/output/FramesSummary.h"
@@ -181,7 +182,7 @@ TEST_F(FramesFile, LabelsAndSetNamesAreGuardedAsTheSummarysCsvGuardsThem)
     named.name = "+Physics, main";
     run.SetFrameSets({Marks({0, 100}), named});
     CToldFailures told;
-    profiler::detail::WriteFramesFile(run, told);
+    profiler::detail::WriteFramesFile(run, told, profiler::detail::kFramesFileName);
     EXPECT_TRUE(told.told.empty());
     EXPECT_EQ(Bytes("Code Profiler Frames.csv"),
               "set,frame,start ticks,ticks,seconds,over budget,top region,top region self ticks\r\n"
@@ -194,7 +195,7 @@ TEST_F(FramesFile, ARunWithNoFrameSetWritesNoFileAndNoBlock)
 {
     const memory_run::CMemoryRun run = FourFrameRun();
     CToldFailures told;
-    profiler::detail::WriteFramesFile(run, told);
+    profiler::detail::WriteFramesFile(run, told, profiler::detail::kFramesFileName);
     EXPECT_FALSE(std::filesystem::exists("Code Profiler Frames.csv"));
     EXPECT_EQ(profiler::detail::FramesSummaryText(run), "");
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "profiler/output/OutputNames.h"
 #include "profiler/output/FailureTeller.h"
 #include "profiler/output/LogFile.h"
 #include "profiler/output/ReportPageFile.h"
@@ -108,7 +109,7 @@ class Writers : public CInFolderOfItsOwn {};
 TEST_F(Writers, TheLogOfAKnownRunIsExactlyItsBytes)
 {
     CToldFailures teller;
-    EXPECT_TRUE(profiler::detail::WriteLogFile(KnownRun(), teller));
+    EXPECT_TRUE(profiler::detail::WriteLogFile(KnownRun(), teller, profiler::detail::kLogFileName));
     EXPECT_TRUE(teller.told.empty());
     EXPECT_EQ(Bytes("Code Profiler Log.txt"),
               "Build Info: Writer Test\r\n"
@@ -150,7 +151,8 @@ TEST_F(Writers, TheSummaryOfAKnownRunIsExactlyItsBytes)
 {
     CToldFailures teller;
     const memory_run::CMemoryRun run = KnownRun();
-    profiler::detail::WriteSummaryFiles(run.Facts(), profiler::detail::CollectSummary(run, false), teller);
+    profiler::detail::WriteSummaryFiles(run.Facts(), profiler::detail::CollectSummary(run, false), teller,
+                                        profiler::detail::kSummaryFileName, profiler::detail::kSummaryCsvFileName);
     EXPECT_TRUE(teller.told.empty());
     // The costliest first by the time each covered, with its own time
     // beside it. The averaged record's row is of the 4 calls of its window
@@ -246,15 +248,19 @@ TEST_F(Writers, ThePageDataCarriesTheSummarysColumnsAndItsRowsInTheSummarysOrder
               ])"));
 }
 
-TEST_F(Writers, ALogThatCannotBeOpenedIsToldOnceWithItsName)
+// Written beside its place, the log is put there once whole: a folder in
+// the way is told, and no part of the log is left.
+TEST_F(Writers, ALogThatCannotBePutInItsPlaceIsToldOnceWithItsName)
 {
     std::filesystem::create_directory("Code Profiler Log.txt");
     CToldFailures teller;
-    EXPECT_FALSE(profiler::detail::WriteLogFile(KnownRun(), teller));
+    EXPECT_FALSE(profiler::detail::WriteLogFile(KnownRun(), teller, profiler::detail::kLogFileName));
     ASSERT_EQ(teller.told.size(), 1u);
-    const std::string expected = "the log file \"Code Profiler Log.txt\" could not be opened: ";
+    const std::string expected = "the log file \"Code Profiler Log.txt\" could not be put in its place: ";
     EXPECT_EQ(teller.told[0].substr(0, expected.size()), expected);
     EXPECT_GT(teller.told[0].size(), expected.size());
+    EXPECT_TRUE(std::filesystem::is_directory("Code Profiler Log.txt"));
+    EXPECT_FALSE(std::filesystem::exists("Code Profiler Log.txt.partial"));
 }
 
 }  // namespace

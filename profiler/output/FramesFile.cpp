@@ -76,15 +76,8 @@ void WriteFramesFile(const CRun& run, CFailureTeller& teller, const char* path)
 {
     if (run.FrameSets().empty())
         return;
-    const char* name = path != nullptr ? path : kFramesFileName;
-    try {
-        COutputFile file(name, COutputFile::LineEnds::asWritten);
-        if (file.Good())
-            WriteRows(file, run);
-        CloseAndTell(file, std::string("the frames \"") + name + "\"", teller);
-    } catch (const std::bad_alloc&) {
-        TellOutOfMemory(teller, "the frames");
-    }
+    auto write = [&run](COutputFile& file) { WriteRows(file, run); };
+    WriteOutputFile(path, "the frames", COutputFile::LineEnds::asWritten, teller, write);
 }
 
 }  // namespace profiler::detail

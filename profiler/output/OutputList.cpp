@@ -1,10 +1,13 @@
 #include "profiler/output/OutputList.h"
 
+#include <cstring>
 #include <new>
+#include <stdexcept>
 #include <string>
 
 #include "profiler/output/FramesFile.h"
 #include "profiler/output/FramesSummary.h"
+#include "profiler/output/OutputFile.h"
 #include "profiler/output/OutputNames.h"
 #include "profiler/output/ReportPageFile.h"
 #include "profiler/output/SummaryFile.h"
@@ -25,7 +28,7 @@ void WriteSummary(const CRun& run, const SummaryTable& rows, CFailureTeller& tel
         TellOutOfMemory(teller, "the summary's frames");
     }
     WriteSummaryFiles(run.Facts(), rows, teller, path, CsvBeside(path).c_str(), framesBlock,
-                      LeftOutByBudget(PlanTrace(run)));
+                      LeftOutByBudget(PlanTrace(run), run));
 }
 
 void WriteFrames(const CRun& run, const SummaryTable&, CFailureTeller& teller, const char* path)
@@ -71,6 +74,66 @@ std::size_t OutputIndex(std::string_view name)
     return index;
 }
 
+namespace {
+
+// The CSV beside a file, in out (of size bytes) where it fits there; false
+// where it does not.
+bool CsvBesideInPlace(const char* path, char* out, std::size_t size)
+{
+    const std::size_t length = std::strlen(path);
+    std::size_t stem = length;
+    for (std::size_t i = length; i > 0; --i) {
+        if (path[i - 1] == '/' || path[i - 1] == '\\')
+            break;
+        if (path[i - 1] == '.') {
+            stem = i - 1;
+            break;
+        }
+    }
+    if (stem + 5 > size)
+        return false;
+    std::memcpy(out, path, stem);
+    std::memcpy(out + stem, ".csv", 5);
+    return true;
+}
+
+}  // namespace
+
+void TellOutputLost(const OutputEntry& output, const char* path, CFailureTeller& teller)
+{
+    const char* file = path != nullptr ? path : output.file;
+    TellFileFailure(teller, output.subject, file, COutputFile::Failure::memory, 0);
+    char csv[512];
+    if (output.csvBeside && CsvBesideInPlace(file, csv, sizeof csv))
+        TellFileFailure(teller, output.subject, csv, COutputFile::Failure::memory, 0);
+}
+
+void TellOutputsLost(std::uint32_t on, CFailureTeller& teller)
+{
+    for (std::size_t i = 0; i < kOutputCount; ++i) {
+        if ((on >> i & 1u) != 0)
+            TellOutputLost(kOutputs[i], nullptr, teller);
+    }
+}
+
+namespace {
+
+// One output, its running out of memory told of each of its files: the
+// next output is written all the same.
+void WriteOrTell(const OutputEntry& output, const CRun& run, const SummaryTable& rows, CFailureTeller& teller,
+                 const char* path)
+{
+    try {
+        output.write(run, rows, teller, path);
+    } catch (const std::bad_alloc&) {
+        TellOutputLost(output, path, teller);
+    } catch (const std::length_error&) {
+        TellOutputLost(output, path, teller);
+    }
+}
+
+}  // namespace
+
 void WriteOutputs(const CRun& run, std::uint32_t on, CFailureTeller& teller)
 {
     const auto isOn = [on](std::size_t index) { return (on >> index & 1u) != 0; };
@@ -93,13 +156,13 @@ void WriteOutputs(const CRun& run, std::uint32_t on, CFailureTeller& teller)
         } catch (const std::bad_alloc&) {
             for (std::size_t i = 0; i < kOutputCount; ++i) {
                 if (isOn(i) && kOutputs[i].summary != SummaryNeed::none)
-                    TellOutOfMemory(teller, kOutputs[i].subject);
+                    TellOutputLost(kOutputs[i], nullptr, teller);
             }
         }
     }
     for (std::size_t i = 0; i < kOutputCount; ++i) {
         if (isOn(i) && (kOutputs[i].summary == SummaryNeed::none || haveRows))
-            kOutputs[i].write(run, rows, teller, kOutputs[i].file);
+            WriteOrTell(kOutputs[i], run, rows, teller, kOutputs[i].file);
     }
 }
 
@@ -124,10 +187,16 @@ std::vector<WrittenFile> FilesWritten(const OutputEntry& output, const char* pat
 
 void WriteOutput(const OutputEntry& output, const CRun& run, CFailureTeller& teller, const char* path)
 {
-    const SummaryTable rows = output.summary != SummaryNeed::none
-                                  ? CollectSummary(run, output.summary == SummaryNeed::rowsWithCharts)
-                                  : SummaryTable{};
-    output.write(run, rows, teller, path != nullptr ? path : output.file);
+    const char* file = path != nullptr ? path : output.file;
+    SummaryTable rows;
+    try {
+        if (output.summary != SummaryNeed::none)
+            rows = CollectSummary(run, output.summary == SummaryNeed::rowsWithCharts);
+    } catch (const std::bad_alloc&) {
+        TellOutputLost(output, file, teller);
+        return;
+    }
+    WriteOrTell(output, run, rows, teller, file);
 }
 
 }  // namespace profiler::detail

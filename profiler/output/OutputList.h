@@ -42,6 +42,7 @@ std::size_t OutputIndex(std::string_view name);
 // Each output whose bit is set in on (bit i for kOutputs[i]), to its file,
 // in the list's order; the summary's rows are gathered once, and where there
 // is no memory for them each output that needs them is told and left out.
+// An output that memory runs out for is told, and the next one written.
 void WriteOutputs(const CRun& run, std::uint32_t on, CFailureTeller& teller);
 
 // A file an output writes: what a message calls it, and its path.
@@ -55,6 +56,12 @@ std::string CsvBeside(const std::string& path);
 
 // Every file the output writes to path (its own file where null).
 std::vector<WrittenFile> FilesWritten(const OutputEntry& output, const char* path);
+
+// Each file of the output at path (its own file where null), or of each
+// output whose bit is set in on, told as not written for want of memory;
+// with no heap at all.
+void TellOutputLost(const OutputEntry& output, const char* path, CFailureTeller& teller);
+void TellOutputsLost(std::uint32_t on, CFailureTeller& teller);
 
 // One output, to path (its own file where null).
 void WriteOutput(const OutputEntry& output, const CRun& run, CFailureTeller& teller, const char* path);

@@ -21,7 +21,6 @@ namespace profiler::detail {
 
 namespace {
 
-constexpr const char* kReportName = kReportFileName;
 // The data goes to the file's buffer in pieces of about this many bytes: a
 // few rows' worth, held once.
 constexpr std::size_t kPieceBytes = 16 * 1024;
@@ -188,26 +187,19 @@ std::string ReportPageData(const CRun& run, const SummaryTable& table)
 
 void WriteReportFile(const CRun& run, const SummaryTable& table, CFailureTeller& teller, const char* path)
 {
-    const char* name = path != nullptr ? path : kReportName;
-    const std::string subject = std::string("the report \"") + name + "\"";
-    std::unique_ptr<COutputFile> file;
-    try {
-        file = std::make_unique<COutputFile>(name, COutputFile::LineEnds::asWritten);
-        file->Text(kReportPageHead);
+    auto write = [&run, &table](COutputFile& file) {
+        file.Text(kReportPageHead);
         std::string data;
         AppendReportPageData(run, table, data, [&file](std::string& piece) {
             if (piece.size() < kPieceBytes)
                 return;
-            file->Text(piece);
+            file.Text(piece);
             piece.clear();
         });
-        file->Text(data);
-        file->Text(kReportPageTail);
-    } catch (const std::bad_alloc&) {
-        TellOutOfMemory(teller, subject);
-        return;
-    }
-    CloseAndTell(*file, subject, teller);
+        file.Text(data);
+        file.Text(kReportPageTail);
+    };
+    WriteOutputFile(path, "the report", COutputFile::LineEnds::asWritten, teller, write);
 }
 
 }  // namespace profiler::detail

@@ -25,7 +25,6 @@ namespace profiler::detail {
 
 namespace {
 
-constexpr const char* kTraceName = kTraceFileName;
 
 class CTraceVisitor final : public CRunVisitor {
 public:
@@ -120,27 +119,18 @@ private:
 
 void WriteTraceFile(const CRun& run, CFailureTeller& teller, const char* path)
 {
-    const char* name = path != nullptr ? path : kTraceName;
-    const std::string subject = std::string("the trace \"") + name + "\"";
-    std::unique_ptr<COutputFile> file;
-    try {
-        file = std::make_unique<COutputFile>(name, COutputFile::LineEnds::asWritten);
-        if (file->Good()) {
-            file->Text(kTraceDocumentStart);
-            std::string process;
-            AppendProcessNameEvent(process, run.Facts().processId, run.Facts().buildInfo);
-            file->Text(process);
-            const TracePlan plan = PlanTrace(run);
-            CTraceVisitor visitor(*file, run.Facts(), plan);
-            run.Walk(visitor);
-            WriteFrameTracks(*file, run, visitor.threadIds);
-            file->Text(kTraceDocumentEnd);
-        }
-    } catch (const std::bad_alloc&) {
-        TellOutOfMemory(teller, subject);
-        return;
-    }
-    CloseAndTell(*file, subject, teller);
+    auto write = [&run](COutputFile& file) {
+        file.Text(kTraceDocumentStart);
+        std::string process;
+        AppendProcessNameEvent(process, run.Facts().processId, run.Facts().buildInfo);
+        file.Text(process);
+        const TracePlan plan = PlanTrace(run);
+        CTraceVisitor visitor(file, run.Facts(), plan);
+        run.Walk(visitor);
+        WriteFrameTracks(file, run, plan, visitor.threadIds);
+        file.Text(kTraceDocumentEnd);
+    };
+    WriteOutputFile(path, "the trace", COutputFile::LineEnds::asWritten, teller, write);
 }
 
 }  // namespace profiler::detail

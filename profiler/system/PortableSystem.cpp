@@ -70,6 +70,26 @@ bool CloseOutputFile(void* file, std::uint32_t& error)
     return false;
 }
 
+bool ReplaceFileWith(const char* to, const char* from, std::uint32_t& error)
+{
+    errno = 0;
+    if (std::rename(from, to) == 0)
+        return true;
+    error = ErrorOr(EIO);
+    return false;
+}
+
+bool IsDeviceOrPipe(const char* path)
+{
+    struct stat status;
+    return stat(path, &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
+}
+
+bool RemoveFile(const char* path)
+{
+    return std::remove(path) == 0;
+}
+
 void* OpenInputFile(const char* path, std::uint32_t& error, bool& missing)
 {
     errno = 0;

@@ -23,7 +23,7 @@ namespace {
 
 class CNoFailure final : public profiler::detail::CFailureTeller {
 public:
-    void Tell(const std::string& failure) override { ADD_FAILURE() << failure; }
+    void Tell(std::string_view failure) override { ADD_FAILURE() << failure; }
 };
 
 std::string Bytes(const std::filesystem::path& path)

@@ -167,7 +167,7 @@ int Compare(const std::vector<std::string>& arguments, std::string& out, std::st
 class CErrorsTeller final : public profiler::detail::CFailureTeller {
 public:
     explicit CErrorsTeller(std::string& errors) : errors(errors) {}
-    void Tell(const std::string& failure) override
+    void Tell(std::string_view failure) override
     {
         // One line each: a line break or a control character in it came
         // with a file's name.
