@@ -4,7 +4,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "profiler/output/OutputSystem.h"
+#include "profiler/system/OutputSystem.h"
 
 namespace profiler::detail {
 

@@ -13,7 +13,7 @@
 #include "profiler/output/SummaryFile.h"
 #include "profiler/output/TraceFile.h"
 #include "profiler/output/TracePlan.h"
-#include "profiler/output/capture/CaptureFile.h"
+#include "profiler/capture/CaptureFile.h"
 
 namespace profiler::detail {
 

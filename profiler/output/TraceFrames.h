@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "profiler/output/OutputFile.h"
-#include "profiler/output/RunModel.h"
 #include "profiler/output/TracePlan.h"
+#include "profiler/run/RunModel.h"
 
 namespace profiler::detail {
 
