@@ -248,15 +248,15 @@ TEST_F(Writers, ThePageDataCarriesTheSummarysColumnsAndItsRowsInTheSummarysOrder
               ])"));
 }
 
-// Written beside its place, the log is put there once whole: a folder in
-// the way is told, and no part of the log is left.
-TEST_F(Writers, ALogThatCannotBePutInItsPlaceIsToldOnceWithItsName)
+// A folder in the log's place is told as the system tells it, and no part
+// of the log is left beside it.
+TEST_F(Writers, ALogThatCannotBeOpenedIsToldOnceWithItsName)
 {
     std::filesystem::create_directory("Code Profiler Log.txt");
     CToldFailures teller;
     EXPECT_FALSE(profiler::detail::WriteLogFile(KnownRun(), teller, profiler::detail::kLogFileName));
     ASSERT_EQ(teller.told.size(), 1u);
-    const std::string expected = "the log file \"Code Profiler Log.txt\" could not be put in its place: ";
+    const std::string expected = "the log file \"Code Profiler Log.txt\" could not be opened: ";
     EXPECT_EQ(teller.told[0].substr(0, expected.size()), expected);
     EXPECT_GT(teller.told[0].size(), expected.size());
     EXPECT_TRUE(std::filesystem::is_directory("Code Profiler Log.txt"));

@@ -71,7 +71,18 @@ COutputFile::COutputFile(const char* path, LineEnds lineEnds) : path(path), line
     buffer = buffers->buffer;
     translated = buffers->translated;
 
-    if (!IsDeviceOrPipe(path)) {
+    const PathKind place = KindOfPath(path);
+    if (place == PathKind::folder) {
+        // Opened as the system opens it, which refuses a folder: told as any
+        // file that cannot be opened.
+        file = CreateOutputFile(path, error);
+        if (file != nullptr)
+            CloseOutputFile(file, error);
+        file = nullptr;
+        failure = Failure::opening;
+        return;
+    }
+    if (place != PathKind::deviceOrPipe) {
         const std::size_t length = std::strlen(path);
         if (length + kTemporaryEnding.size() < sizeof temporaryInPlace) {
             std::memcpy(temporaryInPlace, path, length);

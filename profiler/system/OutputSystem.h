@@ -29,9 +29,10 @@ bool CloseOutputFile(void* file, std::uint32_t& error);
 // one step: a reader of to finds the old file or the new one, never a part.
 // False, with the error code, when it could not.
 bool ReplaceFileWith(const char* to, const char* from, std::uint32_t& error);
-// Whether path names a device or a pipe, which is written in its place
-// (there is no file to put beside it); false for a file, a folder or nothing.
-bool IsDeviceOrPipe(const char* path);
+// What path names: nothing, a file, a folder, or a device or a pipe (which
+// an output is written to in its place: there is no file to put beside it).
+enum class PathKind { none, file, folder, deviceOrPipe };
+PathKind KindOfPath(const char* path);
 // Removes the file; false where there was none or it could not be removed.
 bool RemoveFile(const char* path);
 

@@ -79,10 +79,14 @@ bool ReplaceFileWith(const char* to, const char* from, std::uint32_t& error)
     return false;
 }
 
-bool IsDeviceOrPipe(const char* path)
+PathKind KindOfPath(const char* path)
 {
     struct stat status;
-    return stat(path, &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
+    if (stat(path, &status) != 0)
+        return PathKind::none;
+    if (S_ISREG(status.st_mode))
+        return PathKind::file;
+    return S_ISDIR(status.st_mode) ? PathKind::folder : PathKind::deviceOrPipe;
 }
 
 bool RemoveFile(const char* path)

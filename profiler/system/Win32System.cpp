@@ -164,14 +164,21 @@ bool ReplaceFileWith(const char* to, const char* from, std::uint32_t& error)
     return false;
 }
 
-bool IsDeviceOrPipe(const char* path)
+PathKind KindOfPath(const char* path)
 {
     HANDLE handle = OpenPath(path, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
     if (handle == INVALID_HANDLE_VALUE)
-        return false;
+        return PathKind::none;
+    PathKind kind = PathKind::file;
+    BY_HANDLE_FILE_INFORMATION information;
     const DWORD type = GetFileType(handle);
+    if (type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE)
+        kind = PathKind::deviceOrPipe;
+    else if (GetFileInformationByHandle(handle, &information) &&
+             (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        kind = PathKind::folder;
     CloseHandle(handle);
-    return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
+    return kind;
 }
 
 bool RemoveFile(const char* path)
