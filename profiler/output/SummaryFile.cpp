@@ -11,6 +11,7 @@
 
 #include "profiler/output/CsvField.h"
 #include "profiler/output/DurationText.h"
+#include "profiler/output/LabelText.h"
 #include "profiler/output/OutputFile.h"
 #include "profiler/output/SummaryColumns.h"
 #include "profiler/output/Utf8Text.h"
@@ -67,10 +68,16 @@ void RowCells(const std::vector<const SummaryColumn*>& columns, const SummaryCel
 
 void WriteTraceLeftOut(COutputFile& text, const RunFacts& facts, const std::vector<TraceLeftOut>& traceLeftOut)
 {
-    text.Text("\nThe trace keeps to ");
-    text.Count(facts.traceBudget);
-    text.Text(" bytes: of these regions it holds the longest calls and leaves out the others\n");
+    const auto regions = std::count_if(traceLeftOut.begin(), traceLeftOut.end(),
+                                       [](const TraceLeftOut& cut) { return !cut.frameSet; });
+    if (regions > 0) {
+        text.Text("\nThe trace keeps to ");
+        text.Count(facts.traceBudget);
+        text.Text(" bytes: of these regions it holds the longest calls and leaves out the others\n");
+    }
     for (const TraceLeftOut& record : traceLeftOut) {
+        if (record.frameSet)
+            continue;
         text.Text("  ");
         text.Text(CodePageToUtf8(record.function));
         text.Text("  ");
@@ -82,6 +89,22 @@ void WriteTraceLeftOut(COutputFile& text, const RunFacts& facts, const std::vect
         text.Text(" of ");
         text.Count(record.calls);
         text.Text(" calls left out\n");
+    }
+    if (regions == static_cast<std::ptrdiff_t>(traceLeftOut.size()))
+        return;
+    text.Text("\nThe trace keeps to ");
+    text.Count(facts.traceBudget);
+    text.Text(" bytes: of these frame sets it holds the longest frames and leaves out the others\n");
+    for (const TraceLeftOut& set : traceLeftOut) {
+        if (!set.frameSet)
+            continue;
+        text.Text("  ");
+        text.Text(SummaryLabelText(CodePageToUtf8(set.function)));
+        text.Text(": ");
+        text.Count(set.leftOut);
+        text.Text(" of ");
+        text.Count(set.calls);
+        text.Text(" frames left out\n");
     }
 }
 
