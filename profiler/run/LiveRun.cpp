@@ -232,8 +232,11 @@ const std::vector<FrameSet>& CLiveRun::FrameSets() const
             frameSets.push_back(std::move(set));
         }
     } catch (const std::bad_alloc&) {
-        // No memory at Shutdown for the copies: the files say nothing of frames.
+        // No memory at Shutdown for the copies: the writer that asked tells
+        // of its file, and the next one tries again.
         std::vector<FrameSet>().swap(frameSets);
+        framesRead = false;
+        throw;
     }
     return frameSets;
 }
