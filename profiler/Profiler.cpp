@@ -9,6 +9,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -553,9 +556,22 @@ void CProfiler::FirstFrameMarked()
     KeepStartsForOutputs();
 }
 
+// NaN or an infinity has no ticks to compare a frame with: refused, the
+// budget kept, and said once in the run.
 void CProfiler::SetFrameBudget(double milliseconds)
 {
-    profiler::detail::SetFrameBudgetMilliseconds(milliseconds);
+    if (std::isfinite(milliseconds)) {
+        profiler::detail::SetFrameBudgetMilliseconds(milliseconds);
+        return;
+    }
+    static std::atomic<bool> told{false};
+    if (told.exchange(true, std::memory_order_relaxed))
+        return;
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "SetFrameBudget takes a finite number of milliseconds, not %g: the frame budget stays %g ms",
+                  milliseconds, profiler::detail::FrameBudgetMilliseconds());
+    TellFailure(console, text);
 }
 
 void CProfiler::NameThread(std::string_view name)

@@ -107,6 +107,18 @@ TEST(DebuggerOutput, ALogThatCannotBeWrittenIsToldWithTheSystemsReason)
                                                        reason + "\n"}));
 }
 
+// A frame budget of NaN or an infinity is refused once in the run, with the
+// budget that stays.
+TEST(DebuggerOutput, AFrameBudgetThatIsNoNumberIsRefusedOnce)
+{
+    const DebugCapture capture =
+        RunUnderDebugger("\"" + ProgramFolder() + "debugger_output_fixture.exe\" frame-budget", 60000);
+    ASSERT_TRUE(capture.finished);
+    EXPECT_EQ(capture.exitCode, 0u);
+    EXPECT_EQ(capture.texts, (std::vector<std::string>{"Code Profiler: SetFrameBudget takes a finite number of "
+                                                       "milliseconds, not nan: the frame budget stays 10 ms\n"}));
+}
+
 // Reports that found the queue full are counted; Shutdown writes the queued
 // ones, each its pieces in order, then the count as one text.
 TEST(DebuggerOutput, ShutdownWritesTheQueuedReportsThenTheCountOfThoseNotShown)
