@@ -70,7 +70,7 @@ RecordFacts FactsOf(std::size_t thread, CRecordRef record, const RecordFigures& 
     facts.callCount = figures.callCount;
     facts.sampleLimit = figures.sampleLimit;
     facts.slots = figures.slots;
-    facts.lastTicks = figures.lastTicks;
+    facts.lastTicks = figures.averaged ? figures.lastTicks : 0;   // an averaged record's alone
     facts.totalTicks = figures.totalTicks;
     facts.sampleCount = figures.sampleCount;
     facts.minTicks = figures.minTicks;
