@@ -32,6 +32,7 @@
 #include "profiler/output/FailureTeller.h"
 #include "profiler/output/HotRecords.h"
 #include "profiler/output/LogFile.h"
+#include "profiler/output/OutputFile.h"
 #include "profiler/output/OutputList.h"
 #include "profiler/output/OutputNames.h"
 #include "profiler/timing/FrameMarks.h"
@@ -83,6 +84,22 @@ public:
 private:
     CDebugConsole& console;
 };
+
+// Memory ran out at Shutdown before any output was tried: each one this
+// process writes is named, with no heap needed.
+void TellNothingWritten(CDebugConsole& console, std::int32_t mode, std::uint32_t outputs)
+{
+    try {
+        if (!profiler::detail::ClaimProcess().first)
+            return;   // another copy writes them
+    } catch (const std::bad_alloc&) {
+    }
+    CConsoleTeller teller(console);
+    if (profiler::detail::WritesLog(mode))
+        profiler::detail::TellFileFailure(teller, "the log file", profiler::detail::kLogFileName,
+                                          profiler::detail::COutputFile::Failure::memory, 0);
+    profiler::detail::TellOutputsLost(outputs, teller);
+}
 
 // Each per-call record of more than a million calls, once in the debugger
 // output, with what its calls cost in the files: the first thing to change
@@ -417,6 +434,7 @@ void CProfiler::WriteConsoleHeader()
 
 bool CProfiler::Shutdown()
 {
+    bool writing = false;   // from here each output tells its own loss
     try {
         CRegistry& registry = CRegistry::Get();
         std::lock_guard<std::mutex> control(registry.controlLock);
@@ -448,6 +466,7 @@ bool CProfiler::Shutdown()
                 CloseConsole();
             return !profiler::detail::WritesLog(mode);
         }
+        writing = true;
         bool whole = true;
         if (profiler::detail::WritesLog(mode))
             whole = profiler::detail::WriteLogFile(run, teller, profiler::detail::kLogFileName);
@@ -459,6 +478,9 @@ bool CProfiler::Shutdown()
             CloseConsole();
         return whole;
     } catch (const std::bad_alloc&) {
+        if (!writing)
+            TellNothingWritten(console, outputMode.load(std::memory_order_relaxed),
+                               outputsOn.load(std::memory_order_relaxed));
         return false;
     }
 }
