@@ -1,7 +1,5 @@
 #include "profiler/output/FramesFile.h"
 
-#include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -9,7 +7,6 @@
 #include "profiler/output/FrameRegions.h"
 #include "profiler/output/NumberText.h"
 #include "profiler/output/OutputFile.h"
-#include "profiler/output/OutputNames.h"
 #include "profiler/output/Utf8Text.h"
 
 namespace profiler::detail {

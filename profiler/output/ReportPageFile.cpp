@@ -3,15 +3,12 @@
 
 #include "profiler/output/ReportPageFile.h"
 
-#include <memory>
-#include <new>
 #include <string_view>
 #include <vector>
 
 #include "profiler/output/DurationHistogram.h"
 #include "profiler/output/JsonWriter.h"
 #include "profiler/output/OutputFile.h"
-#include "profiler/output/OutputNames.h"
 #include "profiler/output/ReportPageFrames.h"
 #include "profiler/output/ReportPageParts.h"
 #include "profiler/output/SummaryColumns.h"

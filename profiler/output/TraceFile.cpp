@@ -7,13 +7,10 @@
 #include "profiler/output/TraceFile.h"
 
 #include <limits>
-#include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "profiler/output/OutputFile.h"
-#include "profiler/output/OutputNames.h"
 #include "profiler/output/SaturatingTicks.h"
 #include "profiler/output/TraceEvent.h"
 #include "profiler/output/TraceFrames.h"
@@ -24,7 +21,6 @@
 namespace profiler::detail {
 
 namespace {
-
 
 class CTraceVisitor final : public CRunVisitor {
 public:
