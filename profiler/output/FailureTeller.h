@@ -21,7 +21,7 @@ protected:
 };
 
 // The one words for a part of an output that memory ran out for; subject
-// names it ("the summary's frames"). A file's failures are told by
+// names it ("the frames block of the summary \"...\""). A file's failures are told by
 // TellFileFailure (OutputFile.h), with its name.
 inline void TellOutOfMemory(CFailureTeller& teller, std::string_view subject)
 {

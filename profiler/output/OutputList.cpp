@@ -25,7 +25,12 @@ void WriteSummary(const CRun& run, const SummaryTable& rows, CFailureTeller& tel
     try {
         framesBlock = FramesSummaryText(run);
     } catch (const std::bad_alloc&) {
-        TellOutOfMemory(teller, "the summary's frames");
+        // The summary goes on without its frames, and says so where they go.
+        TellOutOfMemory(teller, std::string("the frames block of the summary \"") + path + "\"");
+        try {
+            framesBlock = "Frames: left out, as memory ran out for them\n\n";
+        } catch (const std::bad_alloc&) {
+        }
     }
     WriteSummaryFiles(run.Facts(), rows, teller, path, CsvBeside(path).c_str(), framesBlock,
                       LeftOutByBudget(PlanTrace(run), run));
