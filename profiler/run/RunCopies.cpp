@@ -43,12 +43,13 @@ public:
         });
         // The slots of open calls are neither kept nor lost, as the log counts them.
         copy.droppedSamples = kept + record.openCalls < record.slots ? record.slots - record.openCalls - kept : 0;
-        if (record.averaged) {
-            // An averaged record counts to one past its window: one that was
-            // timed per call first too (README, a region's kind), whose window
-            // is its first call, with that call's ticks alone.
-            copy.callCount = std::min<std::uint64_t>(copy.callCount, std::uint64_t{record.sampleLimit} + 1);
-            if (record.sampleLimit <= 1 && copy.ticks.size() > 1)
+        if (record.averaged && record.sampleLimit == 1) {
+            // An averaged record of a window of 1 counts to one past it:
+            // one that was timed per call first too (docs/using.md, a
+            // region's kind), whose window is its first call, with that
+            // call's ticks alone.
+            copy.callCount = std::min<std::uint64_t>(copy.callCount, 2);
+            if (copy.ticks.size() > 1)
                 copy.ticks.resize(1);
         }
         copy.openCalls = record.openCalls;
