@@ -13,11 +13,11 @@
 #include <new>
 
 #include "profiler/live/LiveReport.h"
-#include "profiler/live/LiveRun.h"
+#include "profiler/run/LiveRun.h"
 #include "profiler/output/OutputMode.h"
 #include "profiler/NoInline.h"
 #include "profiler/ProcessClaim.h"
-#include "profiler/RunCopies.h"
+#include "profiler/run/RunCopies.h"
 #include "profiler/SystemError.h"
 #include "profiler/ThisModule.h"
 #include "profiler/clock/Counter.h"

@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "profiler/output/capture/CaptureReader.h"
+#include "profiler/capture/CaptureReader.h"
 #include "profiler/timing/SpillFile.h"
 #include "support/ProfilerSession.h"
 #include "support/TestFiles.h"

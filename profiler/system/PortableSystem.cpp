@@ -2,7 +2,7 @@
 // output/ and its tests: files through the C library, error texts from
 // strerror, and every code page read as the Western one (Windows-1252).
 
-#include "profiler/output/OutputSystem.h"
+#include "profiler/system/OutputSystem.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The output files' seam on Windows: files through CreateFile and WriteFile,
 // error texts from FormatMessage, code pages through UTF-16.
 
-#include "profiler/output/OutputSystem.h"
+#include "profiler/system/OutputSystem.h"
 
 #include <windows.h>
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <random>
 
-#include "profiler/output/capture/CaptureFormat.h"
-#include "profiler/output/capture/CaptureReader.h"
+#include "profiler/capture/CaptureFormat.h"
+#include "profiler/capture/CaptureReader.h"
 #include "RunDump.h"
 #include "SyntheticRuns.h"
 

@@ -8,9 +8,9 @@
 #include <random>
 
 #include "profiler/output/SummaryRows.h"
-#include "profiler/output/capture/CaptureReader.h"
-#include "profiler/output/capture/Crc32.h"
-#include "profiler/output/compare/RunComparison.h"
+#include "profiler/capture/CaptureReader.h"
+#include "profiler/capture/Crc32.h"
+#include "profiler/compare/RunComparison.h"
 #include "CaptureFrames.h"
 #include "SyntheticRuns.h"
 
