@@ -10,10 +10,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 
 #include "profiler/live/LiveReport.h"
-#include "profiler/run/LiveRun.h"
+#include "profiler/run/RunSnapshot.h"
 #include "profiler/output/OutputMode.h"
 #include "profiler/NoInline.h"
 #include "profiler/ProcessClaim.h"
@@ -118,6 +119,14 @@ void TellFrameSetsNotKept(profiler::detail::CFailureTeller& teller)
     teller.Tell(std::to_string(marks) + (marks == 1 ? " frame mark was" : " frame marks were") +
                 " not kept: a run keeps at most " + std::to_string(profiler::detail::kMostFrameSets) +
                 " frame sets");
+}
+
+// The copies of the records hold every call that has ended as they are made.
+profiler::detail::RunFacts EveryEndedCall()
+{
+    profiler::detail::RunFacts facts;
+    facts.endTicks = INT64_MAX;
+    return facts;
 }
 
 std::string LocalTimeNow()
@@ -408,7 +417,6 @@ bool CProfiler::Shutdown()
         // and a region timed before any Init still gets its seconds.
         frequency.store(profiler::detail::ReadCounterFrequency(), std::memory_order_relaxed);
         profiler::detail::RunFacts facts;
-        facts.endTicks = profiler::detail::ReadCounter();
         facts.buildInfo = buildInfo;
         facts.clock = profiler::detail::CounterName();
         facts.frequency = Frequency();
@@ -416,7 +424,12 @@ bool CProfiler::Shutdown()
         facts.processId = profiler::detail::ThisProcessId();
         facts.date = LocalTimeNow();
         facts.traceBudget = TraceBudget();
-        const profiler::detail::CLiveRun run(std::move(facts));
+        // The reading that ends the run, then the one walk of the tables that
+        // every output and message reads: a thread that times on changes none.
+        facts.endTicks = profiler::detail::ReadCounter();
+        const std::unique_ptr<profiler::detail::CRunSnapshot> snapshot =
+            profiler::detail::TakeRunSnapshot(std::move(facts));
+        const profiler::detail::CRun& run = *snapshot;
         CConsoleTeller teller(console);
 
         const std::int32_t mode = outputMode.load(std::memory_order_relaxed);
@@ -554,11 +567,11 @@ std::vector<CProfiler::FUNCTION_PROFILE> CProfiler::Profiles() const
         table = CRegistry::ThisThreadIfAny();
     if (table == nullptr)
         return {};
-    std::vector<THREAD_PROFILES> threads = profiler::detail::CopiesOf(profiler::detail::CLiveRun({}, table));
+    std::vector<THREAD_PROFILES> threads = profiler::detail::CopiesOf(*profiler::detail::TakeRunSnapshot(EveryEndedCall(), table));
     return threads.empty() ? std::vector<FUNCTION_PROFILE>{} : std::move(threads.front().profiles);
 }
 
 std::vector<CProfiler::THREAD_PROFILES> CProfiler::ThreadProfiles() const
 {
-    return profiler::detail::CopiesOf(profiler::detail::CLiveRun({}));
+    return profiler::detail::CopiesOf(*profiler::detail::TakeRunSnapshot(EveryEndedCall()));
 }
