@@ -73,9 +73,11 @@ private:
 // Each per-call record of more than a million calls, once in the debugger
 // output, with what its calls cost in the files: the first thing to change
 // when a trace will not open or a log is huge.
-void TellHotRecords(const profiler::detail::CRun& run, bool logWritten, bool traceWritten)
+void TellHotRecords(const profiler::detail::CRun& run, const profiler::detail::RunReadings& readings, bool logWritten,
+                    bool traceWritten)
 {
-    for (const profiler::detail::HotRecord& hot : profiler::detail::FindHotRecords(run, logWritten, traceWritten)) {
+    for (const profiler::detail::HotRecord& hot : profiler::detail::FindHotRecords(
+             run, readings.havePlan ? &readings.plan : nullptr, logWritten, traceWritten)) {
         const std::string text = "Code Profiler: " + profiler::detail::HotRecordText(hot) + "\n";
         std::lock_guard<std::mutex> output(CRegistry::Get().outputLock);
         OutputDebugStringA(text.c_str());
@@ -449,9 +451,12 @@ bool CProfiler::Shutdown()
         bool whole = true;
         if (profiler::detail::WritesLog(mode))
             whole = profiler::detail::WriteLogFile(run, teller);
-        const std::uint32_t outputs = outputsOn.load(std::memory_order_relaxed);
-        profiler::detail::WriteOutputs(run, outputs, teller);
-        TellHotRecords(run, profiler::detail::WritesLog(mode),
+        // What several outputs read (the summary's rows, the trace's plan,
+        // the frames' breakdown) is made once, for all of them.
+        std::uint32_t outputs = outputsOn.load(std::memory_order_relaxed);
+        const profiler::detail::RunReadings readings = profiler::detail::ReadForOutputs(run, outputs, teller);
+        profiler::detail::WriteOutputs(run, readings, outputs, teller);
+        TellHotRecords(run, readings, profiler::detail::WritesLog(mode),
                        (outputs >> profiler::detail::OutputIndex("trace") & 1u) != 0);
         if (profiler::detail::UsesConsole(mode))
             CloseConsole();

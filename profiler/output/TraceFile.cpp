@@ -120,6 +120,18 @@ private:
 
 void WriteTraceFile(const CRun& run, CFailureTeller& teller, const char* path)
 {
+    TracePlan plan;
+    try {
+        plan = PlanTrace(run);
+    } catch (const std::bad_alloc&) {
+        TellOutOfMemory(teller, std::string("the trace \"") + (path != nullptr ? path : kTraceName) + "\"");
+        return;
+    }
+    WriteTraceFile(run, plan, teller, path);
+}
+
+void WriteTraceFile(const CRun& run, const TracePlan& plan, CFailureTeller& teller, const char* path)
+{
     const char* name = path != nullptr ? path : kTraceName;
     const std::string subject = std::string("the trace \"") + name + "\"";
     std::unique_ptr<COutputFile> file;
@@ -130,7 +142,6 @@ void WriteTraceFile(const CRun& run, CFailureTeller& teller, const char* path)
             std::string process;
             AppendProcessNameEvent(process, run.Facts().processId, run.Facts().buildInfo);
             file->Text(process);
-            const TracePlan plan = PlanTrace(run);
             CTraceVisitor visitor(*file, run.Facts(), plan);
             run.Walk(visitor);
             WriteFrameTracks(*file, run, visitor.threadIds);

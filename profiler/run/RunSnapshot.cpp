@@ -233,9 +233,12 @@ private:
         leaveOut(next, slots);
         kept.leftOutCount = snapshot.leftOut.size() - kept.firstLeftOut;
         // Calls not kept (no memory, no spill file) count as closed, as ever.
-        const std::uint64_t closed = std::min(slots, ofTheMoment + notKept);
+        // Every call is closed or open still: those opened since the owner's
+        // latest Stop lie past the slots and stay open.
+        const std::uint64_t calls = kept.figures.callCount + kept.figures.openCalls;
+        const std::uint64_t closed = std::min(calls, ofTheMoment + notKept);
         kept.figures.callCount = closed;
-        kept.figures.openCalls = static_cast<std::uint32_t>(std::min<std::uint64_t>(slots - closed, UINT32_MAX));
+        kept.figures.openCalls = static_cast<std::uint32_t>(std::min<std::uint64_t>(calls - closed, UINT32_MAX));
     }
 
     CRunSnapshot& snapshot;
