@@ -8,7 +8,7 @@ set(profiler_output_sources
     OutputList.cpp OutputList.h
     LogFile.cpp LogFile.h SummaryRows.cpp SummaryRows.h SummaryCharts.cpp SummaryCharts.h SummaryColumns.cpp SummaryColumns.h
     SummaryFile.cpp SummaryFile.h TraceFile.cpp TraceFile.h ReportPageFile.cpp ReportPageFile.h
-    ReportPageFrames.cpp ReportPageFrames.h ReportPageParts.h NumberText.cpp NumberText.h SampleStatistics.cpp SampleStatistics.h
+    ReportPageFrames.cpp ReportPageFrames.h ReportPageParts.h NumberText.cpp NumberText.h NearestRank.h SampleStatistics.cpp SampleStatistics.h
     LogLinearHistogram.cpp LogLinearHistogram.h
     DurationHistogram.cpp DurationHistogram.h TimeStrip.cpp TimeStrip.h
     DurationText.cpp DurationText.h ShareText.cpp ShareText.h CsvField.cpp CsvField.h LabelText.cpp LabelText.h
