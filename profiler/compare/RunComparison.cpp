@@ -121,10 +121,11 @@ std::uint64_t Samples(const GatheredRecord& record)
     return record.facts.averaged ? record.facts.sampleCount : record.ticks.size();
 }
 
+// An averaged record's window, as the summary shows it (Average.h).
 MeanSamples MeanSamplesOf(const GatheredRecord& record)
 {
-    return MeanSamples{record.facts.sampleCount, static_cast<double>(record.facts.totalTicks),
-                       record.facts.sumSquares};
+    const WindowFigures window = WindowFiguresOf(record.facts);
+    return MeanSamples{window.timed, static_cast<double>(window.totalTicks), window.sumSquares};
 }
 
 MeanSamples MeanSamplesOf(const std::vector<std::int64_t>& ticks)
@@ -151,9 +152,8 @@ std::vector<std::int64_t> Pooled(const Side& side)
 double RunTicks(const SideRecord& run, bool byMean)
 {
     if (run.record->facts.averaged) {
-        if (run.record->facts.sampleCount == 0)
-            return NAN;
-        return static_cast<double>(run.record->facts.totalTicks) / static_cast<double>(run.record->facts.sampleCount);
+        const WindowFigures window = WindowFiguresOf(run.record->facts);
+        return window.timed == 0 ? NAN : window.MeanTicks();
     }
     if (run.Ticks().empty())
         return NAN;
