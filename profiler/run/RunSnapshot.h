@@ -64,7 +64,7 @@ private:
     CRunSnapshot() = default;
 
     RunFacts facts;
-    std::deque<CThreadTable::CPin> pins;   // one a table read
+    std::deque<CThreadTable::CFormHold> pins;   // one a table read
     std::vector<ThreadFacts> threads;
     std::vector<Record> records;
     std::vector<SlotRange> leftOut;

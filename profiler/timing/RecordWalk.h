@@ -43,7 +43,7 @@ void WalkRecords(Visitor& visitor)
         if (visitor.Done())
             return;
         const ThreadInWalk thread{*table, index++, table->Title(), table == initTable, table == walking};
-        const CThreadTable::CPin pin(*table);
+        const CThreadTable::CFormHold pin(*table);
         visitor.Thread(thread);
         // The records the table held when the walk came to it.
         std::size_t records = 0;
