@@ -84,6 +84,19 @@ void TellHotRecords(const profiler::detail::CRun& run, const profiler::detail::R
     }
 }
 
+// The run could not be read at Shutdown: each file it would have written, named.
+void TellRunNotRead(profiler::detail::CFailureTeller& teller, bool writesLog, std::uint32_t outputs)
+{
+    if (writesLog)
+        profiler::detail::TellOutOfMemory(teller, std::string("the log file \"") + profiler::detail::kLogFileName + "\"");
+    const std::size_t frames = profiler::detail::OutputIndex("frames");
+    for (std::size_t i = 0; i < profiler::detail::kOutputCount; ++i) {
+        // The frames file is written only where a frame was marked.
+        if ((outputs >> i & 1u) != 0 && (i != frames || profiler::detail::AnyFrameMarked()))
+            profiler::detail::TellOutOfMemory(teller, profiler::detail::kOutputs[i].subject);
+    }
+}
+
 // A second static copy of the profiler in the process: told once, at its
 // first Init; it writes no files, so the first copy's stay as they are.
 void TellSecondCopy(CDebugConsole& console)
@@ -432,9 +445,12 @@ bool CProfiler::Shutdown()
         // The reading that ends the run, then the one walk of the tables that
         // every output and message reads: a thread that times on changes none.
         facts.endTicks = profiler::detail::ReadCounter();
-        const std::unique_ptr<profiler::detail::CRunSnapshot> snapshot =
-            profiler::detail::TakeRunSnapshot(std::move(facts));
-        const profiler::detail::CRun& run = *snapshot;
+        std::unique_ptr<profiler::detail::CRunSnapshot> snapshot;
+        try {
+            snapshot = profiler::detail::TakeRunSnapshot(std::move(facts));
+        } catch (const std::bad_alloc&) {
+            // Told below, once the live reports are out.
+        }
         CConsoleTeller teller(console);
 
         const std::int32_t mode = outputMode.load(std::memory_order_relaxed);
@@ -448,6 +464,14 @@ bool CProfiler::Shutdown()
                 CloseConsole();
             return !profiler::detail::WritesLog(mode);
         }
+        if (snapshot == nullptr) {
+            // No memory to read the run: every file it would have written is named.
+            TellRunNotRead(teller, profiler::detail::WritesLog(mode), outputsOn.load(std::memory_order_relaxed));
+            if (profiler::detail::UsesConsole(mode))
+                CloseConsole();
+            return false;
+        }
+        const profiler::detail::CRun& run = *snapshot;
         bool whole = true;
         if (profiler::detail::WritesLog(mode))
             whole = profiler::detail::WriteLogFile(run, teller);

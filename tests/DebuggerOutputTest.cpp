@@ -107,6 +107,23 @@ TEST(DebuggerOutput, ALogThatCannotBeWrittenIsToldWithTheSystemsReason)
                                                        reason + "\n"}));
 }
 
+// A run that no memory is left to read at Shutdown writes no file, and
+// names each one it would have written, the log first.
+TEST(DebuggerOutput, ARunThatCannotBeReadNamesEveryFileItWouldHaveWritten)
+{
+    const std::string fixture = "\"" + ProgramFolder() + "debugger_output_fixture.exe\" no-memory-for-the-run";
+    const DebugCapture capture = RunUnderDebugger(fixture, 120000);
+    ASSERT_TRUE(capture.finished);
+    EXPECT_EQ(capture.exitCode, 0u) << "4 means Shutdown wrote a log";
+    EXPECT_EQ(capture.texts, (std::vector<std::string>{
+                                 std::string("Code Profiler: the log file \"") + kLogFileName +
+                                     "\" could not be written: out of memory\n",
+                                 "Code Profiler: the summary could not be written: out of memory\n",
+                                 "Code Profiler: the report could not be written: out of memory\n",
+                                 "Code Profiler: the trace could not be written: out of memory\n",
+                                 "Code Profiler: the capture could not be written: out of memory\n"}));
+}
+
 // Reports that found the queue full are counted; Shutdown writes the queued
 // ones, each its pieces in order, then the count as one text.
 TEST(DebuggerOutput, ShutdownWritesTheQueuedReportsThenTheCountOfThoseNotShown)
