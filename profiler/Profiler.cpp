@@ -444,10 +444,9 @@ bool CProfiler::Shutdown()
         facts.runId = profiler::detail::RunIdentity();
         // The reading that ends the run, then the one walk of the tables that
         // every output and message reads: a thread that times on changes none.
-        facts.endTicks = profiler::detail::ReadCounter();
         std::unique_ptr<profiler::detail::CRunSnapshot> snapshot;
         try {
-            snapshot = profiler::detail::TakeRunSnapshot(std::move(facts));
+            snapshot = profiler::detail::TakeRunSnapshotNow(std::move(facts));
         } catch (const std::bad_alloc&) {
             // Told below, once the live reports are out.
         }

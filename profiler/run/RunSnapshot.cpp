@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "profiler/clock/Counter.h"
 #include "profiler/timing/FrameMarks.h"
 #include "profiler/timing/RecordWalk.h"
 #include "profiler/timing/SampleStore.h"
@@ -121,8 +122,8 @@ RecordFacts FactsOf(const CRunSnapshot::Record& snapshot)
 // place, with what the thread's reading held let go first.
 class CSnapshotWalk {
 public:
-    CSnapshotWalk(CRunSnapshot& snapshot, const CThreadTable* onlyTable)
-        : snapshot(snapshot), onlyTable(onlyTable), cutStarts(StartTicksKept())
+    CSnapshotWalk(CRunSnapshot& snapshot, const CThreadTable* onlyTable, std::uint64_t compactionsBefore)
+        : snapshot(snapshot), onlyTable(onlyTable), cutStarts(StartTicksKept()), compactionsBefore(compactionsBefore)
     {
     }
 
@@ -144,6 +145,10 @@ public:
         snapshotThread = snapshot.threads.size();
         snapshot.threads.push_back(std::move(thread));
         cutAtDepth = walked.table.calls.CutAtDepth();
+        {
+            std::lock_guard<std::mutex> hold(walked.table.lock);
+            compactedAs = walked.table.CompactedAs();
+        }
         reading = walked.table.calls.Read(walked.byOwner);
     }
 
@@ -159,9 +164,11 @@ public:
         kept.thread = threadIndex;
         kept.threadPlace = snapshotThread;
         kept.firstLeftOut = snapshot.leftOut.size();
-        // The owner's own calls cannot close while it takes the snapshot, nor
-        // can a folded record's; another thread's may, open or not.
-        const bool mayClose = record.Live() != nullptr && (!walked.byOwner || figures.openCalls > 0);
+        // The owner's own calls cannot close while it takes the snapshot;
+        // another thread's may, open or not, and a thread that ended after
+        // the moment may have ended calls after it too.
+        const bool mayClose = record.Live() != nullptr ? !walked.byOwner || figures.openCalls > 0
+                                                       : compactedAs > compactionsBefore;
         if (!figures.averaged && figures.slots > 0 && mayClose && (figures.openCalls > 0 || cutStarts))
             FindCallsOfTheMoment(kept);
         snapshot.records.push_back(kept);
@@ -244,6 +251,8 @@ private:
     CRunSnapshot& snapshot;
     const CThreadTable* onlyTable;
     const bool cutStarts;    // starts are kept: a closed call may have ended after the moment
+    const std::uint64_t compactionsBefore;   // tables compacted by the moment
+    std::uint64_t compactedAs = 0;           // the thread's table's, as walked
     bool skipping = false;   // a thread other than onlyTable's
     std::size_t threadIndex = 0;
     std::size_t snapshotThread = 0;
@@ -255,9 +264,24 @@ private:
 
 std::unique_ptr<CRunSnapshot> TakeRunSnapshot(RunFacts facts, const CThreadTable* onlyTable)
 {
+    return TakeRunSnapshotAt(std::move(facts), onlyTable, CThreadTable::CompactionsSoFar());
+}
+
+std::unique_ptr<CRunSnapshot> TakeRunSnapshotNow(RunFacts facts)
+{
+    // The compactions first: every table compacted by then had ended its
+    // calls before the moment.
+    const std::uint64_t compactions = CThreadTable::CompactionsSoFar();
+    facts.endTicks = ReadCounter();
+    return TakeRunSnapshotAt(std::move(facts), nullptr, compactions);
+}
+
+std::unique_ptr<CRunSnapshot> TakeRunSnapshotAt(RunFacts facts, const CThreadTable* onlyTable,
+                                                std::uint64_t compactionsBefore)
+{
     std::unique_ptr<CRunSnapshot> snapshot(new CRunSnapshot());
     snapshot->facts = std::move(facts);
-    CSnapshotWalk walk(*snapshot, onlyTable);
+    CSnapshotWalk walk(*snapshot, onlyTable, compactionsBefore);
     WalkRecords(walk);
     walk.KeepTree();
     snapshot->records.shrink_to_fit();

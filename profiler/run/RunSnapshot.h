@@ -59,7 +59,8 @@ public:
     };
 
 private:
-    friend std::unique_ptr<CRunSnapshot> TakeRunSnapshot(RunFacts facts, const CThreadTable* onlyTable);
+    friend std::unique_ptr<CRunSnapshot> TakeRunSnapshotAt(RunFacts facts, const CThreadTable* onlyTable,
+                                                           std::uint64_t compactionsBefore);
     friend class CSnapshotWalk;
     CRunSnapshot() = default;
 
@@ -72,11 +73,22 @@ private:
     std::vector<FrameSet> frameSets;
 };
 
-// The run at facts.endTicks, of every thread or of onlyTable's alone: one
-// walk of the live tables. A caller that times reads the counter into
-// facts.endTicks just before; INT64_MAX takes every call that has ended.
-// Throws bad_alloc (taking nothing of the tables with it).
+// The run now, of every thread: the counter read into facts.endTicks as the
+// moment, then one walk of the live tables. The other facts are the
+// caller's (facts.frequency gives the frame budget its ticks). Throws
+// bad_alloc, taking nothing of the tables with it.
+std::unique_ptr<CRunSnapshot> TakeRunSnapshotNow(RunFacts facts);
+
+// The run at facts.endTicks as given, of every thread or of onlyTable's
+// alone; INT64_MAX takes every call that has ended (the copies of the
+// records). A thread that ended between that reading and this call counts
+// as ended before it.
 std::unique_ptr<CRunSnapshot> TakeRunSnapshot(RunFacts facts, const CThreadTable* onlyTable = nullptr);
+
+// As TakeRunSnapshot, with the count of compactions (ThreadTable.h) read by
+// the moment.
+std::unique_ptr<CRunSnapshot> TakeRunSnapshotAt(RunFacts facts, const CThreadTable* onlyTable,
+                                                std::uint64_t compactionsBefore);
 
 }  // namespace profiler::detail
 

@@ -36,6 +36,17 @@ bool CThreadTable::MakeLocks()
     return true;
 }
 
+namespace {
+
+std::atomic<std::uint64_t> compactions{0};
+
+}  // namespace
+
+std::uint64_t CThreadTable::CompactionsSoFar()
+{
+    return compactions.load(std::memory_order_acquire);
+}
+
 CThreadTable::CFormHold::CFormHold(CThreadTable& table) : table(table)
 {
     std::lock_guard<std::mutex> hold(table.lock);
@@ -202,6 +213,7 @@ void CThreadTable::CompactRecords()
     indexed = 0;
     hint = nullptr;
     folded = true;
+    compactedAs = compactions.fetch_add(1, std::memory_order_acq_rel) + 1;
 }
 
 bool CThreadTable::MakeRecordsLive()

@@ -99,6 +99,13 @@ public:
 
     // Readers, with the lock held.
     const CNoThrowArray<CRecordRef>& Records() const { return records; }
+    // Readers, with the lock held: the number its records were compacted
+    // as, among every table's compactions in order (CompactionsSoFar); 0
+    // while they are live. Every call of a table compacted as n or before
+    // had ended when the count read n.
+    std::uint64_t CompactedAs() const { return folded ? compactedAs : 0; }
+    // Any thread: the compactions of every table so far.
+    static std::uint64_t CompactionsSoFar();
     // Order among the tables of the thread's first Start; 0 before it.
     std::uint64_t FirstStartOrder() const { return firstStartOrder.load(std::memory_order_acquire); }
 
@@ -132,6 +139,7 @@ private:
     CRecord* hint = nullptr;
     CNoThrowArray<CRecord*> sites;
     bool folded = false;
+    std::uint64_t compactedAs = 0;   // under the lock, once folded
     std::size_t pins = 0;   // under the lock
     std::atomic<std::uint64_t> firstStartOrder{0};
 
