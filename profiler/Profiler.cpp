@@ -27,6 +27,7 @@
 #include "profiler/output/FailureTeller.h"
 #include "profiler/output/HotRecords.h"
 #include "profiler/output/LogFile.h"
+#include "profiler/output/OpenRecords.h"
 #include "profiler/output/OutputList.h"
 #include "profiler/output/OutputNames.h"
 #include "profiler/timing/FrameMarks.h"
@@ -95,6 +96,15 @@ void TellRunNotRead(profiler::detail::CFailureTeller& teller, bool writesLog, st
         if ((outputs >> i & 1u) != 0 && (i != frames || profiler::detail::AnyFrameMarked()))
             profiler::detail::TellOutOfMemory(teller, profiler::detail::kOutputs[i].subject);
     }
+}
+
+// Each record with calls still open, once a Shutdown, with what they did to
+// the thread's figures: the log only counts them, and the time they held
+// went to the region they were started in.
+void TellOpenRecords(const profiler::detail::CRun& run, profiler::detail::CFailureTeller& teller)
+{
+    for (const profiler::detail::OpenRecord& open : profiler::detail::FindOpenRecords(run))
+        teller.Tell(profiler::detail::OpenRecordText(open));
 }
 
 // A second static copy of the profiler in the process: told once, at its
@@ -481,6 +491,7 @@ bool CProfiler::Shutdown()
         profiler::detail::WriteOutputs(run, readings, outputs, teller);
         TellHotRecords(run, readings, profiler::detail::WritesLog(mode),
                        (outputs >> profiler::detail::OutputIndex("trace") & 1u) != 0);
+        TellOpenRecords(run, teller);
         if (profiler::detail::UsesConsole(mode))
             CloseConsole();
         return whole;
