@@ -9,6 +9,7 @@
 #include "profiler/output/FailureTeller.h"
 #include "profiler/run/RunModel.h"
 #include "profiler/output/SummaryRows.h"
+#include "profiler/output/FrameRegions.h"
 
 namespace profiler::detail {
 
@@ -18,6 +19,10 @@ namespace profiler::detail {
 std::string ReportPageData(const CRun& run, const SummaryTable& table);
 // To path, whole or not at all (OutputFile.h); tells why where it was not
 // written. The usual names are in the list of outputs (OutputList.h).
+// frames holds each frame set's breakdown (RunReadings.h); the other form
+// makes them.
+void WriteReportFile(const CRun& run, const SummaryTable& table, const std::vector<FrameBreakdown>& frames,
+                     CFailureTeller& teller, const char* path);
 void WriteReportFile(const CRun& run, const SummaryTable& table, CFailureTeller& teller, const char* path);
 
 }  // namespace profiler::detail

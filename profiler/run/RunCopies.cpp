@@ -41,8 +41,8 @@ public:
         const std::uint64_t kept = samples.ForEach([&copy](const SampleSpan& span) {
             copy.ticks.insert(copy.ticks.end(), span.ticks, span.ticks + span.count);
         });
-        // The slots of open calls are neither kept nor lost, as the log counts them.
-        copy.droppedSamples = kept + record.openCalls < record.slots ? record.slots - record.openCalls - kept : 0;
+        // Open calls are neither kept nor lost, as the log counts them.
+        copy.droppedSamples = CallsNotKept(record, kept);
         if (record.averaged && record.sampleLimit == 1) {
             // An averaged record of a window of 1 counts to one past it:
             // one that was timed per call first too (docs/using.md, a
