@@ -4,7 +4,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "AllocationCount.h"
@@ -100,4 +102,73 @@ TEST_CASE("bytes a frame", "[frame-memory]")
     std::snprintf(detail, sizeof detail, "%zu bytes of mark blocks + %zu at the peak of operator new for %d frames",
                   blocks, newPeak, kFrames);
     PrintFigure("bytes a frame", static_cast<double>(blocks + newPeak) / kFrames, "<= 16", detail);
+}
+
+namespace {
+
+double NowSeconds()
+{
+    LARGE_INTEGER counter;
+    LARGE_INTEGER frequency;
+    QueryPerformanceCounter(&counter);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+long long FromEnvironment(const char* name, long long otherwise)
+{
+    const char* asked = std::getenv(name);
+    return asked != nullptr && std::atoll(asked) >= 0 ? std::atoll(asked) : otherwise;
+}
+
+// A call site is one region: ten sites, one a region of the frame.
+void FrameRegion(int which)
+{
+    switch (which) {
+    case 0: { PROFILE_SCOPE("Input", "Frame()", ""); break; }
+    case 1: { PROFILE_SCOPE("Physics", "Frame()", ""); break; }
+    case 2: { PROFILE_SCOPE("Animation", "Frame()", ""); break; }
+    case 3: { PROFILE_SCOPE("Audio", "Frame()", ""); break; }
+    case 4: { PROFILE_SCOPE("Culling", "Frame()", ""); break; }
+    case 5: { PROFILE_SCOPE("Shadows", "Frame()", ""); break; }
+    case 6: { PROFILE_SCOPE("Opaque", "Frame()", ""); break; }
+    case 7: { PROFILE_SCOPE("Transparent", "Frame()", ""); break; }
+    case 8: { PROFILE_SCOPE("Post", "Frame()", ""); break; }
+    default: { PROFILE_SCOPE("Present", "Frame()", ""); break; }
+    }
+}
+
+}  // namespace
+
+// Shutdown with every output on after a run of many frames, each with its
+// regions timed per call with their starts: PROFILER_BENCH_FRAMES frames
+// (10,000,000) of PROFILER_BENCH_FRAME_REGIONS regions each (0). The peak is
+// what operator new held at most during Shutdown beyond what it held before.
+TEST_CASE("shutdown of many frames", "[shutdown-frames]")
+{
+    const long long frames = FromEnvironment("PROFILER_BENCH_FRAMES", 10000000);
+    const long long regions = std::min<long long>(FromEnvironment("PROFILER_BENCH_FRAME_REGIONS", 0), 10);
+    CProfiler& profiler = CProfiler::GetInstance();
+    profiler.Init("Benchmark", PROFILE_OUTPUT_LOG);
+    profiler.WriteSummary(true);
+    profiler.WriteTrace(true);
+    profiler.WriteReport(true);
+    profiler.WriteCapture(true);
+    profiler.MarkFrame();
+    for (long long frame = 0; frame < frames; ++frame) {
+        for (long long region = 0; region < regions; ++region)
+            FrameRegion(static_cast<int>(region));
+        profiler.MarkFrame();
+    }
+    ResetPeakBytesHeld();
+    const std::size_t newAtShutdown = BytesHeld();
+    const double begun = NowSeconds();
+    profiler.Shutdown();
+    const double seconds = NowSeconds() - begun;
+    const std::size_t peak = PeakBytesHeld() - newAtShutdown;
+    char detail[200];
+    std::snprintf(detail, sizeof detail,
+                  "%lld frames of %lld regions: Shutdown %.2f s with every output, peak %.2f MiB more", frames,
+                  regions, seconds, static_cast<double>(peak) / (1024.0 * 1024.0));
+    PrintFigure("shutdown of many frames", static_cast<double>(peak) / (1024.0 * 1024.0), "figure", detail);
 }

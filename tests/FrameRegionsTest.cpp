@@ -68,10 +68,13 @@ void PrintTo(const Region& region, std::ostream* out)
 std::vector<std::vector<Region>> FramesOf(const FrameBreakdown& breakdown)
 {
     std::vector<std::vector<Region>> frames;
-    for (const std::vector<FrameRegionTime>& regions : breakdown.frames) {
+    for (std::size_t frame = 0; frame < breakdown.FrameCount(); ++frame) {
         frames.emplace_back();
-        for (const FrameRegionTime& region : regions)
+        for (std::size_t at = 0; at < breakdown.KeptRegionCount(frame); ++at) {
+            const FrameRegionTime region = breakdown.KeptRegion(frame, at);
             frames.back().push_back({region.record, region.selfTicks});
+        }
+        EXPECT_EQ(breakdown.RegionCount(frame), frames.back().size());
     }
     return frames;
 }
@@ -122,7 +125,7 @@ TEST(FrameRegions, ASetOfNoFrameHasNoRegionAndEveryMedianIsZero)
 {
     const memory_run::CMemoryRun run = FourFrameRun();
     const FrameBreakdown breakdown = BreakDownFrames(run, Marks({100}));
-    EXPECT_TRUE(breakdown.frames.empty());
+    EXPECT_EQ(breakdown.FrameCount(), 0u);
     EXPECT_EQ(breakdown.medianSelfTicks, (std::vector<std::int64_t>{0, 0, 0, 0}));
 }
 

@@ -1,6 +1,8 @@
 #include "profiler/output/FrameRegions.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <new>
 
 #include "profiler/output/SampleStatistics.h"
 #include "profiler/output/SaturatingTicks.h"
@@ -15,23 +17,178 @@ struct KeptCall {
     std::size_t record;
 };
 
+bool ComesFirst(const FrameRegionTime& a, const FrameRegionTime& b)
+{
+    return a.selfTicks != b.selfTicks ? a.selfTicks > b.selfTicks : a.record < b.record;
+}
+
+// Frames with regions, in order of frame, each with its count of regions and
+// the largest of them (at most kFrameRegionsKept, in the arrays' order).
+struct SparseFrames {
+    std::vector<std::uint32_t> frame;
+    std::vector<std::uint32_t> regions;
+    std::vector<std::uint32_t> records;
+    std::vector<std::int64_t> ticks;
+
+    void Push(std::size_t at, std::size_t count, const FrameRegionTime* largest, std::size_t kept)
+    {
+        if (at > UINT32_MAX || count > UINT32_MAX)
+            throw std::bad_alloc();
+        frame.push_back(static_cast<std::uint32_t>(at));
+        regions.push_back(static_cast<std::uint32_t>(count));
+        for (std::size_t i = 0; i < kept; ++i) {
+            records.push_back(static_cast<std::uint32_t>(largest[i].record));
+            ticks.push_back(largest[i].selfTicks);
+        }
+    }
+};
+
+std::size_t Kept(std::uint32_t regions)
+{
+    return std::min<std::size_t>(regions, kFrameRegionsKept);
+}
+
+// Two lists of frames in order of frame made one; a frame in both keeps the
+// largest of its regions in either (they are of different records: each
+// list is a thread's, or a frame met twice).
+SparseFrames Merged(const SparseFrames& a, const SparseFrames& b)
+{
+    SparseFrames merged;
+    merged.frame.reserve(a.frame.size() + b.frame.size());
+    merged.regions.reserve(a.frame.size() + b.frame.size());
+    merged.records.reserve(a.records.size() + b.records.size());
+    merged.ticks.reserve(a.records.size() + b.records.size());
+    std::size_t i = 0, j = 0, keptA = 0, keptB = 0;
+    std::vector<FrameRegionTime> both;
+    const auto take = [&both](const SparseFrames& from, std::size_t first, std::size_t count) {
+        for (std::size_t r = first; r < first + count; ++r)
+            both.push_back({from.records[r], from.ticks[r]});
+    };
+    while (i < a.frame.size() || j < b.frame.size()) {
+        both.clear();
+        const bool fromA = j == b.frame.size() || (i < a.frame.size() && a.frame[i] <= b.frame[j]);
+        const bool fromB = i == a.frame.size() || (j < b.frame.size() && b.frame[j] <= a.frame[i]);
+        const std::uint32_t frame = fromA ? a.frame[i] : b.frame[j];
+        std::size_t count = 0;
+        if (fromA) {
+            take(a, keptA, Kept(a.regions[i]));
+            keptA += Kept(a.regions[i]);
+            count += a.regions[i++];
+        }
+        if (fromB) {
+            take(b, keptB, Kept(b.regions[j]));
+            keptB += Kept(b.regions[j]);
+            count += b.regions[j++];
+        }
+        std::stable_sort(both.begin(), both.end(), ComesFirst);
+        merged.Push(frame, count, both.data(), std::min(both.size(), kFrameRegionsKept));
+    }
+    return merged;
+}
+
+// The list of a thread whose frames came out of order (a capture's frames
+// that overlap) put in order, a frame met twice made one entry.
+SparseFrames InOrder(const SparseFrames& list)
+{
+    bool ordered = true;
+    for (std::size_t i = 1; i < list.frame.size() && ordered; ++i)
+        ordered = list.frame[i - 1] < list.frame[i];
+    if (ordered)
+        return list;
+    SparseFrames sorted;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < list.frame.size(); ++i) {
+        SparseFrames one;
+        one.frame.push_back(list.frame[i]);
+        one.regions.push_back(list.regions[i]);
+        one.records.assign(list.records.begin() + static_cast<std::ptrdiff_t>(kept),
+                           list.records.begin() + static_cast<std::ptrdiff_t>(kept + Kept(list.regions[i])));
+        one.ticks.assign(list.ticks.begin() + static_cast<std::ptrdiff_t>(kept),
+                         list.ticks.begin() + static_cast<std::ptrdiff_t>(kept + Kept(list.regions[i])));
+        kept += Kept(list.regions[i]);
+        sorted = Merged(sorted, one);
+    }
+    return sorted;
+}
+
+// A record's self ticks a frame, as the distinct values and how often each
+// came: a median needs no more, and frames of like times share an entry.
+class CValueCounts {
+public:
+    void Add(std::int64_t value)
+    {
+        pending.push_back(value);
+        ++total;
+        if (pending.size() >= std::max<std::size_t>(4096, counted.size()))
+            Count();
+    }
+
+    std::uint64_t Total() const { return total; }
+
+    // The rank-th smallest (from 1) of the values added.
+    std::int64_t AtRank(std::uint64_t rank)
+    {
+        Count();
+        std::uint64_t below = 0;
+        for (const auto& entry : counted) {
+            below += entry.second;
+            if (below >= rank)
+                return entry.first;
+        }
+        return counted.empty() ? 0 : counted.back().first;
+    }
+
+private:
+    void Count()
+    {
+        if (pending.empty())
+            return;
+        std::sort(pending.begin(), pending.end());
+        std::vector<std::pair<std::int64_t, std::uint64_t>> merged;
+        merged.reserve(counted.size() + pending.size());
+        std::size_t c = 0;
+        for (std::size_t p = 0; p < pending.size();) {
+            const std::int64_t value = pending[p];
+            std::uint64_t count = 0;
+            for (; p < pending.size() && pending[p] == value; ++p)
+                ++count;
+            for (; c < counted.size() && counted[c].first < value; ++c)
+                merged.push_back(counted[c]);
+            if (c < counted.size() && counted[c].first == value)
+                count += counted[c++].second;
+            merged.emplace_back(value, count);
+        }
+        merged.insert(merged.end(), counted.begin() + static_cast<std::ptrdiff_t>(c), counted.end());
+        counted.swap(merged);
+        pending.clear();
+        pending.shrink_to_fit();
+    }
+
+    std::vector<std::int64_t> pending;
+    std::vector<std::pair<std::int64_t, std::uint64_t>> counted;   // by value
+    std::uint64_t total = 0;
+};
+
 // One thread's calls at a time: nested calls are told apart by their
 // starts and ends, so the threads never mix.
 class CFrameAccounting final : public CRunVisitor {
 public:
-    CFrameAccounting(const FrameSet& set, FrameBreakdown& breakdown) : set(set), breakdown(breakdown)
+    CFrameAccounting(const FrameSet& set, FrameBreakdown& breakdown)
+        : set(set), breakdown(breakdown), frames(std::min(set.starts.size(), set.ticks.size()))
     {
-        const std::size_t frames = std::min(set.starts.size(), set.ticks.size());
-        breakdown.frames.assign(frames, {});
-        order.resize(frames);
-        for (std::size_t i = 0; i < frames; ++i)
-            order[i] = i;
-        // Frames come in mark order; a capture's are put in order of start
-        // whatever it holds, so that each instant is found by one search.
-        std::stable_sort(order.begin(), order.end(),
-                         [&set](std::size_t a, std::size_t b) { return set.starts[a] < set.starts[b]; });
-        for (std::size_t i : order)
-            orderedStarts.push_back(set.starts[i]);
+        breakdown.frames = frames;
+        // Frames come in mark order, which is order of start; a capture's
+        // are put in order of start whatever it holds, so that each instant
+        // is found by one search.
+        if (!std::is_sorted(set.starts.begin(), set.starts.begin() + static_cast<std::ptrdiff_t>(frames))) {
+            order.resize(frames);
+            for (std::size_t i = 0; i < frames; ++i)
+                order[i] = i;
+            std::stable_sort(order.begin(), order.end(),
+                             [&set](std::size_t a, std::size_t b) { return set.starts[a] < set.starts[b]; });
+            for (std::size_t i : order)
+                orderedStarts.push_back(set.starts[i]);
+        }
     }
 
     void Thread(const ThreadFacts&) override { Account(); }
@@ -40,7 +197,7 @@ public:
     {
         const std::size_t index = records++;
         breakdown.medianSelfTicks.push_back(0);
-        if (record.averaged || orderedStarts.empty())
+        if (record.averaged || frames == 0)
             return;
         samples.ForEach([&](const SampleSpan& span) {
             if (span.starts == nullptr)
@@ -85,31 +242,37 @@ public:
             runTo(open.back().end);
         FlushFrame();
         calls.clear();
+        calls.shrink_to_fit();
+        if (!thread.frame.empty()) {
+            kept = Merged(kept, InOrder(thread));
+            thread = SparseFrames();
+        }
     }
 
     void Finish()
     {
         Account();
-        for (std::vector<FrameRegionTime>& regions : breakdown.frames) {
-            std::sort(regions.begin(), regions.end(), [](const FrameRegionTime& a, const FrameRegionTime& b) {
-                return a.selfTicks != b.selfTicks ? a.selfTicks > b.selfTicks : a.record < b.record;
-            });
-        }
+        Dense();
         Medians();
     }
 
 private:
+    std::size_t FrameAt(std::size_t at) const { return order.empty() ? at : order[at]; }
+    const std::vector<std::int64_t>& Starts() const { return order.empty() ? set.starts : orderedStarts; }
+
     // Self time of record from 'from' to 'to', cut at the frames' edges.
     void Self(std::size_t record, std::int64_t from, std::int64_t to)
     {
         if (to <= from)
             return;
-        std::size_t at = static_cast<std::size_t>(
-            std::upper_bound(orderedStarts.begin(), orderedStarts.end(), from) - orderedStarts.begin());
+        const std::vector<std::int64_t>& starts = Starts();
+        const auto first = starts.begin();
+        const auto last = starts.begin() + static_cast<std::ptrdiff_t>(frames);
+        std::size_t at = static_cast<std::size_t>(std::upper_bound(first, last, from) - first);
         if (at > 0)
             --at;
-        for (; at < order.size() && orderedStarts[at] < to; ++at) {
-            const std::size_t frame = order[at];
+        for (; at < frames && starts[at] < to; ++at) {
+            const std::size_t frame = FrameAt(at);
             const std::int64_t frameEnd = SaturatingSum(set.starts[frame], std::max<std::int64_t>(set.ticks[frame], 0));
             const std::int64_t overlap =
                 SaturatingDifference(std::min(to, frameEnd), std::max(from, set.starts[frame]));
@@ -136,47 +299,74 @@ private:
     {
         if (touched.empty())
             return;
-        std::vector<FrameRegionTime>& regions = breakdown.frames[currentFrame];
+        regions.clear();
         for (std::size_t record : touched) {
             regions.push_back({record, frameTicks[record]});
+            if (values.size() <= record)
+                values.resize(record + 1);
+            values[record].Add(frameTicks[record]);
             frameTicks[record] = 0;
         }
         touched.clear();
+        const std::size_t keep = std::min(regions.size(), kFrameRegionsKept);
+        std::partial_sort(regions.begin(), regions.begin() + static_cast<std::ptrdiff_t>(keep), regions.end(),
+                          ComesFirst);
+        thread.Push(currentFrame, regions.size(), regions.data(), keep);
+    }
+
+    // The frames' lists laid out by frame: a count a frame, and where each
+    // block of frames starts among the regions kept.
+    void Dense()
+    {
+        if (kept.frame.empty())
+            return;
+        breakdown.keptCounts.assign(frames, 0);
+        for (std::size_t i = 0; i < kept.frame.size(); ++i) {
+            breakdown.keptCounts[kept.frame[i]] = static_cast<std::uint8_t>(Kept(kept.regions[i]));
+            if (kept.regions[i] > kFrameRegionsKept)
+                breakdown.moreRegions.emplace_back(kept.frame[i], kept.regions[i]);
+        }
+        breakdown.blockFrom.reserve(frames / FrameBreakdown::kBlockFrames + 1);
+        std::size_t from = 0;
+        for (std::size_t frame = 0; frame < frames; ++frame) {
+            if (frame % FrameBreakdown::kBlockFrames == 0)
+                breakdown.blockFrom.push_back(from);
+            from += breakdown.keptCounts[frame];
+        }
+        breakdown.keptRecords = std::move(kept.records);
+        breakdown.keptTicks = std::move(kept.ticks);
+        kept = SparseFrames();
     }
 
     // Nearest rank over every frame, the frames a record was absent from
     // counting as 0.
     void Medians()
     {
-        const std::size_t frames = breakdown.frames.size();
         if (frames == 0)
             return;
-        std::vector<std::vector<std::int64_t>> present(records);
-        for (const std::vector<FrameRegionTime>& regions : breakdown.frames) {
-            for (const FrameRegionTime& region : regions)
-                present[region.record].push_back(region.selfTicks);
-        }
         const std::uint64_t rank = NearestRank(50, frames);
-        for (std::size_t record = 0; record < records; ++record) {
-            std::vector<std::int64_t>& values = present[record];
-            const std::uint64_t zeros = frames - values.size();
+        for (std::size_t record = 0; record < values.size() && record < records; ++record) {
+            const std::uint64_t zeros = frames - values[record].Total();
             if (rank <= zeros)
                 continue;
-            const std::size_t at = static_cast<std::size_t>(rank - zeros - 1);
-            std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(at), values.end());
-            breakdown.medianSelfTicks[record] = values[at];
+            breakdown.medianSelfTicks[record] = values[record].AtRank(rank - zeros);
         }
     }
 
     const FrameSet& set;
     FrameBreakdown& breakdown;
-    std::vector<std::size_t> order;            // frames by start
+    const std::size_t frames;
+    std::vector<std::size_t> order;            // frames by start, where they came out of order
     std::vector<std::int64_t> orderedStarts;   // their starts, ascending
     std::size_t records = 0;
     std::vector<KeptCall> calls;               // of the thread being walked
     std::size_t currentFrame = 0;
     std::vector<std::int64_t> frameTicks;      // per record, in currentFrame
     std::vector<std::size_t> touched;          // records with time in currentFrame
+    std::vector<FrameRegionTime> regions;      // currentFrame's, as it is flushed
+    SparseFrames thread;                       // the frames of the thread being walked
+    SparseFrames kept;                         // the frames of the threads walked before
+    std::vector<CValueCounts> values;          // per record: its self ticks a frame
 };
 
 class CLabelReader final : public CRunVisitor {
@@ -193,6 +383,31 @@ private:
 };
 
 }  // namespace
+
+std::size_t FrameBreakdown::KeptRegionCount(std::size_t frame) const
+{
+    return frame < keptCounts.size() ? keptCounts[frame] : 0;
+}
+
+std::size_t FrameBreakdown::KeptFrom(std::size_t frame) const
+{
+    if (keptCounts.empty())
+        return 0;
+    const std::size_t block = frame / kBlockFrames;
+    std::size_t index = blockFrom[block];
+    for (std::size_t before = block * kBlockFrames; before < frame; ++before)
+        index += keptCounts[before];
+    return index;
+}
+
+std::size_t FrameBreakdown::RegionCount(std::size_t frame) const
+{
+    const std::size_t kept = KeptRegionCount(frame);
+    if (kept < kFrameRegionsKept)
+        return kept;
+    const auto more = std::lower_bound(moreRegions.begin(), moreRegions.end(), std::make_pair(frame, std::size_t(0)));
+    return more != moreRegions.end() && more->first == frame ? more->second : kept;
+}
 
 std::vector<RegionLabels> RegionLabelsInWalkOrder(const CRun& run)
 {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "profiler/run/RunModel.h"
@@ -19,12 +20,38 @@ struct FrameRegionTime {
     std::int64_t selfTicks = 0;
 };
 
-struct FrameBreakdown {
-    // Per frame: the regions with self time in it, largest first (ties: walk order).
-    std::vector<std::vector<FrameRegionTime>> frames;
+// The most regions of a frame any output shows: the page keeps five.
+constexpr std::size_t kFrameRegionsKept = 5;
+
+// What ran in each frame, kept compact so that a run of many frames of many
+// regions holds at most kFrameRegionsKept regions a frame, and only the
+// count of the others.
+class FrameBreakdown {
+public:
+    std::size_t FrameCount() const { return frames; }
+    // The frame's regions with self time in it, largest first (ties: walk
+    // order), and how many it has in all, kept or not.
+    std::size_t KeptRegionCount(std::size_t frame) const;
+    FrameRegionTime KeptRegion(std::size_t frame, std::size_t at) const { return KeptAt(KeptFrom(frame) + at); }
+    std::size_t RegionCount(std::size_t frame) const;
+    // The kept regions of every frame lie one after the other in order of
+    // frame: a frame's first, and a region by its place, for a writer that
+    // goes through the frames in order and counts its own way.
+    std::size_t KeptFrom(std::size_t frame) const;
+    FrameRegionTime KeptAt(std::size_t index) const { return {keptRecords[index], keptTicks[index]}; }
+
     // Per record in walk order: the median over all frames of its self ticks
     // in a frame (0 where absent), by nearest rank.
     std::vector<std::int64_t> medianSelfTicks;
+
+    // Filled by BreakDownFrames.
+    std::size_t frames = 0;
+    std::vector<std::uint8_t> keptCounts;       // per frame; empty where no frame has a region
+    std::vector<std::size_t> blockFrom;         // per block of kBlockFrames frames: its first kept region
+    std::vector<std::uint32_t> keptRecords;
+    std::vector<std::int64_t> keptTicks;
+    std::vector<std::pair<std::size_t, std::size_t>> moreRegions;   // (frame, regions) past those kept, by frame
+    static constexpr std::size_t kBlockFrames = 64;
 };
 
 // A region as the frames' outputs name it.

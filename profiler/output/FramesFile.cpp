@@ -39,7 +39,8 @@ void WriteRows(COutputFile& file, const CRun& run, const std::vector<FrameBreakd
         const FrameSet& set = sets[at];
         const FrameBreakdown& breakdown = breakdowns[at];
         const std::string setName = CsvLabel(CodePageToUtf8(set.name));
-        for (std::size_t frame = 0; frame < breakdown.frames.size() && file.Good(); ++frame) {
+        std::size_t kept = 0;   // the frame's first kept region
+        for (std::size_t frame = 0; frame < breakdown.FrameCount() && file.Good(); ++frame) {
             fields.clear();
             if (withSet)
                 fields.push_back(setName);
@@ -49,14 +50,16 @@ void WriteRows(COutputFile& file, const CRun& run, const std::vector<FrameBreakd
             fields.emplace_back(CNumberText::Ticks(ticks).view());
             fields.emplace_back(CNumberText::Seconds(static_cast<double>(ticks) / frequency).view());
             fields.emplace_back(ticks > set.budgetTicks ? "yes" : "no");
-            const std::vector<FrameRegionTime>& regions = breakdown.frames[frame];
-            if (regions.empty() || regions.front().record >= labels.size()) {
+            const std::size_t regions = breakdown.KeptRegionCount(frame);
+            const FrameRegionTime top = regions == 0 ? FrameRegionTime{} : breakdown.KeptAt(kept);
+            kept += regions;
+            if (regions == 0 || top.record >= labels.size()) {
                 fields.emplace_back();
                 fields.emplace_back();
             } else {
-                const RegionLabels& top = labels[regions.front().record];
-                fields.push_back(CsvLabel(CodePageToUtf8(FrameRegionName(top.function, top.location))));
-                fields.emplace_back(CNumberText::Ticks(regions.front().selfTicks).view());
+                const RegionLabels& labelled = labels[top.record];
+                fields.push_back(CsvLabel(CodePageToUtf8(FrameRegionName(labelled.function, labelled.location))));
+                fields.emplace_back(CNumberText::Ticks(top.selfTicks).view());
             }
             file.Text(CsvRecord(fields));
         }

@@ -15,6 +15,8 @@
 
 namespace profiler::detail {
 
+static_assert(kFrameRegionsShown <= kFrameRegionsKept, "the block shows regions the breakdown keeps");
+
 namespace {
 
 std::string Count(std::uint64_t count)
@@ -109,11 +111,11 @@ private:
         for (std::size_t i = 0; i < shown; ++i) {
             const std::size_t frame = order[i];
             text += "    frame " + Count(frame + 1) + "  " + Duration(set.ticks[frame]) + ": ";
-            const std::vector<FrameRegionTime>& regions = breakdown.frames[frame];
-            if (regions.empty())
+            const std::size_t regions = frame < breakdown.FrameCount() ? breakdown.KeptRegionCount(frame) : 0;
+            if (regions == 0)
                 text += "no region";
-            for (std::size_t r = 0; r < regions.size() && r < kFrameRegionsShown; ++r) {
-                const FrameRegionTime& region = regions[r];
+            for (std::size_t r = 0; r < regions && r < kFrameRegionsShown; ++r) {
+                const FrameRegionTime region = breakdown.KeptRegion(frame, r);
                 if (r != 0)
                     text += ", ";
                 text += region.record < labels.size()

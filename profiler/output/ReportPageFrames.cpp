@@ -19,6 +19,8 @@
 
 namespace profiler::detail {
 
+static_assert(kPageFrameRegionsKept <= kFrameRegionsKept, "the page keeps regions the breakdown keeps");
+
 namespace {
 
 std::size_t RowOf(const std::vector<std::size_t>& rowOfRecord, std::size_t record)
@@ -56,22 +58,28 @@ void AppendSet(std::string& out, const CRun& run, const FrameSet& set, const Fra
     }
     {
         CJsonValues regions(object.Key("regions"));
-        for (std::size_t i = 0; i < frames && i < breakdown.frames.size(); ++i) {
+        std::size_t kept = 0;   // the frame's first kept region
+        for (std::size_t i = 0; i < frames && i < breakdown.FrameCount(); ++i) {
             CJsonValues frame(regions.Next());
-            const std::vector<FrameRegionTime>& times = breakdown.frames[i];
-            for (std::size_t r = 0; r < times.size() && r < kPageFrameRegionsKept; ++r) {
-                frame.Unsigned(RowOf(rowOfRecord, times[r].record));
-                frame.Signed(times[r].selfTicks);
+            const std::size_t count = breakdown.KeptRegionCount(i);
+            for (std::size_t r = 0; r < count && r < kPageFrameRegionsKept; ++r) {
+                const FrameRegionTime region = breakdown.KeptAt(kept + r);
+                frame.Unsigned(RowOf(rowOfRecord, region.record));
+                frame.Signed(region.selfTicks);
             }
+            kept += count;
             flush(out);
         }
     }
     {
         CJsonValues leftOut(object.Key("regionsLeftOut"));
-        for (std::size_t i = 0; i < breakdown.frames.size(); ++i) {
-            if (breakdown.frames[i].size() > kPageFrameRegionsKept) {
+        for (std::size_t i = 0; i < breakdown.FrameCount(); ++i) {
+            if (breakdown.KeptRegionCount(i) < kPageFrameRegionsKept)
+                continue;
+            const std::size_t count = breakdown.RegionCount(i);
+            if (count > kPageFrameRegionsKept) {
                 leftOut.Unsigned(i);
-                leftOut.Unsigned(breakdown.frames[i].size() - kPageFrameRegionsKept);
+                leftOut.Unsigned(count - kPageFrameRegionsKept);
             }
         }
     }
