@@ -191,12 +191,39 @@ public:
         }
     }
 
+    // The frames in order of start, and their starts.
+    std::size_t FrameAt(std::size_t at) const { return order.empty() ? at : order[at]; }
+    const std::vector<std::int64_t>& Starts() const { return order.empty() ? set.starts : orderedStarts; }
+
+    // Whether each frame ends by the next one's start: then each frame's
+    // time lies between its start and the next, and a window of frames
+    // can be read apart from the others.
+    bool FramesApart() const
+    {
+        const std::vector<std::int64_t>& starts = Starts();
+        for (std::size_t at = 0; at + 1 < frames; ++at) {
+            const std::size_t frame = FrameAt(at);
+            if (SaturatingSum(set.starts[frame], std::max<std::int64_t>(set.ticks[frame], 0)) > starts[at + 1])
+                return false;
+        }
+        return true;
+    }
+
+    // The walk to come reads only the time from 'from' up to 'to'.
+    void Window(std::int64_t from, std::int64_t to)
+    {
+        windowFrom = from;
+        windowTo = to;
+        records = 0;
+    }
+
     void Thread(const ThreadFacts&) override { Account(); }
 
     void Record(const ThreadFacts&, const RecordFacts& record, const CSampleSource& samples) override
     {
         const std::size_t index = records++;
-        breakdown.medianSelfTicks.push_back(0);
+        if (breakdown.medianSelfTicks.size() < records)
+            breakdown.medianSelfTicks.push_back(0);
         if (record.averaged || frames == 0)
             return;
         samples.ForEach([&](const SampleSpan& span) {
@@ -204,9 +231,26 @@ public:
                 return;
             for (std::size_t i = 0; i < span.count; ++i) {
                 const std::int64_t ticks = std::max<std::int64_t>(span.ticks[i], 0);
-                calls.push_back({span.starts[i], SaturatingSum(span.starts[i], ticks), index});
+                const KeptCall call{span.starts[i], SaturatingSum(span.starts[i], ticks), index};
+                if (call.start < windowTo && (call.end > windowFrom || call.start >= windowFrom))
+                    calls.push_back(call);
             }
         });
+    }
+
+    // Ends a walk: the window's frames go after those of the windows before.
+    void Walked()
+    {
+        Account();
+        if (kept.frame.empty() || window.frame.empty() || kept.frame.back() >= window.frame.front()) {
+            kept = Merged(kept, window);
+        } else {
+            kept.frame.insert(kept.frame.end(), window.frame.begin(), window.frame.end());
+            kept.regions.insert(kept.regions.end(), window.regions.begin(), window.regions.end());
+            kept.records.insert(kept.records.end(), window.records.begin(), window.records.end());
+            kept.ticks.insert(kept.ticks.end(), window.ticks.begin(), window.ticks.end());
+        }
+        window = SparseFrames();
     }
 
     // The thread's calls in order of start, the outer of two that start
@@ -244,25 +288,24 @@ public:
         calls.clear();
         calls.shrink_to_fit();
         if (!thread.frame.empty()) {
-            kept = Merged(kept, InOrder(thread));
+            window = Merged(window, InOrder(thread));
             thread = SparseFrames();
         }
     }
 
     void Finish()
     {
-        Account();
         Dense();
         Medians();
     }
 
 private:
-    std::size_t FrameAt(std::size_t at) const { return order.empty() ? at : order[at]; }
-    const std::vector<std::int64_t>& Starts() const { return order.empty() ? set.starts : orderedStarts; }
-
-    // Self time of record from 'from' to 'to', cut at the frames' edges.
+    // Self time of record from 'from' to 'to', cut at the frames' edges
+    // and at the window's.
     void Self(std::size_t record, std::int64_t from, std::int64_t to)
     {
+        from = std::max(from, windowFrom);
+        to = std::min(to, windowTo);
         if (to <= from)
             return;
         const std::vector<std::int64_t>& starts = Starts();
@@ -365,8 +408,68 @@ private:
     std::vector<std::size_t> touched;          // records with time in currentFrame
     std::vector<FrameRegionTime> regions;      // currentFrame's, as it is flushed
     SparseFrames thread;                       // the frames of the thread being walked
-    SparseFrames kept;                         // the frames of the threads walked before
+    SparseFrames window;                       // the frames of the window's threads walked before
+    SparseFrames kept;                         // the frames of the windows walked before
+    std::int64_t windowFrom = INT64_MIN;
+    std::int64_t windowTo = INT64_MAX;
     std::vector<CValueCounts> values;          // per record: its self ticks a frame
+};
+
+// How many calls with starts begin in each bucket of frames (in order of
+// start), so that the frames can be read a window at a time, each window
+// holding about kCallsAWindow calls.
+constexpr std::size_t kFramesABucket = 1024;
+constexpr std::uint64_t kCallsAWindow = std::uint64_t(1) << 20;
+
+class CCallCounter final : public CRunVisitor {
+public:
+    CCallCounter(const std::vector<std::int64_t>& starts, std::size_t frames)
+        : starts(starts), frames(frames), counts(frames / kFramesABucket + 1, 0)
+    {
+        for (std::size_t at = 0; at < frames; at += kFramesABucket)
+            bucketStarts.push_back(starts[at]);
+    }
+
+    void Thread(const ThreadFacts&) override {}
+    void Record(const ThreadFacts&, const RecordFacts& record, const CSampleSource& samples) override
+    {
+        if (record.averaged)
+            return;
+        samples.ForEach([&](const SampleSpan& span) {
+            if (span.starts == nullptr)
+                return;
+            for (std::size_t i = 0; i < span.count; ++i) {
+                const auto after = std::upper_bound(bucketStarts.begin(), bucketStarts.end(), span.starts[i]);
+                const std::size_t bucket = after == bucketStarts.begin() ? 0 : static_cast<std::size_t>(after - bucketStarts.begin()) - 1;
+                ++counts[bucket];
+                ++total;
+            }
+        });
+    }
+
+    // The first frame (in order of start) of each window after the first.
+    std::vector<std::size_t> WindowStarts() const
+    {
+        std::vector<std::size_t> firsts;
+        if (total <= kCallsAWindow)
+            return firsts;
+        std::uint64_t held = 0;
+        for (std::size_t bucket = 0; bucket < counts.size(); ++bucket) {
+            if (held > 0 && held + counts[bucket] > kCallsAWindow && bucket * kFramesABucket < frames) {
+                firsts.push_back(bucket * kFramesABucket);
+                held = 0;
+            }
+            held += counts[bucket];
+        }
+        return firsts;
+    }
+
+private:
+    const std::vector<std::int64_t>& starts;
+    const std::size_t frames;
+    std::vector<std::int64_t> bucketStarts;
+    std::vector<std::uint64_t> counts;
+    std::uint64_t total = 0;
 };
 
 class CLabelReader final : public CRunVisitor {
@@ -421,7 +524,24 @@ FrameBreakdown BreakDownFrames(const CRun& run, const FrameSet& set)
 {
     FrameBreakdown breakdown;
     CFrameAccounting accounting(set, breakdown);
-    run.Walk(accounting);
+    // A run of many calls is read a window of frames at a time, so that
+    // only a window's calls are held at once; frames that overlap (a
+    // capture's) are read in one.
+    std::vector<std::size_t> windowStarts;
+    const std::size_t frames = breakdown.FrameCount();
+    if (frames > 0 && accounting.FramesApart()) {
+        CCallCounter counter(accounting.Starts(), frames);
+        run.Walk(counter);
+        windowStarts = counter.WindowStarts();
+    }
+    std::int64_t from = INT64_MIN;
+    for (std::size_t window = 0; window <= windowStarts.size(); ++window) {
+        const std::int64_t to = window < windowStarts.size() ? accounting.Starts()[windowStarts[window]] : INT64_MAX;
+        accounting.Window(from, to);
+        run.Walk(accounting);
+        accounting.Walked();
+        from = to;
+    }
     accounting.Finish();
     return breakdown;
 }
