@@ -36,6 +36,30 @@ std::string Frames(std::uint64_t count)
     return Count(count) + (count == 1 ? " frame" : " frames");
 }
 
+// The rank-th smallest (from 1) of the first count values, found a 16-bit
+// digit at a time from the top, so that no sorted copy of them is made.
+std::int64_t RankedValue(const std::vector<std::int64_t>& values, std::size_t count, std::uint64_t rank)
+{
+    constexpr std::uint64_t kSign = std::uint64_t(1) << 63;
+    std::vector<std::uint64_t> counts(std::size_t(1) << 16);
+    std::uint64_t prefix = 0;
+    std::uint64_t mask = 0;
+    for (int shift = 48; shift >= 0; shift -= 16) {
+        std::fill(counts.begin(), counts.end(), 0);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint64_t key = static_cast<std::uint64_t>(values[i]) ^ kSign;
+            if ((key & mask) == prefix)
+                ++counts[(key >> shift) & 0xFFFF];
+        }
+        std::uint64_t digit = 0;
+        while (digit + 1 < counts.size() && rank > counts[digit])
+            rank -= counts[digit++];
+        prefix |= digit << shift;
+        mask |= std::uint64_t(0xFFFF) << shift;
+    }
+    return static_cast<std::int64_t>(prefix ^ kSign);
+}
+
 class CSetText {
 public:
     CSetText(const CRun& run, const FrameSet& set, const FrameBreakdown& breakdown,
@@ -81,11 +105,10 @@ private:
 
     std::string Percentiles() const
     {
-        std::vector<std::int64_t> sorted(set.ticks.begin(), set.ticks.begin() + static_cast<std::ptrdiff_t>(frames));
-        std::sort(sorted.begin(), sorted.end());
-        const auto at = [&](unsigned percent) { return sorted[NearestRank(percent, frames) - 1]; };
+        const auto at = [&](unsigned percent) { return RankedValue(set.ticks, frames, NearestRank(percent, frames)); };
+        const std::int64_t most = *std::max_element(set.ticks.begin(), set.ticks.begin() + static_cast<std::ptrdiff_t>(frames));
         return "  frame time: median " + Duration(at(50)) + ", 95th " + Duration(at(95)) + ", 99th " +
-               Duration(at(99)) + ", max " + Duration(sorted.back()) + "\n";
+               Duration(at(99)) + ", max " + Duration(most) + "\n";
     }
 
     std::uint64_t OverBudget() const
@@ -99,14 +122,20 @@ private:
     // "frame 418  48.0 ms: Spike 24.0 ms (median 0 ns), Draw 10.0 ms (median 10.0 ms)"
     std::string Slowest() const
     {
-        std::vector<std::size_t> order(frames);
-        for (std::size_t i = 0; i < frames; ++i)
-            order[i] = i;
-        const std::size_t shown = std::min(frames, kSlowestFramesShown);
-        std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(shown), order.end(),
-                          [this](std::size_t a, std::size_t b) {
-                              return set.ticks[a] != set.ticks[b] ? set.ticks[a] > set.ticks[b] : a < b;
-                          });
+        // The slowest few kept as the frames go by, longest first (ties:
+        // the earlier), so that no list of every frame is made.
+        const auto slower = [this](std::size_t a, std::size_t b) {
+            return set.ticks[a] != set.ticks[b] ? set.ticks[a] > set.ticks[b] : a < b;
+        };
+        std::vector<std::size_t> order;
+        for (std::size_t i = 0; i < frames; ++i) {
+            if (order.size() == kSlowestFramesShown && !slower(i, order.back()))
+                continue;
+            if (order.size() == kSlowestFramesShown)
+                order.pop_back();
+            order.insert(std::upper_bound(order.begin(), order.end(), i, slower), i);
+        }
+        const std::size_t shown = order.size();
         std::string text = "  slowest:\n";
         for (std::size_t i = 0; i < shown; ++i) {
             const std::size_t frame = order[i];

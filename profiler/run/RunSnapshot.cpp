@@ -301,10 +301,13 @@ std::unique_ptr<CRunSnapshot> TakeRunSnapshotAt(RunFacts facts, const CThreadTab
             std::size_t frames = marks.readings.empty() ? 0 : marks.readings.size() - 1;
             while (frames > 0 && marks.readings[frames] > moment)
                 --frames;
-            set.starts.assign(marks.readings.begin(), marks.readings.begin() + static_cast<std::ptrdiff_t>(frames));
+            // The readings become the starts in place: a set of many frames
+            // is held twice at most, never three times.
             set.ticks.resize(frames);
             for (std::size_t i = 0; i < frames; ++i)
                 set.ticks[i] = marks.readings[i + 1] - marks.readings[i];
+            marks.readings.resize(frames);
+            set.starts = std::move(marks.readings);
             set.lostFrames = marks.readings.empty() && marks.lostMarks > 0 ? marks.lostMarks - 1 : marks.lostMarks;
             snapshot->frameSets.push_back(std::move(set));
         }
