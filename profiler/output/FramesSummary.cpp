@@ -11,6 +11,7 @@
 #include "profiler/output/NumberText.h"
 #include "profiler/output/SampleStatistics.h"
 #include "profiler/output/SaturatingTicks.h"
+#include "profiler/output/TracePlan.h"
 #include "profiler/output/Utf8Text.h"
 
 namespace profiler::detail {
@@ -36,28 +37,14 @@ std::string Frames(std::uint64_t count)
     return Count(count) + (count == 1 ? " frame" : " frames");
 }
 
-// The rank-th smallest (from 1) of the first count values, found a 16-bit
-// digit at a time from the top, so that no sorted copy of them is made.
+// The rank-th smallest (from 1) of the first count values: the one with
+// count - rank longer or as long before it, found as the trace finds its
+// longest frames, so that no sorted copy of them is made.
 std::int64_t RankedValue(const std::vector<std::int64_t>& values, std::size_t count, std::uint64_t rank)
 {
-    constexpr std::uint64_t kSign = std::uint64_t(1) << 63;
-    std::vector<std::uint64_t> counts(std::size_t(1) << 16);
-    std::uint64_t prefix = 0;
-    std::uint64_t mask = 0;
-    for (int shift = 48; shift >= 0; shift -= 16) {
-        std::fill(counts.begin(), counts.end(), 0);
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::uint64_t key = static_cast<std::uint64_t>(values[i]) ^ kSign;
-            if ((key & mask) == prefix)
-                ++counts[(key >> shift) & 0xFFFF];
-        }
-        std::uint64_t digit = 0;
-        while (digit + 1 < counts.size() && rank > counts[digit])
-            rank -= counts[digit++];
-        prefix |= digit << shift;
-        mask |= std::uint64_t(0xFFFF) << shift;
-    }
-    return static_cast<std::int64_t>(prefix ^ kSign);
+    if (rank <= 1)
+        return *std::min_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(count));
+    return ChooseLongest(values.data(), count, count - rank + 1).longerThan;
 }
 
 class CSetText {
