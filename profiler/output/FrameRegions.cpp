@@ -88,7 +88,7 @@ SparseFrames Merged(const SparseFrames& a, const SparseFrames& b)
 
 // The list of a thread whose frames came out of order (a capture's frames
 // that overlap) put in order, a frame met twice made one entry.
-SparseFrames InOrder(const SparseFrames& list)
+SparseFrames InOrder(SparseFrames list)
 {
     bool ordered = true;
     for (std::size_t i = 1; i < list.frame.size() && ordered; ++i)
@@ -195,11 +195,15 @@ public:
     std::size_t FrameAt(std::size_t at) const { return order.empty() ? at : order[at]; }
     const std::vector<std::int64_t>& Starts() const { return order.empty() ? set.starts : orderedStarts; }
 
-    // Whether each frame ends by the next one's start: then each frame's
-    // time lies between its start and the next, and a window of frames
-    // can be read apart from the others.
+    // Whether the frames are in order and each ends by the next one's
+    // start: then each frame's time lies between its start and the next,
+    // and a window of frames can be read apart from the others.
     bool FramesApart() const
     {
+        // A capture's frames out of order are read in one window: the
+        // windows' frames are laid out one window after the other.
+        if (!order.empty())
+            return false;
         const std::vector<std::int64_t>& starts = Starts();
         for (std::size_t at = 0; at + 1 < frames; ++at) {
             const std::size_t frame = FrameAt(at);
@@ -238,17 +242,23 @@ public:
         });
     }
 
-    // Ends a walk: the window's frames go after those of the windows before.
+    // Ends a walk: the window's frames go after those of the windows
+    // before, laid out by frame (a count a frame, the regions kept in
+    // order of frame).
     void Walked()
     {
         Account();
-        if (kept.frame.empty() || window.frame.empty() || kept.frame.back() >= window.frame.front()) {
-            kept = Merged(kept, window);
-        } else {
-            kept.frame.insert(kept.frame.end(), window.frame.begin(), window.frame.end());
-            kept.regions.insert(kept.regions.end(), window.regions.begin(), window.regions.end());
-            kept.records.insert(kept.records.end(), window.records.begin(), window.records.end());
-            kept.ticks.insert(kept.ticks.end(), window.ticks.begin(), window.ticks.end());
+        std::size_t from = 0;
+        for (std::size_t i = 0; i < window.frame.size(); ++i) {
+            if (breakdown.keptCounts.empty())
+                breakdown.keptCounts.assign(frames, 0);
+            const std::size_t count = Kept(window.regions[i]);
+            breakdown.keptCounts[window.frame[i]] = static_cast<std::uint8_t>(count);
+            if (window.regions[i] > kFrameRegionsKept)
+                breakdown.moreRegions.emplace_back(window.frame[i], window.regions[i]);
+            for (std::size_t r = from; r < from + count; ++r)
+                breakdown.Keep(window.records[r], window.ticks[r]);
+            from += count;
         }
         window = SparseFrames();
     }
@@ -288,7 +298,7 @@ public:
         calls.clear();
         calls.shrink_to_fit();
         if (!thread.frame.empty()) {
-            window = Merged(window, InOrder(thread));
+            window = window.frame.empty() ? InOrder(std::move(thread)) : Merged(window, InOrder(std::move(thread)));
             thread = SparseFrames();
         }
     }
@@ -357,18 +367,11 @@ private:
         thread.Push(currentFrame, regions.size(), regions.data(), keep);
     }
 
-    // The frames' lists laid out by frame: a count a frame, and where each
-    // block of frames starts among the regions kept.
+    // Where each block of frames starts among the regions kept.
     void Dense()
     {
-        if (kept.frame.empty())
+        if (breakdown.keptCounts.empty())
             return;
-        breakdown.keptCounts.assign(frames, 0);
-        for (std::size_t i = 0; i < kept.frame.size(); ++i) {
-            breakdown.keptCounts[kept.frame[i]] = static_cast<std::uint8_t>(Kept(kept.regions[i]));
-            if (kept.regions[i] > kFrameRegionsKept)
-                breakdown.moreRegions.emplace_back(kept.frame[i], kept.regions[i]);
-        }
         breakdown.blockFrom.reserve(frames / FrameBreakdown::kBlockFrames + 1);
         std::size_t from = 0;
         for (std::size_t frame = 0; frame < frames; ++frame) {
@@ -376,9 +379,6 @@ private:
                 breakdown.blockFrom.push_back(from);
             from += breakdown.keptCounts[frame];
         }
-        breakdown.keptRecords = std::move(kept.records);
-        breakdown.keptTicks = std::move(kept.ticks);
-        kept = SparseFrames();
     }
 
     // Nearest rank over every frame, the frames a record was absent from
@@ -409,7 +409,6 @@ private:
     std::vector<FrameRegionTime> regions;      // currentFrame's, as it is flushed
     SparseFrames thread;                       // the frames of the thread being walked
     SparseFrames window;                       // the frames of the window's threads walked before
-    SparseFrames kept;                         // the frames of the windows walked before
     std::int64_t windowFrom = INT64_MIN;
     std::int64_t windowTo = INT64_MAX;
     std::vector<CValueCounts> values;          // per record: its self ticks a frame
@@ -417,9 +416,9 @@ private:
 
 // How many calls with starts begin in each bucket of frames (in order of
 // start), so that the frames can be read a window at a time, each window
-// holding about kCallsAWindow calls.
+// holding about kCallsAWindow calls (half a million).
 constexpr std::size_t kFramesABucket = 1024;
-constexpr std::uint64_t kCallsAWindow = std::uint64_t(1) << 20;
+constexpr std::uint64_t kCallsAWindow = std::uint64_t(1) << 19;
 
 class CCallCounter final : public CRunVisitor {
 public:
@@ -490,6 +489,18 @@ private:
 std::size_t FrameBreakdown::KeptRegionCount(std::size_t frame) const
 {
     return frame < keptCounts.size() ? keptCounts[frame] : 0;
+}
+
+void FrameBreakdown::Keep(std::uint32_t record, std::int64_t ticks)
+{
+    if (keptRecords.empty() || keptRecords.back().size() == kChunk) {
+        keptRecords.emplace_back();
+        keptRecords.back().reserve(kChunk);
+        keptTicks.emplace_back();
+        keptTicks.back().reserve(kChunk);
+    }
+    keptRecords.back().push_back(record);
+    keptTicks.back().push_back(ticks);
 }
 
 std::size_t FrameBreakdown::KeptFrom(std::size_t frame) const

@@ -38,7 +38,11 @@ public:
     // frame: a frame's first, and a region by its place, for a writer that
     // goes through the frames in order and counts its own way.
     std::size_t KeptFrom(std::size_t frame) const;
-    FrameRegionTime KeptAt(std::size_t index) const { return {keptRecords[index], keptTicks[index]}; }
+    FrameRegionTime KeptAt(std::size_t index) const
+    {
+        return {keptRecords[index / kChunk][index % kChunk], keptTicks[index / kChunk][index % kChunk]};
+    }
+    void Keep(std::uint32_t record, std::int64_t ticks);
 
     // Per record in walk order: the median over all frames of its self ticks
     // in a frame (0 where absent), by nearest rank.
@@ -48,8 +52,11 @@ public:
     std::size_t frames = 0;
     std::vector<std::uint8_t> keptCounts;       // per frame; empty where no frame has a region
     std::vector<std::size_t> blockFrom;         // per block of kBlockFrames frames: its first kept region
-    std::vector<std::uint32_t> keptRecords;
-    std::vector<std::int64_t> keptTicks;
+    // The kept regions in chunks of kChunk, so that they grow by a chunk
+    // and never hold twice their size as one array would while it grows.
+    std::vector<std::vector<std::uint32_t>> keptRecords;
+    std::vector<std::vector<std::int64_t>> keptTicks;
+    static constexpr std::size_t kChunk = std::size_t(1) << 16;
     std::vector<std::pair<std::size_t, std::size_t>> moreRegions;   // (frame, regions) past those kept, by frame
     static constexpr std::size_t kBlockFrames = 64;
 };
