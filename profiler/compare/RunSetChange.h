@@ -26,6 +26,8 @@ struct RunSetChange {
     double logHigh = 0;
     double p = 1;
     double degrees = 0;
+    double standardError = 0;   // of the log
+    double t = 0;               // logShift / standardError
 };
 
 RunSetChange EstimateRunSetChange(const std::vector<double>& baseFigures, const std::vector<double>& nextFigures,
