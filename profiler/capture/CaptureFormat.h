@@ -15,9 +15,13 @@ constexpr unsigned char kCaptureMagic[8] = {'C', 'P', 'C', 'A', 'P', '\r', '\n',
 // Version 2 frames each section with its length and seals it with a CRC-32
 // (Crc32.h); version 1, the same sections bare, is still read. Version 3
 // adds the run's frame sets; a capture of 1 or 2 reads as a run of none.
-constexpr std::uint16_t kCaptureVersion = 3;
+// Version 4 adds the run's settings to its facts: the trace's budget, the
+// run's label and its identity; an older capture reads with the default
+// budget, no label and no identity.
+constexpr std::uint16_t kCaptureVersion = 4;
 constexpr std::uint16_t kCaptureFirstSealedVersion = 2;
 constexpr std::uint16_t kCaptureFirstFrameSetsVersion = 3;
+constexpr std::uint16_t kCaptureFirstSettingsVersion = 4;
 constexpr std::size_t kCaptureHeaderBytes = sizeof kCaptureMagic + 2;
 constexpr std::size_t kSectionChecksumBytes = 4;
 

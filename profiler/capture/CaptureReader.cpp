@@ -117,7 +117,7 @@ std::size_t Index(std::uint64_t value)
     return static_cast<std::size_t>(value);
 }
 
-void ReadRunFacts(CDecoder& in, RunFacts& facts)
+void ReadRunFacts(CDecoder& in, unsigned version, RunFacts& facts)
 {
     facts.buildInfo = in.Text();
     facts.clock = in.Text();
@@ -126,6 +126,14 @@ void ReadRunFacts(CDecoder& in, RunFacts& facts)
     facts.endTicks = in.Signed();
     facts.processId = static_cast<std::uint32_t>(in.Unsigned(UINT32_MAX, "is damaged: a process id is out of range"));
     facts.date = in.Text();
+    if (version >= kCaptureFirstSettingsVersion) {
+        facts.traceBudget = in.Unsigned();
+        facts.runLabel = in.Text();
+        facts.runId = in.Text();
+        const bool hex = facts.runId.find_first_not_of("0123456789abcdef") == std::string::npos;
+        if (!facts.runId.empty() && (facts.runId.size() != kRunIdDigits || !hex))
+            throw Fault{"is damaged: its run identity is not 32 hexadecimal digits"};
+    }
 }
 
 void ReadThread(CDecoder& in, CCapturedRun& run)
@@ -336,7 +344,7 @@ void ReadSections(CDecoder& file, unsigned version, CCapturedRun& run)
     CSections sections(file, version >= kCaptureFirstSealedVersion);
     if (sections.Next() != kRunSection)
         throw Fault{"is damaged: the run's facts do not come first"};
-    ReadRunFacts(sections.Fields(), run.facts);
+    ReadRunFacts(sections.Fields(), version, run.facts);
     sections.EndOfFields();
     std::uint64_t nextCall = 0;
     std::int64_t previousTicks = 0;

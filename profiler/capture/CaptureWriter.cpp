@@ -279,6 +279,9 @@ void WriteCapture(const CRun& run, CByteSink& sink)
     out.Signed(facts.endTicks);
     out.Unsigned(facts.processId);
     out.Text(facts.date);
+    out.Unsigned(facts.traceBudget);
+    out.Text(facts.runLabel);
+    out.Text(facts.runId);
     out.EndSection();
 
     CCaptureVisitor visitor(out, facts.initTicks);

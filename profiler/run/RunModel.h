@@ -19,6 +19,9 @@ namespace profiler::detail {
 // opens in seconds.
 constexpr std::uint64_t kDefaultTraceBudget = 5000000;
 
+// The digits of a run's identity (RunFacts::runId): 128 bits.
+constexpr std::size_t kRunIdDigits = 32;
+
 // What is true of the whole run.
 struct RunFacts {
     std::string buildInfo;          // Init's text, in the system's code page
@@ -29,6 +32,8 @@ struct RunFacts {
     std::uint32_t processId = 0;
     std::string date;               // local time at Shutdown, "YYYY-MM-DD hh:mm:ss"
     std::uint64_t traceBudget = kDefaultTraceBudget;   // bytes of the trace at most; 0 for no limit
+    std::string runLabel;           // SetRunLabel's text (a build or commit), may be empty
+    std::string runId;              // 32 hex digits, random, one per process; empty when unknown
 };
 
 struct ThreadFacts {

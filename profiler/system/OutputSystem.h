@@ -39,6 +39,10 @@ void CloseInputFile(void* file);
 bool SameExistingFile(const char* a, const char* b);
 bool FileExists(const char* path);
 
+// Fills the bytes from the system's cryptographic random source; false,
+// with the bytes unspecified, when the source could not be read.
+bool FillRandomBytes(unsigned char* bytes, std::size_t count);
+
 // The system's words for an error code, without a trailing line break; the
 // code itself where the system has no text for it.
 std::string ErrorText(std::uint32_t code);

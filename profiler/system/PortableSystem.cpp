@@ -110,6 +110,16 @@ bool FileExists(const char* path)
     return stat(path, &status) == 0;
 }
 
+bool FillRandomBytes(unsigned char* bytes, std::size_t count)
+{
+    std::FILE* source = std::fopen("/dev/urandom", "rb");
+    if (source == nullptr)
+        return false;
+    const bool whole = std::fread(bytes, 1, count, source) == count;
+    std::fclose(source);
+    return whole;
+}
+
 std::string ErrorText(std::uint32_t code)
 {
     return std::strerror(static_cast<int>(code));

@@ -39,10 +39,10 @@ std::string Usage()
     "compare: exit status 0 when no region or frame set is slower, 1 when one is, 2 for bad input\n"
     "(unsure is not slower).\n"
     "summary, frames, trace, report: the captured run's files, as Shutdown wrote them; the\n"
-    "summary's CSV goes beside its text, named as it with .csv. The trace keeps to its budget of\n" +
-           std::to_string(profiler::detail::kDefaultTraceBudget) +
-           " bytes, every call of the regions that fit and the longest of the others;\n"
-           "with --all it holds every kept call.\n";
+    "summary's CSV goes beside its text, named as it with .csv. The trace keeps to the run's budget\n"
+    "(" + std::to_string(profiler::detail::kDefaultTraceBudget) +
+           " bytes unless the run set another), every call of the regions that fit and the longest\n"
+           "of the others; with --all it holds every kept call.\n";
 }
 
 struct BadUsage {
