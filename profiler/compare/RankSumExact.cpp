@@ -118,11 +118,15 @@ std::vector<double> TiedDoubledUCounts(const std::vector<std::size_t>& sizes, st
                     continue;
                 const double* source = counts.data() + from * width;
                 const std::size_t step = k * 2 * (before - from) + k * (t - k);
-                const std::size_t reached = std::min(width - 1, 2 * from * others);
-                for (std::size_t v = 0; v <= reached && v + step < width; ++v) {
-                    if (source[v] != 0)
-                        row[v + step] += source[v] * ways[k];
-                }
+                // The largest 2U of `from` chosen among `before` calls.
+                const std::size_t reached = 2 * from * std::min(before - from, others);
+                if (step >= width)
+                    continue;
+                const std::size_t last = std::min(reached, width - 1 - step);
+                const double weight = ways[k];
+                double* target = row + step;
+                for (std::size_t v = 0; v <= last; ++v)
+                    target[v] += source[v] * weight;
             }
         }
         before += t;

@@ -65,16 +65,20 @@ double DifferenceAtRank(const std::vector<double>& differences, double rank)
 }
 
 // The interval as the test inverts it: zero inside exactly where the
-// p-value does not reject it.
-void AgreeAtZero(ShiftEstimate& result, double confidence)
+// p-value does not reject it. Rejected, the end towards zero stops at zero,
+// open, on the side U points to (with many ties the estimate itself can be
+// zero while U is far from its middle).
+void AgreeAtZero(ShiftEstimate& result, double pairs, double confidence)
 {
     if (result.p < 1 - confidence) {
-        if (result.logShift > 0 && result.logLow <= 0) {
+        if (result.u > pairs / 2 && result.logLow <= 0) {
             result.logLow = 0;
             result.lowOpen = true;
-        } else if (result.logShift < 0 && result.logHigh >= 0) {
+            result.logHigh = std::max(result.logHigh, 0.0);
+        } else if (result.u < pairs / 2 && result.logHigh >= 0) {
             result.logHigh = 0;
             result.highOpen = true;
+            result.logLow = std::min(result.logLow, 0.0);
         }
     } else {
         result.logLow = std::min(result.logLow, 0.0);
@@ -232,7 +236,7 @@ ShiftEstimate EstimateShiftCounted(const std::vector<std::int64_t>& base, const 
     result.p = sd > 0 ? TwoSidedNormalP((u - pairs / 2) / sd) : 1;
     result.u = u;
     result.uDeviation = sd;
-    AgreeAtZero(result, confidence);
+    AgreeAtZero(result, static_cast<double>(base.size()) * static_cast<double>(next.size()), confidence);
     return result;
 }
 
@@ -327,7 +331,7 @@ ShiftEstimate EstimateShiftExact(const std::vector<std::int64_t>& base, const st
         result.logLow = std::min(result.logLow, stepBelow);
     if (std::isfinite(stepAbove))
         result.logHigh = std::max(result.logHigh, stepAbove);
-    AgreeAtZero(result, confidence);
+    AgreeAtZero(result, static_cast<double>(base.size()) * static_cast<double>(next.size()), confidence);
     return result;
 }
 
@@ -404,7 +408,7 @@ ShiftEstimate EstimateShiftBinned(const std::vector<std::int64_t>& base, const s
         result.p = 1;
     result.u = u;
     result.uDeviation = sd;
-    AgreeAtZero(result, confidence);
+    AgreeAtZero(result, static_cast<double>(base.size()) * static_cast<double>(next.size()), confidence);
     return result;
 }
 

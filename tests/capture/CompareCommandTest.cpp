@@ -85,8 +85,8 @@ TEST_F(CommandTest, TextIsAlignedWithTheWorstSlowdownFirst)
                        " (1 run)\n1 slower, 0 unsure, 0 faster of 3 records judged (threshold 5 %, confidence 95 %, "
                        "Holm's correction over the records judged)\nOne capture a side: the noise between runs is not "
                        "seen, so a change may be the machine's; for a gate, compare folders of five runs a side\n"
-                       "Base and New: the median call, or the mean for an averaged record or one at the clock's "
-                       "resolution\n\n"
+                       "Base and New: the median call, the 20 % trimmed mean of the calls at the clock's resolution (a "
+                       "median under 100 ticks), the mean of an averaged record\n\n"
                        "Thread  Function  Location    Kind      Calls base  Calls new     Base      New   Change  "
                        "        Interval  Verdict\n"
                        "1       Step      Physics|()  per-call         100        100   100 \xC2\xB5s   120 \xC2\xB5s  "
@@ -110,7 +110,9 @@ TEST_F(CommandTest, MarkdownCsvAndJsonHoldTheSameRows)
     ASSERT_EQ(Run({"compare", base, slow, "--format", "csv"}), 1);
     EXPECT_EQ(out.substr(0, out.find("\r\n")), "thread,function,location,kind,base_calls,new_calls,base_seconds,"
                                                "new_seconds,change_percent,low_percent,high_percent,p,adjusted_p,verdict,"
-                                               "base_runs,new_runs,resolution");
+                                               "base_runs,new_runs,resolution,figure,base_run_seconds,new_run_seconds,"
+                                               "test,standard_error,t,degrees,rank_u,rank_deviation,low_open,high_open,"
+                                               "run_noise_seen,rule");
     EXPECT_NE(out.find("\r\n1,Step,Physics|(),per-call,100,100,0.0001003,0.0001203,"), std::string::npos) << out;
     ASSERT_EQ(Run({"compare", base, slow, "--format", "json"}), 1);
     EXPECT_NE(out.find("{\"thread\":\"1\",\"function\":\"Step\",\"location\":\"Physics|()\",\"kind\":\"per-call\","
@@ -160,7 +162,7 @@ TEST_F(CommandTest, SlowerFramesFailTheGate)
               "1       Draw      Scene()   per-call         100        100  90.0 \xC2\xB5s  90.0 \xC2\xB5s   "
               "+0.0 %    [+0.0, +0.0] %  same\n"
               "        Physics             frames           100        100  1.00 ms  1.00 ms   +0.0 %    "
-              "[+0.0, +0.0] %  same\n");
+              "[-0.0, +0.0] %  same\n");
 
     ASSERT_EQ(Run({"compare", base, slow, "--format", "markdown"}), 1);
     EXPECT_NE(out.find("|  | Frame |  | frames | 102 | 102 | 16.0 ms | 20.0 ms | +25.0 % | [+25.0, +25.0] % | "
@@ -339,9 +341,8 @@ TEST_F(CommandTest, FoldersOfCapturesAreSetsOfRuns)
               "Base: " + base + " (5 runs)\nNew:  " + next +
                   " (5 runs)\n1 slower, 0 unsure, 0 faster of 3 records judged (threshold 5 %, confidence 95 %, "
                   "Holm's correction over the records judged)\nThe run is the unit of noise: each run's figure of a "
-                  "record (the log of its median call, or of its mean) compared by Welch's t\nBase and New: the "
-                  "geometric mean of the runs' median calls, or of their means for an averaged record or one at the "
-                  "clock's resolution");
+                  "record (the log of its median call, of its calls' 20 % trimmed mean at the clock's resolution, or "
+                  "of its mean) compared by Welch's t\nBase and New: the geometric mean of the runs' figures");
     EXPECT_EQ(out.find("One capture a side"), std::string::npos);
     ASSERT_EQ(Run({"compare", base, next, "--format", "json"}), 1);
     EXPECT_NE(out.find("\"baseRuns\":5,\"newRuns\":5,\"anySlower\":true"), std::string::npos) << out;
@@ -368,7 +369,7 @@ TEST_F(CommandTest, ARecordAtTheClocksResolutionSaysSo)
     std::vector<std::int64_t> even, more;
     for (int i = 0; i < 1000; ++i) {
         even.push_back(i % 2 == 0 ? 2 : 3);
-        more.push_back(i % 10 < 4 ? 2 : 3);
+        more.push_back(i % 25 < 12 ? 2 : 3);
     }
     synthetic::AddPerCall(base, "Tiny", "Loop()", even);
     synthetic::AddPerCall(next, "Tiny", "Loop()", more);
@@ -376,11 +377,15 @@ TEST_F(CommandTest, ARecordAtTheClocksResolutionSaysSo)
     const std::string b = File("b.cpcap", synthetic::CaptureBytes(next));
     ASSERT_EQ(Run({"compare", a, b}), 0) << errors;
     EXPECT_NE(out.find("Verdict  Resolution\n1       Tiny      Loop()    per-call        1000       1000  250 ns  "
-                       "260 ns  +4.0 %  [+2.2, +5.8] %  same     2\xE2\x80\x93" "3 ticks of 100 ns\n"),
+                       "253 ns  +1.3 %  [-1.6, +4.3] %  same     2\xE2\x80\x93" "3 ticks of 100 ns\n"),
               std::string::npos)
         << out;
     ASSERT_EQ(Run({"compare", a, b, "--format", "csv"}), 0);
-    EXPECT_NE(out.find(",same,1,1,2\xE2\x80\x93" "3 ticks of 100 ns\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(",same,1,1,2\xE2\x80\x93" "3 ticks of 100 ns,trimmed mean,2.5e-07,2.53333333e-07,"
+                       "Yuen on the trimmed means,0.0148158767,0.893988727,1197.76373,,,false,false,false,"
+                       "interval within the threshold\r\n"),
+              std::string::npos)
+        << out;
 }
 
 // The whole JSON: a row a line, null for what a side lacks (a record gone,
@@ -403,19 +408,29 @@ TEST_F(CommandTest, TheJsonHoldsEveryRowOnALineWithNullWhereASideHasNothing)
     ASSERT_NE(settings, std::string::npos) << out;
     EXPECT_EQ(out.substr(settings),
               ",\"thresholdPercent\":5,\"confidence\":0.95,\"correction\":\"holm\",\"judged\":0,\"baseRuns\":1,"
-              "\"newRuns\":1,\"anySlower\":false,\"rows\":[\n"
+              "\"newRuns\":1,\"anySlower\":false,\"repeatedBase\":[],\"repeatedNew\":[],\"rows\":[\n"
               "{\"thread\":\"Main (1)\",\"function\":\"Tiny\",\"location\":\"Loop()\",\"kind\":\"per-call\","
-              "\"baseCalls\":5,\"newCalls\":5,\"baseSeconds\":2.4e-07,\"newSeconds\":2.8e-07,\"changePercent\":null,"
+              "\"baseCalls\":5,\"newCalls\":5,\"baseSeconds\":2.33333333e-07,\"newSeconds\":3e-07,\"changePercent\":null,"
               "\"lowPercent\":null,\"highPercent\":null,\"p\":null,\"adjustedP\":null,\"verdict\":\"too few calls\","
-              "\"baseRuns\":1,\"newRuns\":1,\"resolution\":\"2\xE2\x80\x93" "3 ticks of 100 ns\"},\n"
+              "\"baseRuns\":1,\"newRuns\":1,\"resolution\":\"2\xE2\x80\x93" "3 ticks of 100 ns\","
+              "\"figure\":\"trimmed mean\",\"baseRunSeconds\":[2.33333333e-07],\"newRunSeconds\":[3e-07],\"test\":null,"
+              "\"standardError\":null,\"t\":null,\"degrees\":null,\"rankU\":null,\"rankDeviation\":null,"
+              "\"lowOpen\":null,\"highOpen\":null,\"runNoiseSeen\":false,\"oneTickValue\":false,"
+              "\"rule\":\"under 10 calls on a side\"},\n"
               "{\"thread\":\"Main (1)\",\"function\":\"New\",\"location\":\"b\",\"kind\":\"per-call\","
               "\"baseCalls\":null,\"newCalls\":3,\"baseSeconds\":null,\"newSeconds\":5e-05,\"changePercent\":null,"
               "\"lowPercent\":null,\"highPercent\":null,\"p\":null,\"adjustedP\":null,\"verdict\":\"new\","
-              "\"baseRuns\":0,\"newRuns\":1,\"resolution\":null},\n"
+              "\"baseRuns\":0,\"newRuns\":1,\"resolution\":null,\"figure\":\"median\",\"baseRunSeconds\":[],"
+              "\"newRunSeconds\":[5e-05],\"test\":null,\"standardError\":null,\"t\":null,\"degrees\":null,"
+              "\"rankU\":null,\"rankDeviation\":null,\"lowOpen\":null,\"highOpen\":null,\"runNoiseSeen\":false,"
+              "\"oneTickValue\":false,\"rule\":\"\"},\n"
               "{\"thread\":\"Main (1)\",\"function\":\"Old\",\"location\":\"\\\"a\\\"\",\"kind\":\"per-call\","
               "\"baseCalls\":3,\"newCalls\":null,\"baseSeconds\":5e-05,\"newSeconds\":null,\"changePercent\":null,"
               "\"lowPercent\":null,\"highPercent\":null,\"p\":null,\"adjustedP\":null,\"verdict\":\"gone\","
-              "\"baseRuns\":1,\"newRuns\":0,\"resolution\":null}\n"
+              "\"baseRuns\":1,\"newRuns\":0,\"resolution\":null,\"figure\":\"median\",\"baseRunSeconds\":[5e-05],"
+              "\"newRunSeconds\":[],\"test\":null,\"standardError\":null,\"t\":null,\"degrees\":null,"
+              "\"rankU\":null,\"rankDeviation\":null,\"lowOpen\":null,\"highOpen\":null,\"runNoiseSeen\":false,"
+              "\"oneTickValue\":false,\"rule\":\"\"}\n"
               "]}\n");
 }
 
