@@ -491,3 +491,79 @@ TEST_F(CommandTest, BadArgumentsAreToldWithTheUsage)
 }
 
 }  // namespace
+
+namespace {
+
+// Copies of one capture are one run: five copies a side were five runs
+// that agreed to the last bit ("[+11.4, +11.4] %", slower). Each copy is
+// told and counted once, by its bytes, or by the run identity the capture
+// keeps where the bytes differ (one run written twice).
+TEST_F(CommandTest, ARunTwiceOnASideIsCountedOnce)
+{
+    std::filesystem::create_directories(folder / "base");
+    std::filesystem::create_directories(folder / "new");
+    for (int r = 0; r < 5; ++r) {
+        File("base/" + std::to_string(r) + ".cpcap", Capture(1000));
+        File("new/" + std::to_string(r) + ".cpcap", Capture(1114));
+    }
+    const std::string base = (folder / "base").string();
+    const std::string next = (folder / "new").string();
+    Run({"compare", base, next});
+    const std::string told = base + "/1.cpcap is " + base + "/0.cpcap again (the same bytes): counted once\n";
+    EXPECT_EQ(out.rfind("Base: " + base + " (1 run)\nNew:  " + next + " (1 run)\n" + told, 0), 0u) << out;
+    EXPECT_NE(out.find(next + "/4.cpcap is " + next + "/0.cpcap again (the same bytes): counted once\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("One capture a side"), std::string::npos) << out;
+    Run({"compare", base, next, "--format", "json"});
+    EXPECT_NE(out.find("\"baseRuns\":1,\"newRuns\":1,"), std::string::npos) << out;
+    EXPECT_NE(out.find("\"repeatedBase\":[{\"file\":\"" + base + "/1.cpcap\",\"of\":\"" + base +
+                       "/0.cpcap\",\"by\":\"bytes\"},"),
+              std::string::npos)
+        << out;
+
+    // One run's identity in two captures of different bytes.
+    std::filesystem::create_directories(folder / "twice");
+    synthetic::CCapturedRun first = CaptureRun(1000), again = CaptureRun(1001);
+    first.facts.runId = again.facts.runId = "0123456789abcdef0123456789abcdef";
+    File("twice/a.cpcap", synthetic::CaptureBytes(first));
+    File("twice/b.cpcap", synthetic::CaptureBytes(again));
+    synthetic::CCapturedRun other = CaptureRun(1002);
+    other.facts.runId = "fedcba9876543210fedcba9876543210";
+    File("twice/c.cpcap", synthetic::CaptureBytes(other));
+    const std::string twice = (folder / "twice").string();
+    Run({"compare", twice, next});
+    EXPECT_EQ(out.rfind("Base: " + twice + " (2 runs)\nNew:  " + next + " (1 run)\n" + twice + "/b.cpcap is " +
+                            twice + "/a.cpcap again (the same run identity): counted once\n",
+                        0),
+              0u)
+        << out;
+}
+
+// The JSON of sets says what each row rests on: each run's figure, the
+// test with its standard error, t and degrees of freedom, and the rule.
+TEST_F(CommandTest, TheJsonOfSetsHoldsEachRunsFigureAndTheTest)
+{
+    std::filesystem::create_directories(folder / "base");
+    std::filesystem::create_directories(folder / "new");
+    for (int r = 0; r < 3; ++r) {
+        File("base/run" + std::to_string(r) + ".cpcap", Capture(1000 + 2 * r));
+        File("new/run" + std::to_string(r) + ".cpcap", Capture(1300 + 2 * r));
+    }
+    ASSERT_EQ(Run({"compare", (folder / "base").string(), (folder / "new").string(), "--format", "json"}), 1);
+    // Step's calls: 1000 + 2r + i % 7 ticks, median 1003 + 2r.
+    EXPECT_NE(out.find("\"function\":\"Step\",\"location\":\"Physics|()\",\"kind\":\"per-call\","), std::string::npos);
+    EXPECT_NE(out.find("\"figure\":\"median\",\"baseRunSeconds\":[0.0001003,0.0001005,0.0001007],"
+                       "\"newRunSeconds\":[0.0001303,0.0001305,0.0001307],\"test\":\"Welch on the runs' figures\","
+                       "\"standardError\":"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\"runNoiseSeen\":true,\"oneTickValue\":false,"
+                       "\"rule\":\"change at the threshold or more, interval above zero\"}"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find(",\"t\":180.1"), std::string::npos) << out;
+    EXPECT_NE(out.find(",\"degrees\":3.755"), std::string::npos) << out;
+}
+
+}  // namespace
