@@ -567,3 +567,31 @@ TEST_F(CommandTest, TheJsonOfSetsHoldsEachRunsFigureAndTheTest)
 }
 
 }  // namespace
+
+namespace {
+
+// An unsure row says why in the text and the markdown; calls of 0 ticks
+// are calls, judged, not too few.
+TEST_F(CommandTest, AnUnsureRowSaysWhy)
+{
+    synthetic::CCapturedRun base = CaptureRun(1000), next = CaptureRun(1000);
+    synthetic::AddPerCall(base, "Zero", "Spin()", std::vector<std::int64_t>(12, 0));
+    synthetic::AddPerCall(next, "Zero", "Spin()", std::vector<std::int64_t>(12, 1));
+    const std::string a = File("a.cpcap", synthetic::CaptureBytes(base));
+    const std::string b = File("b.cpcap", synthetic::CaptureBytes(next));
+    ASSERT_EQ(Run({"compare", a, b}), 0) << errors;
+    EXPECT_NE(out.find("Verdict  Resolution           Why unsure\n1       Zero      Spin()      per-call          12"
+                       "         12     0 ns   100 ns  +100.0 %  [+100.0, +100.0] %  unsure   0\xE2\x80\x93"
+                       "1 ticks of 100 ns  calls on one tick value: the clock cannot show the change's size\n"
+                       "1       Frame     Render()    per-call         100        100   100 \xC2\xB5s   100 \xC2\xB5s"
+                       "    +0.0 %      [-0.1, +0.1] %  same\n"),
+              std::string::npos)
+        << out;
+    ASSERT_EQ(Run({"compare", a, b, "--format", "markdown"}), 0) << errors;
+    EXPECT_NE(out.find("| unsure | 0\xE2\x80\x93" "1 ticks of 100 ns | calls on one tick value: the clock cannot show "
+                       "the change's size |\n"),
+              std::string::npos)
+        << out;
+}
+
+}  // namespace
