@@ -412,14 +412,4 @@ ShiftEstimate EstimateShiftBinned(const std::vector<std::int64_t>& base, const s
     return result;
 }
 
-std::uint64_t FewestCallsForShift(double confidence)
-{
-    const double z = NormalQuantile(1 - (1 - confidence) / 2);
-    for (std::uint64_t calls = 2;; ++calls) {
-        const double c = static_cast<double>(calls);
-        if (c * c / 2 - z * std::sqrt(c * c * (2 * c + 1) / 12) >= 1)
-            return calls;
-    }
-}
-
 }  // namespace profiler::detail

@@ -64,9 +64,6 @@ ShiftEstimate EstimateShiftCounted(const std::vector<std::int64_t>& base, const 
 ShiftEstimate EstimateShiftBinned(const std::vector<std::int64_t>& base, const std::vector<std::int64_t>& next,
                                   double confidence);
 
-// Fewest calls in each run for which the interval exists at this confidence.
-std::uint64_t FewestCallsForShift(double confidence);
-
 }  // namespace profiler::detail
 
 #endif
