@@ -365,6 +365,29 @@ bool OnOneTickValue(const Side& side)
     return !side.runs.empty();
 }
 
+// Calls that all take one tick count took anything within a tick of it:
+// the interval reaches every ratio those durations allow, a side whose
+// calls spread over the ticks taken at its figure (their steps average
+// out), a figure under half a tick as half a tick.
+void ReachTheClocksSteps(CompareRow& row, bool baseOnOneValue, bool newOnOneValue)
+{
+    const double base = std::max(row.baseSeconds / row.tickSeconds, 0.5);
+    const double next = std::max(row.newSeconds / row.tickSeconds, 0.5);
+    const double baseLow = baseOnOneValue ? std::max(base - 1, 0.5) : base;
+    const double baseHigh = baseOnOneValue ? base + 1 : base;
+    const double newLow = newOnOneValue ? std::max(next - 1, 0.5) : next;
+    const double newHigh = newOnOneValue ? next + 1 : next;
+    const double low = newLow / baseHigh - 1, high = newHigh / baseLow - 1;
+    if (low < row.low) {
+        row.low = low;
+        row.lowOpen = false;
+    }
+    if (high > row.high) {
+        row.high = high;
+        row.highOpen = false;
+    }
+}
+
 // The row's names and counts, before any figure.
 CompareRow RowOf(const RecordPair& pair, double tickSeconds)
 {
@@ -443,7 +466,9 @@ CompareRow EstimateRow(const RecordPair& pair, const CompareBasis& basis, const 
         row.rule = reading.mixed ? "per-call in one run, averaged in another" : "under 10 calls on a side";
         return row;
     }
-    row.oneTickValue = row.atResolution && (OnOneTickValue(pair.before) || OnOneTickValue(pair.now));
+    const bool baseOnOneValue = row.atResolution && OnOneTickValue(pair.before);
+    const bool newOnOneValue = row.atResolution && OnOneTickValue(pair.now);
+    row.oneTickValue = baseOnOneValue || newOnOneValue;
     row.judged = true;
     row.test = estimate.test;
     row.change = std::expm1(estimate.logShift);
@@ -453,6 +478,8 @@ CompareRow EstimateRow(const RecordPair& pair, const CompareBasis& basis, const 
     row.p = estimate.p;
     row.standardError = estimate.standardError, row.t = estimate.t, row.degrees = estimate.degrees;
     row.rankU = estimate.rankU, row.rankDeviation = estimate.rankDeviation;
+    if (row.oneTickValue)
+        ReachTheClocksSteps(row, baseOnOneValue, newOnOneValue);
     return row;
 }
 
@@ -493,14 +520,14 @@ Judgement JudgeRow(const CompareRow& row, double thresholdPercent, double confid
     const bool real = row.adjustedP < level;
     const bool up = real && above && Reaches(row.change, thresholdPercent);
     const bool down = real && below && Reaches(-row.change, thresholdPercent);
-    if ((up || down) && row.oneTickValue)
-        return {Verdict::unsure, "calls on one tick value: the clock cannot show the change's size"};
     if (up)
         return {Verdict::slower, "change at the threshold or more, interval above zero"};
     if (down)
         return {Verdict::faster, "change at the threshold or more, interval below zero"};
     if (!Reaches(row.high, thresholdPercent) && !Reaches(-row.low, thresholdPercent))
         return {Verdict::same, "interval within the threshold"};
+    if (row.oneTickValue)
+        return {Verdict::unsure, "calls on one tick value: the clock cannot show the change's size"};
     if (!real && row.p < level && (above || below))
         return {Verdict::unsure, "p not below the level after Holm's correction"};
     if (real && (above || below))

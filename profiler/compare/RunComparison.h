@@ -30,14 +30,16 @@
 //   slower  the corrected p-value is below 1 - confidence (so the whole
 //           interval lies above zero) and the change is T or more;
 //   faster  the same, downwards;
-//   unsure  where either of those would be, but every kept call of a side
-//           at the clock's resolution takes one tick count: the clock
-//           cannot show the change's size;
 //   same    the whole interval within T either way: no change worth the
 //           threshold is shown;
 //   unsure  otherwise, with the reason: the interval reaches T and nothing
 //           is shown, or a change is shown that may be under T, or the
-//           p-value is not below the level after the correction.
+//           p-value is not below the level after the correction, or every
+//           kept call of a side at the clock's resolution takes one tick
+//           count and the clock cannot show the change's size. (Such calls
+//           took anything within a tick of their count: the interval
+//           reaches every ratio those durations allow, so 38 ticks to 45 is
+//           [+12.8, +24.3] %, slower, and 2 ticks to 3 spans zero.)
 // So a lower threshold or a lower confidence never takes a slower away,
 // and a higher confidence never adds one: the figures, the resolution rule
 // and the p-values do not depend on either, and a lower confidence only
@@ -99,7 +101,8 @@ struct CompareRow {
     std::int64_t lowTicks = 0;
     std::int64_t highTicks = 0;
     double tickSeconds = 0;
-    // At the clock's resolution, every kept call of a side on one tick count.
+    // At the clock's resolution, every kept call of a side on one tick
+    // count: the interval reaches every ratio within a tick of it.
     bool oneTickValue = false;
     // Sets of runs see the noise between runs; one run a side does not.
     bool runNoiseSeen = false;

@@ -581,10 +581,10 @@ TEST_F(CommandTest, AnUnsureRowSaysWhy)
     const std::string b = File("b.cpcap", synthetic::CaptureBytes(next));
     ASSERT_EQ(Run({"compare", a, b}), 0) << errors;
     EXPECT_NE(out.find("Verdict  Resolution           Why unsure\n1       Zero      Spin()      per-call          12"
-                       "         12     0 ns   100 ns  +100.0 %  [+100.0, +100.0] %  unsure   0\xE2\x80\x93"
+                       "         12     0 ns   100 ns  +100.0 %  [-66.7, +300.0] %  unsure   0\xE2\x80\x93"
                        "1 ticks of 100 ns  calls on one tick value: the clock cannot show the change's size\n"
                        "1       Frame     Render()    per-call         100        100   100 \xC2\xB5s   100 \xC2\xB5s"
-                       "    +0.0 %      [-0.1, +0.1] %  same\n"),
+                       "    +0.0 %     [-0.1, +0.1] %  same\n"),
               std::string::npos)
         << out;
     ASSERT_EQ(Run({"compare", a, b, "--format", "markdown"}), 0) << errors;

@@ -468,7 +468,9 @@ TEST(CompareVerdicts, SlowerNeedsTheWholeIntervalAboveZeroAndTheChangeAtTheThres
         {0.01, -0.02, 0.04, 0.5, 0.5, false, "same", within},            // within the threshold either way
         {-0.08, -0.14, -0.02, 0.001, 0.001, false, "faster", "change at the threshold or more, interval below zero"},
         {-0.02, -0.09, 0.03, 0.3, 0.3, false, "unsure", open},
-        {0.5, 0.45, 0.55, 1e-9, 1e-9, true, "unsure", "calls on one tick value: the clock cannot show the change's size"},
+        {0.5, -0.33, 3.0, 1e-9, 1e-9, true, "unsure", "calls on one tick value: the clock cannot show the change's size"},
+        {0.184, 0.128, 0.243, 1e-9, 1e-9, true, "slower", slower},      // 38 ticks to 45, every call
+        {0.1, -0.3, 0.5, 0.4, 0.4, true, "unsure", "calls on one tick value: the clock cannot show the change's size"},
         {0.0, 0.0, 0.0, 1, 1, true, "same", within},                     // one tick value, unchanged
     };
     for (const Judged& c : cases) {

@@ -421,9 +421,12 @@ TEST(GateRules, OneCallNeverDecidesARecordAtTheClocksResolution)
     EXPECT_NE(same.verdict, Verdict::slower);
     EXPECT_NEAR(same.change, 0, 1e-12);
     const CompareRow changed = CompareRuns(base, slower, CompareOptions{}).rows.at(0);
-    EXPECT_EQ(VerdictText(changed.verdict), std::string("unsure"));   // every kept base call takes 3 ticks
+    // Every kept base call takes 3 ticks: anything from 2 to 4.
+    EXPECT_EQ(VerdictText(changed.verdict), std::string("unsure"));
     EXPECT_EQ(changed.rule, "calls on one tick value: the clock cannot show the change's size");
-    EXPECT_GT(changed.low, 0);
+    EXPECT_GT(changed.p, 0);
+    EXPECT_LT(changed.p, 1e-6);
+    EXPECT_NEAR(changed.low, changed.newSeconds / 4e-7 - 1, 1e-9);
     // Five runs a side: each run's figure is its trimmed mean, never the
     // long call.
     std::vector<CCapturedRun> bases, longers;
@@ -445,7 +448,8 @@ TEST(GateRules, OneCallNeverDecidesARecordAtTheClocksResolution)
 
 // Calls of 0 ticks are calls: twelve against twelve of 1 tick are judged,
 // not "too few calls"; every call on one tick value, so the clock cannot
-// show by how much they moved.
+// show by how much they moved. Under Wine every call of the workload's
+// region took 38 ticks, and 45 when slower: that the clock does show.
 TEST(GateRules, CallsOfNoTickAreCalls)
 {
     const CompareRow row = CompareRuns(OneRecordRun(std::vector<std::int64_t>(12, 0)),
@@ -455,11 +459,19 @@ TEST(GateRules, CallsOfNoTickAreCalls)
     EXPECT_EQ(VerdictText(row.verdict), std::string("unsure"));
     EXPECT_TRUE(row.oneTickValue);
     EXPECT_EQ(row.rule, "calls on one tick value: the clock cannot show the change's size");
-    // Unchanged calls of 0 ticks: the same, shown.
+    // Unchanged calls of 0 ticks took anything under a tick: not shown the same.
     const CompareRow none = CompareRuns(OneRecordRun(std::vector<std::int64_t>(12, 0)),
                                         OneRecordRun(std::vector<std::int64_t>(12, 0)), CompareOptions{})
                                 .rows.at(0);
-    EXPECT_EQ(VerdictText(none.verdict), std::string("same"));
+    EXPECT_EQ(VerdictText(none.verdict), std::string("unsure"));
+    EXPECT_EQ(none.rule, row.rule);
+    // 38 ticks to 45, every call: the clock shows at least +12.8 %.
+    const CompareRow steps = CompareRuns(OneRecordRun(std::vector<std::int64_t>(40, 38)),
+                                         OneRecordRun(std::vector<std::int64_t>(40, 45)), CompareOptions{})
+                                 .rows.at(0);
+    EXPECT_EQ(VerdictText(steps.verdict), std::string("slower"));
+    EXPECT_NEAR(steps.low, 44.0 / 39 - 1, 1e-12);
+    EXPECT_NEAR(steps.high, 46.0 / 37 - 1, 1e-12);
 }
 
 // One capture a side of 100,800 calls of 20 to 25 ticks: the interval does
