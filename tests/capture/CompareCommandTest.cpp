@@ -494,6 +494,15 @@ TEST_F(CommandTest, BadArgumentsAreToldWithTheUsage)
 
 namespace {
 
+// A path as the JSON writes it: its backslashes escaped.
+std::string Escaped(const std::string& path)
+{
+    std::string escaped;
+    for (char c : path)
+        escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return escaped;
+}
+
 // Copies of one capture are one run: five copies a side were five runs
 // that agreed to the last bit ("[+11.4, +11.4] %", slower). Each copy is
 // told and counted once, by its bytes, or by the run identity the capture
@@ -508,17 +517,21 @@ TEST_F(CommandTest, ARunTwiceOnASideIsCountedOnce)
     }
     const std::string base = (folder / "base").string();
     const std::string next = (folder / "new").string();
+    // A capture's name as the folder's listing gives it.
+    const auto in = [](const std::string& side, const char* name) {
+        return (std::filesystem::path(side) / name).string();
+    };
     Run({"compare", base, next});
-    const std::string told = base + "/1.cpcap is " + base + "/0.cpcap again (the same bytes): counted once\n";
+    const std::string told = in(base, "1.cpcap") + " is " + in(base, "0.cpcap") + " again (the same bytes): counted once\n";
     EXPECT_EQ(out.rfind("Base: " + base + " (1 run)\nNew:  " + next + " (1 run)\n" + told, 0), 0u) << out;
-    EXPECT_NE(out.find(next + "/4.cpcap is " + next + "/0.cpcap again (the same bytes): counted once\n"),
+    EXPECT_NE(out.find(in(next, "4.cpcap") + " is " + in(next, "0.cpcap") + " again (the same bytes): counted once\n"),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("One capture a side"), std::string::npos) << out;
     Run({"compare", base, next, "--format", "json"});
     EXPECT_NE(out.find("\"baseRuns\":1,\"newRuns\":1,"), std::string::npos) << out;
-    EXPECT_NE(out.find("\"repeatedBase\":[{\"file\":\"" + base + "/1.cpcap\",\"of\":\"" + base +
-                       "/0.cpcap\",\"by\":\"bytes\"},"),
+    EXPECT_NE(out.find("\"repeatedBase\":[{\"file\":\"" + Escaped(in(base, "1.cpcap")) + "\",\"of\":\"" +
+                       Escaped(in(base, "0.cpcap")) + "\",\"by\":\"bytes\"},"),
               std::string::npos)
         << out;
 
@@ -533,8 +546,8 @@ TEST_F(CommandTest, ARunTwiceOnASideIsCountedOnce)
     File("twice/c.cpcap", synthetic::CaptureBytes(other));
     const std::string twice = (folder / "twice").string();
     Run({"compare", twice, next});
-    EXPECT_EQ(out.rfind("Base: " + twice + " (2 runs)\nNew:  " + next + " (1 run)\n" + twice + "/b.cpcap is " +
-                            twice + "/a.cpcap again (the same run identity): counted once\n",
+    EXPECT_EQ(out.rfind("Base: " + twice + " (2 runs)\nNew:  " + next + " (1 run)\n" + in(twice, "b.cpcap") + " is " +
+                            in(twice, "a.cpcap") + " again (the same run identity): counted once\n",
                         0),
               0u)
         << out;
