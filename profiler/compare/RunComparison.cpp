@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "profiler/output/Average.h"
+#include "profiler/output/NearestRank.h"
 #include "profiler/compare/CompareInput.h"
 #include "profiler/compare/HolmCorrection.h"
 #include "profiler/compare/MeanChange.h"
@@ -104,13 +105,6 @@ struct Side {
     std::uint64_t samples = 0;
 };
 
-std::int64_t TicksAt(std::vector<std::int64_t>& ticks, double share)
-{
-    const std::size_t at = std::min(ticks.size() - 1, static_cast<std::size_t>(share * static_cast<double>(ticks.size())));
-    std::nth_element(ticks.begin(), ticks.begin() + static_cast<std::ptrdiff_t>(at), ticks.end());
-    return ticks[at];
-}
-
 // As the summary counts them: an averaged record's calls in its window.
 std::uint64_t Calls(const GatheredRecord& record)
 {
@@ -122,10 +116,11 @@ std::uint64_t Samples(const GatheredRecord& record)
     return record.facts.averaged ? record.facts.sampleCount : record.ticks.size();
 }
 
+// An averaged record's window, as the summary shows it (Average.h).
 MeanSamples MeanSamplesOf(const GatheredRecord& record)
 {
-    return MeanSamples{record.facts.sampleCount, static_cast<double>(record.facts.totalTicks),
-                       record.facts.sumSquares};
+    const WindowFigures window = WindowFiguresOf(record.facts);
+    return MeanSamples{window.timed, static_cast<double>(window.totalTicks), window.sumSquares};
 }
 
 std::vector<std::int64_t> Pooled(const Side& side)
@@ -350,8 +345,8 @@ FigureKind PerCallFigure(const RecordPair& pair, CompareRow& row)
     std::vector<std::int64_t> both = std::move(pooledBase);
     both.insert(both.end(), pooledNew.begin(), pooledNew.end());
     row.atResolution = true;
-    row.lowTicks = TicksAt(both, 0.25);
-    row.highTicks = TicksAt(both, 0.75);
+    row.lowTicks = NearestRankValue(both, 25);
+    row.highTicks = NearestRankValue(both, 75);
     return FigureKind::trimmedMean;
 }
 

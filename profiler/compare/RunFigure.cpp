@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "profiler/compare/TrimmedMeanChange.h"
+#include "profiler/output/Average.h"
+#include "profiler/output/NearestRank.h"
 
 namespace profiler::detail {
 
@@ -31,24 +33,14 @@ FigureKind FigureKindOf(bool averaged, double medianTicks)
 
 double MedianTicks(std::vector<std::int64_t> ticks)
 {
-    if (ticks.empty())
-        return NAN;
-    const std::size_t middle = ticks.size() / 2;
-    std::nth_element(ticks.begin(), ticks.begin() + static_cast<std::ptrdiff_t>(middle), ticks.end());
-    const double upper = static_cast<double>(ticks[middle]);
-    if (ticks.size() % 2 != 0)
-        return upper;
-    const double lower =
-        static_cast<double>(*std::max_element(ticks.begin(), ticks.begin() + static_cast<std::ptrdiff_t>(middle)));
-    return (lower + upper) / 2;
+    return ticks.empty() ? NAN : static_cast<double>(NearestRankValue(ticks, 50));
 }
 
 double FigureTicks(const RecordFacts& record, const std::vector<std::int64_t>& ticks, FigureKind kind)
 {
     if (record.averaged || kind == FigureKind::mean) {
-        if (record.sampleCount == 0)
-            return NAN;
-        return static_cast<double>(record.totalTicks) / static_cast<double>(record.sampleCount);
+        const WindowFigures window = WindowFiguresOf(record);
+        return window.timed == 0 ? NAN : window.MeanTicks();
     }
     if (ticks.empty())
         return NAN;

@@ -33,11 +33,13 @@ bool AtClockResolution(double medianTicks);
 // The figure of a record: averaged, or per-call with this median call.
 FigureKind FigureKindOf(bool averaged, double medianTicks);
 
-// The median of the calls' ticks; NaN for no call.
+// The median of the calls' ticks, by nearest rank as the summary takes it;
+// NaN for no call.
 double MedianTicks(std::vector<std::int64_t> ticks);
 
 // One run's figure of a record in ticks of its clock (ticks: the kept calls
-// of a per-call record); NaN with no call or sample to tell.
+// of a per-call record; an averaged record's mean over its window, as the
+// summary shows it); NaN with no call or sample to tell.
 double FigureTicks(const RecordFacts& record, const std::vector<std::int64_t>& ticks, FigureKind kind);
 
 // A figure as the log of seconds, one under half a tick counted as half a

@@ -551,7 +551,7 @@ TEST(GateRules, TheResolutionRuleIsTheMediansTicks)
     EXPECT_EQ(FigureKindOf(true, 3), FigureKind::mean);
     RecordFacts perCall;
     EXPECT_NEAR(FigureTicks(perCall, {3, 3, 3, 3, 90000}, FigureKind::trimmedMean), 3, 1e-12);
-    EXPECT_NEAR(FigureTicks(perCall, {1, 2, 3, 4}, FigureKind::median), 2.5, 1e-12);
+    EXPECT_NEAR(FigureTicks(perCall, {1, 2, 3, 4}, FigureKind::median), 2, 1e-12);   // by nearest rank
     EXPECT_TRUE(std::isnan(FigureTicks(perCall, {}, FigureKind::median)));
     EXPECT_NEAR(LogFigureSeconds(0, 1e7), std::log(0.5e-7), 1e-12);
 }
