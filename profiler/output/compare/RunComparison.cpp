@@ -355,12 +355,11 @@ struct Medians {
 Medians MediansOf(const RecordPair& pair, double thresholdPercent, CompareRow& row)
 {
     Medians medians;
-    const double share = std::max(thresholdPercent, 1.0) / 100;
     std::vector<std::int64_t> pooledBase = Pooled(pair.before), pooledNew = Pooled(pair.now);
     medians.baseTicks = MedianOf(pooledBase);
     medians.newTicks = MedianOf(pooledNew);
-    medians.byMean = (!pooledBase.empty() && medians.baseTicks * share < 1) ||
-                     (!pooledNew.empty() && medians.newTicks * share < 1);
+    medians.byMean = (!pooledBase.empty() && AtClockResolution(medians.baseTicks, thresholdPercent)) ||
+                     (!pooledNew.empty() && AtClockResolution(medians.newTicks, thresholdPercent));
     if (medians.byMean) {
         std::vector<std::int64_t> both = std::move(pooledBase);
         both.insert(both.end(), pooledNew.begin(), pooledNew.end());
@@ -565,6 +564,49 @@ Comparison CompareRunSets(const std::vector<const CRun*>& baseRuns, const std::v
     Correct(comparison, options);
     Order(comparison.rows);
     return comparison;
+}
+
+bool AtClockResolution(double medianTicks, double thresholdPercent)
+{
+    return medianTicks * std::max(thresholdPercent, 1.0) / 100 < 1;
+}
+
+std::vector<RunSetRecord> ReadRunSet(const std::vector<const CRun*>& runs)
+{
+    std::vector<GatheredRun> gathered;
+    for (const CRun* run : runs)
+        gathered.push_back(Gather(*run));
+    const double tickSeconds = !gathered.empty() && gathered[0].frequency > 0 ? 1 / gathered[0].frequency : 0;
+    std::vector<RunSetRecord> records;
+    for (const Key& key : PairedKeys({}, gathered)) {
+        const Side side = SideOf(gathered, key, tickSeconds);
+        const GatheredRecord& named = *side.runs.front().record;
+        RunSetRecord record;
+        record.threadName = std::get<0>(key);
+        record.occurrence = std::get<1>(key);
+        record.thread = named.threadTitle;
+        record.function = named.facts.function;
+        record.location = named.facts.location;
+        record.averaged = named.facts.averaged;
+        record.frames = named.frames;
+        for (const SideRecord& run : side.runs)
+            record.mixed = record.mixed || run.record->facts.averaged != record.averaged;
+        record.calls = side.calls;
+        record.samples = side.samples;
+        record.tickSeconds = tickSeconds;
+        if (!record.averaged && !record.mixed) {
+            std::vector<std::int64_t> pooled = Pooled(side);
+            record.medianTicks = MedianOf(pooled);
+            if (!pooled.empty()) {
+                record.lowTicks = TicksAt(pooled, 0.25);
+                record.highTicks = TicksAt(pooled, 0.75);
+            }
+        }
+        record.medianFigures = RunFigures(side, false);
+        record.meanFigures = RunFigures(side, true);
+        records.push_back(std::move(record));
+    }
+    return records;
 }
 
 }  // namespace profiler::detail
