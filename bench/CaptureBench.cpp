@@ -21,9 +21,9 @@
 #include "profiler/output/FailureTeller.h"
 #include "profiler/output/LogFile.h"
 #include "profiler/output/TraceFile.h"
-#include "profiler/output/capture/CaptureFile.h"
-#include "profiler/output/capture/CaptureReader.h"
-#include "profiler/output/compare/RunComparison.h"
+#include "profiler/capture/CaptureFile.h"
+#include "profiler/capture/CaptureReader.h"
+#include "profiler/compare/RunComparison.h"
 #include "SyntheticRuns.h"
 #include "tools/code-profiler/CodeProfilerCommand.h"
 

@@ -13,11 +13,12 @@
 #include <new>
 
 #include "profiler/live/LiveReport.h"
-#include "profiler/live/LiveRun.h"
+#include "profiler/run/LiveRun.h"
 #include "profiler/output/OutputMode.h"
 #include "profiler/NoInline.h"
 #include "profiler/ProcessClaim.h"
-#include "profiler/RunCopies.h"
+#include "profiler/RunIdentity.h"
+#include "profiler/run/RunCopies.h"
 #include "profiler/SystemError.h"
 #include "profiler/ThisModule.h"
 #include "profiler/clock/Counter.h"
@@ -416,6 +417,8 @@ bool CProfiler::Shutdown()
         facts.processId = profiler::detail::ThisProcessId();
         facts.date = LocalTimeNow();
         facts.traceBudget = TraceBudget();
+        facts.runLabel = runLabel;
+        facts.runId = profiler::detail::RunIdentity();
         const profiler::detail::CLiveRun run(std::move(facts));
         CConsoleTeller teller(console);
 
@@ -465,6 +468,22 @@ void CProfiler::SetTraceBudget(std::uint64_t bytes)
 std::uint64_t CProfiler::TraceBudget() const
 {
     return traceBudget.load(std::memory_order_relaxed);
+}
+
+void CProfiler::SetRunLabel(std::string_view label)
+{
+    try {
+        std::lock_guard<std::mutex> control(CRegistry::Get().controlLock);
+        runLabel.assign(label.substr(0, profiler::detail::kMostRunLabelBytes));
+    } catch (const std::bad_alloc&) {
+        // The label stays as it was.
+    }
+}
+
+std::string CProfiler::RunLabel() const
+{
+    std::lock_guard<std::mutex> control(CRegistry::Get().controlLock);
+    return runLabel;
 }
 
 void CProfiler::WriteReport(bool on)

@@ -97,6 +97,11 @@ void cprof_set_trace_budget(size_t bytes)
     CProfiler::GetInstance().SetTraceBudget(bytes);
 }
 
+void cprof_set_run_label(const char* label)
+{
+    CProfiler::GetInstance().SetRunLabel(label != nullptr ? label : "");
+}
+
 void cprof_mark_frame(void)
 {
     CProfiler::GetInstance().MarkFrame();

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "profiler/output/OutputSystem.h"
+#include "profiler/system/OutputSystem.h"
 
 namespace profiler::detail {
 

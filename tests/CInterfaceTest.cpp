@@ -146,6 +146,10 @@ TEST(CInterface, InitAndTheSettingsReachTheProfiler)
     EXPECT_EQ(profiler.TraceBudget(), 654321u);
     cprof_set_trace_budget(0);
     EXPECT_EQ(profiler.TraceBudget(), 0u);
+    cprof_set_run_label("0007-3f2a9c1");
+    EXPECT_EQ(profiler.RunLabel(), "0007-3f2a9c1");
+    cprof_set_run_label(NULL);
+    EXPECT_EQ(profiler.RunLabel(), "");
 
     cprof_name_thread("Parser");
     TimeByLabels("Parse", "main.c", "", 0, 1);

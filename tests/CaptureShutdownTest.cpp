@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "profiler/output/capture/CaptureReader.h"
+#include "profiler/capture/CaptureReader.h"
 #include "profiler/timing/SpillFile.h"
 #include "support/ProfilerSession.h"
 #include "support/TestFiles.h"
@@ -160,6 +160,36 @@ TEST_F(CaptureShutdown, TheCaptureHoldsEachAveragedRecordsSumOfSquares)
     EXPECT_EQ(run.records[0].facts.totalTicks, 10);
     EXPECT_EQ(run.records[0].facts.sumSquares, 4.0 + 9.0 + 25.0);
     EXPECT_EQ(run.records[1].facts.sumSquares, 49.0 + 1.0);
+}
+
+// The capture keeps the run's settings: the trace's budget, the run's label
+// (cut at 256 bytes) and its identity, 32 hex digits, the same for every
+// capture of the process and another in the next.
+TEST_F(CaptureShutdown, TheCaptureKeepsTheRunsBudgetLabelAndIdentity)
+{
+    CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_DEBUGGER, 1000, "Capture Test");
+    profiler.WriteCapture(true);
+    profiler.SetTraceBudget(4321);
+    profiler.SetRunLabel("0012-3f2a9c1");
+    TimeCall(profiler, "Load", "Level()", false, 1, 100, 105);
+    scripted_counter::Queue({5000});
+    profiler.Shutdown();
+    profiler::detail::CCapturedRun first;
+    std::string problem;
+    ASSERT_TRUE(profiler::detail::ReadCaptureFile(kCaptureName, first, problem)) << problem;
+    EXPECT_EQ(first.facts.traceBudget, 4321u);
+    EXPECT_EQ(first.facts.runLabel, "0012-3f2a9c1");
+    ASSERT_EQ(first.facts.runId.size(), 32u);
+    EXPECT_EQ(first.facts.runId.find_first_not_of("0123456789abcdef"), std::string::npos) << first.facts.runId;
+
+    profiler.SetRunLabel(std::string(300, 'x'));
+    EXPECT_EQ(profiler.RunLabel(), std::string(256, 'x'));
+    scripted_counter::Queue({6000});
+    profiler.Shutdown();
+    profiler::detail::CCapturedRun second;
+    ASSERT_TRUE(profiler::detail::ReadCaptureFile(kCaptureName, second, problem)) << problem;
+    EXPECT_EQ(second.facts.runLabel, std::string(256, 'x'));
+    EXPECT_EQ(second.facts.runId, first.facts.runId);
 }
 
 // Calls past the memory budget go to the spill file; the capture reads them

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "profiler/live/LiveRun.h"
+#include "profiler/run/LiveRun.h"
 #include "profiler/Profiler.h"
 #include "profiler/output/LogFile.h"
 #include "profiler/output/OutputNames.h"
@@ -24,7 +24,7 @@
 #include "profiler/output/SummaryFile.h"
 #include "profiler/output/SummaryRows.h"
 #include "profiler/output/TraceFile.h"
-#include "profiler/output/capture/CaptureFile.h"
+#include "profiler/capture/CaptureFile.h"
 #include "profiler/timing/Registry.h"
 #include "profiler/timing/SampleStore.h"
 #include "support/ProfilerSession.h"

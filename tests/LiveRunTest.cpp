@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "profiler/live/LiveRun.h"
+#include "profiler/run/LiveRun.h"
 #include "support/ProfilerSession.h"
 
 namespace {

@@ -124,6 +124,12 @@ public:
     // while the trace or the report keeps them.
     void WriteCapture(bool on);
 
+    // A label of the run kept in its capture, such as the build's commit or
+    // its time, by which `code-profiler history` can order the runs; at most
+    // 256 bytes (a longer one is cut), empty unless set.
+    void SetRunLabel(std::string_view label);
+    std::string RunLabel() const;
+
     // Frames: a mark ends the current frame and starts the next (the first
     // mark starts the first frame), from any thread, usually the one that
     // presents. MarkFrame() marks the default set, "Frame"; a name keeps a
@@ -189,6 +195,7 @@ private:
     std::atomic<std::uint32_t> outputsOn{0};   // bit i: output i of the list of outputs
     std::atomic<bool> framesMarked{false};
     std::atomic<std::uint64_t> traceBudget;    // bytes of the trace at most; 0 for no limit
+    std::string runLabel;                      // under the registry's control lock
 };
 
 #include "profiler/ProfileScope.h"

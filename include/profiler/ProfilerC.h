@@ -62,6 +62,9 @@ void cprof_set_memory_budget(size_t bytes);
    it the trace keeps every call of the regions that fit and the longest
    calls of the others, and says how many it left out of each. */
 void cprof_set_trace_budget(size_t bytes);
+/* A label of the run kept in its capture (a commit, a build time), by which
+   code-profiler history can order runs; at most 256 bytes, null for none. */
+void cprof_set_run_label(const char* label);
 
 /* Ends the current frame and starts the next (the first mark starts the
    first frame), from any thread: cprof_mark_frame in the default set

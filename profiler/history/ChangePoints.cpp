@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "profiler/output/compare/RunSetChange.h"
+#include "profiler/compare/RunSetChange.h"
 
 namespace profiler::detail {
 

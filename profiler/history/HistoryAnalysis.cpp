@@ -5,9 +5,9 @@
 #include <numeric>
 
 #include "profiler/history/ChangePoints.h"
-#include "profiler/output/compare/HolmCorrection.h"
-#include "profiler/output/compare/RunSetChange.h"
-#include "profiler/output/compare/StudentT.h"
+#include "profiler/compare/HolmCorrection.h"
+#include "profiler/compare/RunSetChange.h"
+#include "profiler/compare/StudentT.h"
 
 namespace profiler::detail {
 

@@ -39,7 +39,7 @@
 #include <vector>
 
 #include "profiler/history/HistoryTable.h"
-#include "profiler/output/compare/RunComparison.h"
+#include "profiler/compare/RunComparison.h"
 
 namespace profiler::detail {
 

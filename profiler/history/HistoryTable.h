@@ -17,7 +17,7 @@
 #include <tuple>
 #include <vector>
 
-#include "profiler/output/compare/RunComparison.h"
+#include "profiler/compare/RunComparison.h"
 
 namespace profiler::detail {
 

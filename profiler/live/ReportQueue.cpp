@@ -14,14 +14,14 @@ CReportQueue::CReportQueue(std::size_t budget)
 
 void CReportQueue::CountDropped()
 {
-    std::lock_guard<CBriefLock> hold(lock);
+    std::lock_guard<CSpinLock> hold(lock);
     ++dropped;
     ++droppedUntold;
 }
 
 CReportQueue::Pushed CReportQueue::Push(std::string_view report)
 {
-    std::lock_guard<CBriefLock> hold(lock);
+    std::lock_guard<CSpinLock> hold(lock);
     return PushLocked(report, droppedUntold, true);
 }
 
@@ -30,7 +30,7 @@ CReportQueue::Pushed CReportQueue::PushDroppedCount(LiveTarget target)
     CReportPieces none;
     none.Begin(target);
     none.End();
-    std::lock_guard<CBriefLock> hold(lock);
+    std::lock_guard<CSpinLock> hold(lock);
     if (droppedUntold == 0)
         return {};
     return PushLocked(none.Bytes(), droppedUntold, false);
@@ -68,7 +68,7 @@ CReportQueue::Pushed CReportQueue::PushLocked(std::string_view report, std::uint
 
 bool CReportQueue::Pop(std::string& report, std::uint64_t& droppedBefore)
 {
-    std::lock_guard<CBriefLock> hold(lock);
+    std::lock_guard<CSpinLock> hold(lock);
     if (head == tail)
         return false;
     EntryHead entry;
@@ -82,7 +82,7 @@ bool CReportQueue::Pop(std::string& report, std::uint64_t& droppedBefore)
 
 bool CReportQueue::SleepIfEmpty()
 {
-    std::lock_guard<CBriefLock> hold(lock);
+    std::lock_guard<CSpinLock> hold(lock);
     if (head != tail)
         return false;
     writerSleeping = true;
@@ -91,7 +91,7 @@ bool CReportQueue::SleepIfEmpty()
 
 bool CReportQueue::EndIfEmpty()
 {
-    std::lock_guard<CBriefLock> hold(lock);
+    std::lock_guard<CSpinLock> hold(lock);
     if (head != tail)
         return false;
     writerRunning = false;
@@ -101,7 +101,7 @@ bool CReportQueue::EndIfEmpty()
 
 bool CReportQueue::TakeSleeper()
 {
-    std::lock_guard<CBriefLock> hold(lock);
+    std::lock_guard<CSpinLock> hold(lock);
     const bool sleeping = writerSleeping;
     writerSleeping = false;
     return sleeping;
@@ -109,13 +109,13 @@ bool CReportQueue::TakeSleeper()
 
 std::uint64_t CReportQueue::Queued()
 {
-    std::lock_guard<CBriefLock> hold(lock);
+    std::lock_guard<CSpinLock> hold(lock);
     return queued;
 }
 
 std::uint64_t CReportQueue::Dropped()
 {
-    std::lock_guard<CBriefLock> hold(lock);
+    std::lock_guard<CSpinLock> hold(lock);
     return dropped;
 }
 

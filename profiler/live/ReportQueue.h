@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "profiler/live/BriefLock.h"
+#include "profiler/live/SpinLock.h"
 #include "profiler/live/ReportPieces.h"
 
 namespace profiler::detail {
@@ -71,7 +71,7 @@ private:
     void CopyIn(const void* from, std::size_t size);
     void CopyOut(void* to, std::size_t size);
 
-    CBriefLock lock;
+    CSpinLock lock;
     const std::size_t capacity;
     std::unique_ptr<char[]> ring;
     std::uint64_t head = 0;   // byte positions, from the start, never wrapping

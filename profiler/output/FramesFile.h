@@ -7,7 +7,7 @@
 // A run with no frame set writes no file.
 
 #include "profiler/output/FailureTeller.h"
-#include "profiler/output/RunModel.h"
+#include "profiler/run/RunModel.h"
 
 namespace profiler::detail {
 

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <string>
 
-#include "profiler/output/RunModel.h"
+#include "profiler/run/RunModel.h"
 
 namespace profiler::detail {
 

@@ -5,7 +5,7 @@
 // build text, then every record of every thread with its timings.
 
 #include "profiler/output/FailureTeller.h"
-#include "profiler/output/RunModel.h"
+#include "profiler/run/RunModel.h"
 
 namespace profiler::detail {
 

@@ -1,6 +1,6 @@
 #include "profiler/output/OutputFile.h"
 
-#include "profiler/output/OutputSystem.h"
+#include "profiler/system/OutputSystem.h"
 
 namespace profiler::detail {
 

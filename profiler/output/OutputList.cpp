@@ -10,7 +10,7 @@
 #include "profiler/output/SummaryFile.h"
 #include "profiler/output/TraceFile.h"
 #include "profiler/output/TracePlan.h"
-#include "profiler/output/capture/CaptureFile.h"
+#include "profiler/capture/CaptureFile.h"
 
 namespace profiler::detail {
 

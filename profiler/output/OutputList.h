@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "profiler/output/FailureTeller.h"
-#include "profiler/output/RunModel.h"
+#include "profiler/run/RunModel.h"
 #include "profiler/output/SummaryRows.h"
 
 namespace profiler::detail {

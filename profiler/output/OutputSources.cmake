@@ -1,9 +1,10 @@
-# The sources of output/, which need no Win32: compiled into the profiler,
-# and on their own in the native build (with system/PortableSystem.cpp in
-# place of system/Win32System.cpp behind OutputSystem.h).
+# The sources of output/, of the run model and of the capture, which need no
+# Win32: compiled into the profiler, and on their own in the native build
+# (with system/PortableSystem.cpp in place of system/Win32System.cpp behind
+# system/OutputSystem.h).
 set(profiler_output_dir "${CMAKE_CURRENT_LIST_DIR}")
 set(profiler_output_sources
-    RunModel.h Average.h SaturatingTicks.h FailureTeller.h OutputSystem.h OutputFile.cpp OutputFile.h OutputNames.h
+    ../run/RunModel.h Average.h SaturatingTicks.h FailureTeller.h ../system/OutputSystem.h OutputFile.cpp OutputFile.h OutputNames.h
     OutputList.cpp OutputList.h
     LogFile.cpp LogFile.h SummaryRows.cpp SummaryRows.h SummaryCharts.cpp SummaryCharts.h SummaryColumns.cpp SummaryColumns.h
     SummaryFile.cpp SummaryFile.h TraceFile.cpp TraceFile.h ReportPageFile.cpp ReportPageFile.h
@@ -15,9 +16,9 @@ set(profiler_output_sources
     TraceTime.cpp TraceTime.h TraceEvent.cpp TraceEvent.h TracePlan.cpp TracePlan.h HotRecords.cpp HotRecords.h
     FrameRegions.cpp FrameRegions.h FramesFile.cpp FramesFile.h FramesSummary.cpp FramesSummary.h
     TraceFrames.cpp TraceFrames.h
-    capture/CaptureFormat.h capture/VarInt.h capture/Crc32.cpp capture/Crc32.h capture/CaptureWriter.cpp capture/CaptureWriter.h
-    capture/CaptureFile.cpp capture/CaptureFile.h
-    capture/CaptureReader.cpp capture/CaptureReader.h capture/CapturedRun.cpp capture/CapturedRun.h)
+    ../capture/CaptureFormat.h ../capture/VarInt.h ../capture/Crc32.cpp ../capture/Crc32.h ../capture/CaptureWriter.cpp ../capture/CaptureWriter.h
+    ../capture/CaptureFile.cpp ../capture/CaptureFile.h
+    ../capture/CaptureReader.cpp ../capture/CaptureReader.h ../capture/CapturedRun.cpp ../capture/CapturedRun.h)
 list(TRANSFORM profiler_output_sources PREPEND "${profiler_output_dir}/")
 
 # The HTML report page, from its own files under report-page/, built in as

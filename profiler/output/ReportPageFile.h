@@ -8,7 +8,7 @@
 #include <string>
 
 #include "profiler/output/FailureTeller.h"
-#include "profiler/output/RunModel.h"
+#include "profiler/run/RunModel.h"
 #include "profiler/output/SummaryRows.h"
 
 namespace profiler::detail {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "profiler/output/RunModel.h"
+#include "profiler/run/RunModel.h"
 
 namespace profiler::detail {
 

@@ -1,6 +1,6 @@
 #include "profiler/output/SummaryCharts.h"
 
-#include "profiler/output/capture/VarInt.h"
+#include "profiler/capture/VarInt.h"
 
 namespace profiler::detail {
 

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "profiler/output/RunModel.h"
+#include "profiler/run/RunModel.h"
 #include "profiler/output/SummaryCharts.h"
 
 namespace profiler::detail {

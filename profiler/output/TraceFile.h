@@ -7,7 +7,7 @@
 // most the run's trace budget (RunFacts), streamed to the file.
 
 #include "profiler/output/FailureTeller.h"
-#include "profiler/output/RunModel.h"
+#include "profiler/run/RunModel.h"
 
 namespace profiler::detail {
 

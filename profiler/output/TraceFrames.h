@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "profiler/output/OutputFile.h"
-#include "profiler/output/RunModel.h"
+#include "profiler/run/RunModel.h"
 
 namespace profiler::detail {
 

@@ -17,7 +17,7 @@
 #include <tuple>
 #include <vector>
 
-#include "profiler/output/RunModel.h"
+#include "profiler/run/RunModel.h"
 
 namespace profiler::detail {
 

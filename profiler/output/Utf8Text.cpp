@@ -1,6 +1,6 @@
 #include "profiler/output/Utf8Text.h"
 
-#include "profiler/output/OutputSystem.h"
+#include "profiler/system/OutputSystem.h"
 
 namespace profiler::detail {
 

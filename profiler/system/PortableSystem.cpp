@@ -2,7 +2,7 @@
 // output/ and its tests: files through the C library, error texts from
 // strerror, and every code page read as the Western one (Windows-1252).
 
-#include "profiler/output/OutputSystem.h"
+#include "profiler/system/OutputSystem.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -108,6 +108,16 @@ bool FileExists(const char* path)
 {
     struct stat status;
     return stat(path, &status) == 0;
+}
+
+bool FillRandomBytes(unsigned char* bytes, std::size_t count)
+{
+    std::FILE* source = std::fopen("/dev/urandom", "rb");
+    if (source == nullptr)
+        return false;
+    const bool whole = std::fread(bytes, 1, count, source) == count;
+    std::fclose(source);
+    return whole;
 }
 
 std::string ErrorText(std::uint32_t code)

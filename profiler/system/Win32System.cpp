@@ -1,9 +1,11 @@
 // The output files' seam on Windows: files through CreateFile and WriteFile,
 // error texts from FormatMessage, code pages through UTF-16.
 
-#include "profiler/output/OutputSystem.h"
+#include "profiler/system/OutputSystem.h"
 
 #include <windows.h>
+// RtlGenRandom, in advapi32, which every Windows program links.
+#include <ntsecapi.h>
 
 #include <climits>
 #include <vector>
@@ -117,6 +119,18 @@ bool CloseOutputFile(void* file, std::uint32_t& error)
         return true;
     error = GetLastError();
     return false;
+}
+
+bool FillRandomBytes(unsigned char* bytes, std::size_t count)
+{
+    while (count > 0) {
+        const ULONG part = count > 0x10000 ? 0x10000 : static_cast<ULONG>(count);
+        if (!RtlGenRandom(bytes, part))
+            return false;
+        bytes += part;
+        count -= part;
+    }
+    return true;
 }
 
 std::string ErrorText(std::uint32_t code)

@@ -25,11 +25,11 @@ private:
     CPublished64 published{};
 };
 
-// A sequence count that only its owner writes, so that it keeps the count
+// A sequence lock that only its owner writes, so that it keeps the count
 // where it need not read it back: odd while the owner changes what it
 // guards. Readers read through TryReadWhole and ReadWhole, the one way a
 // reader of the thread's figures, nodes and samples reads.
-class COwnedSequence {
+class CSequenceLock {
 public:
     void BeginWrite()
     {

@@ -2,7 +2,7 @@
 #define PROFILER_PUBLISHED_H
 
 // Internal to the profiler: 64-bit values that one thread writes and others
-// read under a sequence count (COwnedSequence, OwnedCount.h), which tells a
+// read under a sequence count (CSequenceLock, OwnedCount.h), which tells a
 // reader to read again when a write came between. Where the target writes 64 bits in one
 // instruction the value is one atomic; a 32-bit target writes its halves as
 // two, since its 64-bit atomic stores go through the x87 or SSE registers

@@ -14,7 +14,7 @@
 
 namespace profiler::detail {
 
-CRecord::CRecord(CThreadTable& table, std::mutex& tableLock, const COwnedSequence& sequence, std::string_view function,
+CRecord::CRecord(CThreadTable& table, std::mutex& tableLock, const CSequenceLock& sequence, std::string_view function,
                  std::string_view location, std::string_view notes, const char* fixedFunction,
                  const char* fixedLocation, bool averaged, std::uint32_t sampleLimit)
     : function(function),
@@ -88,7 +88,7 @@ void CRecord::TurnAveraged()
     TellTurnedAveraged(*this);
 }
 
-CRecord* CRecord::Make(CThreadTable& table, std::mutex& tableLock, const COwnedSequence& sequence,
+CRecord* CRecord::Make(CThreadTable& table, std::mutex& tableLock, const CSequenceLock& sequence,
                        std::string_view function, std::string_view location, std::string_view notes, bool averaged,
                        std::uint32_t sampleLimit)
 {

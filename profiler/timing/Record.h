@@ -57,7 +57,7 @@ class CRecord {
 public:
     // A record with its labels copied into its own block, made without
     // throwing (NoThrowArray.h); null when memory ran out. Freed by Free.
-    static CRecord* Make(CThreadTable& table, std::mutex& tableLock, const COwnedSequence& sequence,
+    static CRecord* Make(CThreadTable& table, std::mutex& tableLock, const CSequenceLock& sequence,
                          std::string_view function, std::string_view location, std::string_view notes, bool averaged,
                          std::uint32_t sampleLimit);
     static void Free(CRecord* record);
@@ -175,7 +175,7 @@ private:
 
     // The labels in the record's block; fixedFunction and fixedLocation as
     // the members of those names.
-    CRecord(CThreadTable& table, std::mutex& tableLock, const COwnedSequence& sequence, std::string_view function,
+    CRecord(CThreadTable& table, std::mutex& tableLock, const CSequenceLock& sequence, std::string_view function,
             std::string_view location, std::string_view notes, const char* fixedFunction, const char* fixedLocation,
             bool averaged, std::uint32_t sampleLimit);
     ~CRecord() = default;
@@ -261,7 +261,7 @@ private:
     // The owner's figures (slot 0 is the store's), and what other threads
     // read of them: published at every Stop under the thread's sequence
     // count, which the same Stop's call tree figures share.
-    const COwnedSequence& sequence;
+    const CSequenceLock& sequence;
     CPublishedFigures<RecordFigures> figures;
     // Calls opened since the latest Stop, written by each Start outside the
     // sequence count; the Stop sets it to 0 under the count.

@@ -131,7 +131,7 @@ public:
     // the table lock for a piece at a time and visits with it let go.
     // Returns how many were not kept.
     template <typename Visit>
-    std::uint64_t ForEach(std::uint64_t count, const COwnedSequence& sequence, std::mutex& tableLock,
+    std::uint64_t ForEach(std::uint64_t count, const CSequenceLock& sequence, std::mutex& tableLock,
                           Visit visit) const;
 
     // Reader: the slots below count, copied a piece at a time: the table
@@ -139,7 +139,7 @@ public:
     // a block or a record, and the piece is visited with it let go.
     class CPieceReader {
     public:
-        CPieceReader(const CSampleStore& store, std::uint64_t count, const COwnedSequence& sequence,
+        CPieceReader(const CSampleStore& store, std::uint64_t count, const CSequenceLock& sequence,
                      std::mutex& tableLock)
             : store(store), count(count), sequence(sequence), tableLock(tableLock)
         {
@@ -155,7 +155,7 @@ public:
 
         const CSampleStore& store;
         const std::uint64_t count;
-        const COwnedSequence& sequence;
+        const CSequenceLock& sequence;
         std::mutex& tableLock;
         std::size_t at = 0;              // the segment being read
         bool inSegment = false;
@@ -214,7 +214,7 @@ inline void CSampleStore::WriteIn(SampleBlock* block, std::uint64_t index, std::
 }
 
 template <typename Visit>
-std::uint64_t CSampleStore::ForEach(std::uint64_t count, const COwnedSequence& sequence, std::mutex& tableLock,
+std::uint64_t CSampleStore::ForEach(std::uint64_t count, const CSequenceLock& sequence, std::mutex& tableLock,
                                     Visit visit) const
 {
     CPieceReader reader(*this, count, sequence, tableLock);

@@ -11,7 +11,7 @@ constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
 // The owner reads its own figures as they are.
 template <typename Read>
-void ReadUnderSequence(const COwnedSequence& sequence, bool byOwner, Read read)
+void ReadUnderSequence(const CSequenceLock& sequence, bool byOwner, Read read)
 {
     if (byOwner)
         read();
@@ -289,7 +289,7 @@ static CallNodeFigures FiguresOf(const CallNode& node, const void* key)
 // agree; a tree too large to read between two of the owner's Stops is read a
 // node at a time, each node whole.
 static std::vector<CallNodeFigures> ReadNodes(const std::vector<const CallNode*>& nodes,
-                                              const COwnedSequence& sequence, bool byOwner)
+                                              const CSequenceLock& sequence, bool byOwner)
 {
     std::vector<CallNodeFigures> copies(nodes.size());
     const auto readNodes = [&](std::size_t first, std::size_t last) {

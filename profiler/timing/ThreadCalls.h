@@ -146,7 +146,7 @@ public:
     // Owner: the number of record's oldest open call; 0 when none is open.
     std::uint64_t OldestOpenNumber(const CRecord& record) const;
     // The count that the thread's figures are read under, its records' too.
-    const COwnedSequence& Sequence() const { return sequence; }
+    const CSequenceLock& Sequence() const { return sequence; }
 
     // Readers holding a pin on the table (ThreadTable.h), taking the table
     // lock only to list the nodes, a piece at a time (byOwner: the caller
@@ -245,7 +245,7 @@ private:
     CNoThrowArray<CallNodeFigures> folded;  // an ended thread's tree, in place of the nodes
     CallNode* firstRoot = nullptr;
     std::atomic<std::uint32_t> cutAtDepth{0};
-    COwnedSequence sequence;
+    CSequenceLock sequence;
 };
 
 }  // namespace profiler::detail

@@ -14,7 +14,7 @@
 #include "profiler/output/SummaryFile.h"
 #include "profiler/output/SummaryRows.h"
 #include "profiler/output/TraceFile.h"
-#include "profiler/output/capture/CaptureFile.h"
+#include "profiler/capture/CaptureFile.h"
 #include "SyntheticRuns.h"
 #include "tools/code-profiler/CodeProfilerCommand.h"
 #include "support/ToldFailures.h"

@@ -12,9 +12,9 @@
 #include <cstdint>
 #include <string>
 
-#include "profiler/output/capture/CaptureFormat.h"
-#include "profiler/output/capture/Crc32.h"
-#include "profiler/output/capture/VarInt.h"
+#include "profiler/capture/CaptureFormat.h"
+#include "profiler/capture/Crc32.h"
+#include "profiler/capture/VarInt.h"
 
 namespace capture_frames {
 

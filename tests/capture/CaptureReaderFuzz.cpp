@@ -20,10 +20,10 @@
 #include "profiler/output/SummaryFile.h"
 #include "profiler/output/SummaryRows.h"
 #include "profiler/output/TraceFile.h"
-#include "profiler/output/capture/CaptureReader.h"
-#include "profiler/output/capture/CaptureWriter.h"
-#include "profiler/output/compare/CompareInput.h"
-#include "profiler/output/compare/RunComparison.h"
+#include "profiler/capture/CaptureReader.h"
+#include "profiler/capture/CaptureWriter.h"
+#include "profiler/compare/CompareInput.h"
+#include "profiler/compare/RunComparison.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <random>
 
-#include "profiler/output/capture/CaptureFormat.h"
-#include "profiler/output/capture/CaptureReader.h"
+#include "profiler/capture/CaptureFormat.h"
+#include "profiler/capture/CaptureReader.h"
 #include "RunDump.h"
 #include "SyntheticRuns.h"
 
@@ -36,6 +36,9 @@ CCapturedRun RunOfEveryShape()
 {
     CCapturedRun run = synthetic::EmptyRun();
     run.facts.initTicks = -5;
+    run.facts.traceBudget = 0;
+    run.facts.runLabel = "0042-3f2a9c1";
+    run.facts.runId = "0123456789abcdef0123456789abcdef";
     synthetic::AddThread(run, "", 284);
     synthetic::AddPerCall(run, "WinMain", "WinMain", {79400000});
     synthetic::AddAveraged(run, "Inner", "Test\xE9()", {100, 200, 1, 27500});
@@ -173,7 +176,8 @@ CCapturedRun SmallRun()
 }
 
 // Its sections' tags and fields, without their frames, as version 1 has
-// them (its end holds no count of frame sets).
+// them (its end holds no count of frame sets); versions 1 to 3 end the run's
+// facts at its date.
 const std::string kSmallRunSections[] = {
     // run: texts, frequency 10, init 100, end 200 (zigzag), process 300, date
     std::string("F\x01" "B\x01" "c\x14\xC8\x01\x90\x03\xAC\x02\x0A" "2026-12-22", 23),
@@ -190,6 +194,12 @@ const std::string kSmallRunSections[] = {
     // end: 1 thread, 1 record
     std::string("E\x01\x01", 3),
 };
+
+// The run's facts as version 4 has them: the date, then the trace's budget
+// (5,000,000), the run's label "r7" and no identity.
+const std::string kSmallRunSettingsFacts =
+    kSmallRunSections[0] + std::string("\xC0\x96\xB1\x02" "\x02" "r7" "\x00", 8);
+const std::string kSmallRunSettingsCrc("\x5C\xCC\x41\x09", 4);
 
 // Their CRC-32s, framed as version 2 frames them.
 const std::string kSmallRunCrcs[] = {std::string("\x45\x08\x20\x2E", 4), std::string("\x36\x98\xB8\xF6", 4),
@@ -208,15 +218,17 @@ std::string Framed(const std::string& section, const std::string& crc)
 // more lost.
 TEST(CaptureRoundTrip, ASmallCaptureHasTheDocumentedBytes)
 {
-    const std::string header = std::string("CPCAP\r\n\x1A\x03\x00", 10);
-    std::string sections;
-    for (std::size_t i = 0; i < 4; ++i)
+    const std::string header = std::string("CPCAP\r\n\x1A\x04\x00", 10);
+    std::string sections = Framed(kSmallRunSettingsFacts, kSmallRunSettingsCrc);
+    for (std::size_t i = 1; i < 4; ++i)
         sections += Framed(kSmallRunSections[i], kSmallRunCrcs[i]);
+    CCapturedRun labelled = SmallRun();
+    labelled.facts.runLabel = "r7";
     // end: 1 thread, 1 record, no frame set
-    EXPECT_EQ(synthetic::CaptureBytes(SmallRun()),
+    EXPECT_EQ(synthetic::CaptureBytes(labelled),
               header + sections + Framed(std::string("E\x01\x01\x00", 4), std::string("\xBC\xD4\x5D\x5C", 4)));
 
-    CCapturedRun framed = SmallRun();
+    CCapturedRun framed = labelled;
     // budget 16, starts 120 150 190, ticks 30 40 25, one frame lost
     framed.frameSets.push_back({"Frame", 16, {120, 150, 190}, {30, 40, 25}, 1});
     // frame set: name, budget 16, 3 frames, 1 lost
@@ -229,6 +241,17 @@ TEST(CaptureRoundTrip, ASmallCaptureHasTheDocumentedBytes)
     // end: 1 thread, 1 record, 1 frame set
     const std::string end = Framed(std::string("E\x01\x01\x01", 4), std::string("\x2A\xE4\x5A\x2B", 4));
     EXPECT_EQ(synthetic::CaptureBytes(framed), header + sections + frameSet + frames + end);
+}
+
+// A capture of version 3, whose run's facts end at the date, reads with the
+// default trace budget, no label and no identity.
+TEST(CaptureRoundTrip, AVersionThreeCaptureReadsWithTheDefaultSettings)
+{
+    std::string bytes = std::string("CPCAP\r\n\x1A\x03\x00", 10);
+    for (std::size_t i = 0; i < 4; ++i)
+        bytes += Framed(kSmallRunSections[i], kSmallRunCrcs[i]);
+    bytes += Framed(std::string("E\x01\x01\x00", 4), std::string("\xBC\xD4\x5D\x5C", 4));
+    EXPECT_EQ(DumpRun(ReadBack(bytes)), DumpRun(SmallRun()));
 }
 
 // A capture of format version 1, whose sections had no frame, still reads.

@@ -246,7 +246,7 @@ TEST_F(CommandTest, BadInputIsToldWithTheFileAndWhatIsWrong)
          "\"" + (folder / "cut.cpcap").string() + "\" is truncated"},
         {File("newer.cpcap", std::string("CPCAP\r\n\x1A\x07\x00", 10)),
          "\"" + (folder / "newer.cpcap").string() +
-             "\" is of a newer capture format (version 7; this program reads up to 3)"},
+             "\" is of a newer capture format (version 7; this program reads up to 4)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

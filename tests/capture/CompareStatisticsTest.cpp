@@ -7,14 +7,14 @@
 #include <cmath>
 #include <random>
 
-#include "profiler/output/compare/HolmCorrection.h"
-#include "profiler/output/compare/MeanChange.h"
-#include "profiler/output/compare/NormalQuantile.h"
-#include "profiler/output/compare/RankSumExact.h"
-#include "profiler/output/compare/RunComparison.h"
-#include "profiler/output/compare/RunSetChange.h"
-#include "profiler/output/compare/ShiftEstimate.h"
-#include "profiler/output/compare/StudentT.h"
+#include "profiler/compare/HolmCorrection.h"
+#include "profiler/compare/MeanChange.h"
+#include "profiler/compare/NormalQuantile.h"
+#include "profiler/compare/RankSumExact.h"
+#include "profiler/compare/RunComparison.h"
+#include "profiler/compare/RunSetChange.h"
+#include "profiler/compare/ShiftEstimate.h"
+#include "profiler/compare/StudentT.h"
 #include "SyntheticRuns.h"
 
 using namespace profiler::detail;

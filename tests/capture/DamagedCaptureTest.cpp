@@ -8,9 +8,9 @@
 #include <random>
 
 #include "profiler/output/SummaryRows.h"
-#include "profiler/output/capture/CaptureReader.h"
-#include "profiler/output/capture/Crc32.h"
-#include "profiler/output/compare/RunComparison.h"
+#include "profiler/capture/CaptureReader.h"
+#include "profiler/capture/Crc32.h"
+#include "profiler/compare/RunComparison.h"
 #include "CaptureFrames.h"
 #include "SyntheticRuns.h"
 
@@ -70,7 +70,7 @@ TEST(DamagedCapture, EveryTruncationIsToldAsOne)
 TEST(DamagedCapture, EverySingleBitFlipIsTold)
 {
     for (const std::string& whole : {SmallCapture(), SmallCaptureWithFrames()}) {
-    ASSERT_EQ(whole[8], 3);
+    ASSERT_EQ(whole[8], 4);
     std::size_t byChecksum = 0;
     for (std::size_t bit = 0; bit < whole.size() * 8; ++bit) {
         std::string damaged = whole;
@@ -160,7 +160,7 @@ TEST(DamagedCapture, CountsBeyondTheFileAreToldBeforeAnythingIsAllocated)
         {"counts that do not match", Start() + std::string("E\x02\x01", 3),
          "is damaged: its counts of threads and records do not match what it holds"},
         {"bytes after the end", Start() + std::string("E\x01\x01\x00", 4), "is damaged: bytes follow its end"},
-        {"a newer format", Header(4) + "F", "is of a newer capture format (version 4; this program reads up to 3)"},
+        {"a newer format", Header(5) + "F", "is of a newer capture format (version 5; this program reads up to 4)"},
         {"version 0", Header(0) + "F", "is damaged: its format version is 0"},
         {"a text file", "Function: WinMain\r\n", "is not a capture file"},
     };
@@ -261,6 +261,36 @@ TEST(DamagedCapture, FrameSetsAreCheckedAsTheyCome)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Problem(c.bytes), c.problem);
+    }
+}
+
+// Version 4's run facts end with the trace's budget, the run's label and its
+// identity, which is none or 32 lowercase hex digits.
+TEST(DamagedCapture, TheRunsSettingsAreChecked)
+{
+    const std::string dated("\x00\x00\x14\x00\x00\x00\x00", 7);
+    const std::string end = Sealed("E", std::string("\x00\x00\x00", 3));
+    const std::string id32 = "0123456789abcdef0123456789abcdef";
+    struct Case {
+        const char* what;
+        std::string settings;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"a budget, a label and an identity", std::string("\x05\x02" "r7\x20", 5) + id32, "read"},
+        {"no label and no identity", std::string("\x00\x00\x00", 3), "read"},
+        {"no settings", "", "is damaged: a section ends inside its fields"},
+        {"a budget alone", std::string("\x05", 1), "is damaged: a section ends inside its fields"},
+        {"an identity of 31 digits", std::string("\x05\x00\x1F", 3) + id32.substr(1),
+         "is damaged: its run identity is not 32 hexadecimal digits"},
+        {"an identity in capitals", std::string("\x05\x00\x20", 3) + "0123456789ABCDEF0123456789ABCDEF",
+         "is damaged: its run identity is not 32 hexadecimal digits"},
+        {"an identity of other bytes", std::string("\x05\x00\x20", 3) + std::string(32, 'g'),
+         "is damaged: its run identity is not 32 hexadecimal digits"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Problem(Header(4) + Sealed("F", dated + c.settings) + end), c.problem);
     }
 }
 

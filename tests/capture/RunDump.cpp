@@ -51,7 +51,8 @@ std::string DumpRun(const CRun& run)
     CDumper dumper;
     dumper.text = "run [" + facts.buildInfo + "] [" + facts.clock + "] " + Number(facts.frequency) + " " +
                   Number(facts.initTicks) + " " + Number(facts.endTicks) + " " + Number(facts.processId) + " [" +
-                  facts.date + "]\n";
+                  facts.date + "] budget " + std::to_string(facts.traceBudget) + " label [" + facts.runLabel +
+                  "] id [" + facts.runId + "]\n";
     run.Walk(dumper);
     for (const CallTree& tree : run.CallTrees()) {
         dumper.text += "tree " + Number(static_cast<long long>(tree.thread)) + " cut " + Number(tree.cutAtDepth) + "\n";

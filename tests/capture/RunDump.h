@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "profiler/output/RunModel.h"
+#include "profiler/run/RunModel.h"
 
 std::string DumpRun(const profiler::detail::CRun& run);
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "profiler/output/capture/CaptureWriter.h"
+#include "profiler/capture/CaptureWriter.h"
 
 namespace synthetic {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "profiler/output/capture/CapturedRun.h"
+#include "profiler/capture/CapturedRun.h"
 
 namespace synthetic {
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "profiler/output/RunModel.h"
+#include "profiler/run/RunModel.h"
 
 namespace memory_run {
 

@@ -9,9 +9,9 @@
 #include "profiler/output/FailureTeller.h"
 #include "profiler/output/LabelText.h"
 #include "profiler/output/OutputList.h"
-#include "profiler/output/capture/CaptureReader.h"
-#include "profiler/output/compare/CompareInput.h"
-#include "profiler/output/compare/RunComparison.h"
+#include "profiler/capture/CaptureReader.h"
+#include "profiler/compare/CompareInput.h"
+#include "profiler/compare/RunComparison.h"
 #include "tools/code-profiler/CommandOptions.h"
 #include "tools/code-profiler/CompareOutput.h"
 #include "tools/code-profiler/HistoryCommand.h"
@@ -40,10 +40,10 @@ std::string Usage()
     "history: exit status 1 when a change point at the newest commit (or, with --since, at any commit\n"
     "after NAME) is slower, 0 when none is, 2 for bad input.\n"
     "summary, frames, trace, report: the captured run's files, as Shutdown wrote them; the\n"
-    "summary's CSV goes beside its text, named as it with .csv. The trace keeps to its budget of\n" +
-           std::to_string(profiler::detail::kDefaultTraceBudget) +
-           " bytes, every call of the regions that fit and the longest of the others;\n"
-           "with --all it holds every kept call.\n";
+    "summary's CSV goes beside its text, named as it with .csv. The trace keeps to the run's budget\n"
+    "(" + std::to_string(profiler::detail::kDefaultTraceBudget) +
+           " bytes unless the run set another), every call of the regions that fit and the longest\n"
+           "of the others; with --all it holds every kept call.\n";
 }
 
 // A side of a comparison: one capture, or every capture (*.cpcap) of a

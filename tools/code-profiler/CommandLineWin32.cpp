@@ -9,7 +9,7 @@
 
 #include <climits>
 
-#include "profiler/output/OutputSystem.h"
+#include "profiler/system/OutputSystem.h"
 
 namespace code_profiler {
 

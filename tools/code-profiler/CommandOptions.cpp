@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "profiler/output/compare/NormalQuantile.h"
+#include "profiler/compare/NormalQuantile.h"
 #include "tools/code-profiler/Quoted.h"
 
 namespace code_profiler {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "profiler/output/compare/RunComparison.h"
+#include "profiler/compare/RunComparison.h"
 
 namespace code_profiler {
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "profiler/output/OutputSystem.h"
+#include "profiler/system/OutputSystem.h"
 #include "tools/code-profiler/Quoted.h"
 
 namespace code_profiler {
