@@ -38,4 +38,15 @@ void CHistoryTable::AddCommit(std::size_t commit, const std::vector<RunSetRecord
     }
 }
 
+void CHistoryTable::Reorder(const std::vector<std::size_t>& order)
+{
+    for (RecordHistory& record : records) {
+        std::vector<CommitReading> reordered;
+        reordered.reserve(order.size());
+        for (std::size_t c : order)
+            reordered.push_back(std::move(record.commits[c]));
+        record.commits = std::move(reordered);
+    }
+}
+
 }  // namespace profiler::detail

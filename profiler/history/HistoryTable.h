@@ -50,6 +50,10 @@ public:
     // The records of commit (0 to commitCount - 1), as ReadRunSet gave them.
     void AddCommit(std::size_t commit, const std::vector<RunSetRecord>& records);
 
+    // Puts the commits in another order: order[k] is the commit that
+    // becomes the k-th.
+    void Reorder(const std::vector<std::size_t>& order);
+
     std::size_t CommitCount() const { return commitCount; }
     std::vector<RecordHistory>& Records() { return records; }
 

@@ -352,6 +352,40 @@ TEST_F(HistoryTest, CommitsAreTakenInNaturalOrder)
     EXPECT_EQ(history["runs"][0], 2);
 }
 
+// Folders named without an order, runs labelled with their build's number:
+// the labels order the commits, and --since names a folder.
+TEST_F(HistoryTest, TheRunsLabelsOrderTheCommitsWhenEveryCommitHasOne)
+{
+    const std::vector<std::string> folders{"delta", "alpha", "echo", "charlie", "foxtrot", "bravo"};
+    synthetic::HistoryShape shape;
+    shape.commits = folders.size();
+    shape.runs = 3;
+    shape.runNoise = 0.01;
+    shape.folder = [&folders](std::size_t commit) { return folders[commit]; };
+    shape.label = [](std::size_t commit) { return "build-" + std::to_string(commit * 5 + 1); };
+    shape.median = [](std::size_t, std::size_t commit) { return commit == 5 ? 13000.0 : 10000.0; };
+    synthetic::WriteHistory(root, shape);
+    nlohmann::json history = Json();
+    EXPECT_EQ(history["commits"], nlohmann::json(folders));
+    EXPECT_EQ(history["labels"][5], "build-26");
+    EXPECT_EQ(history["order"], "natural order of the runs' labels (SetRunLabel), over the folders' names");
+    EXPECT_EQ(status, 1);   // bravo, build-26, is the newest
+    history = Json({"--since", "bravo"});
+    EXPECT_EQ(status, 0);
+
+    // One commit without a label: the folders' names, and why.
+    std::filesystem::remove_all(root);
+    shape.label = [](std::size_t commit) { return commit == 2 ? std::string() : "build-" + std::to_string(commit); };
+    synthetic::WriteHistory(root, shape);
+    history = Json();
+    EXPECT_EQ(history["commits"][0], "alpha");
+    EXPECT_EQ(history["order"], "natural order of the folders' names (not the runs' labels: \"echo\"'s captures "
+                                "carry no label)");
+    // bravo is one commit out of line by its name, not the newest.
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ((*RecordOf(history, "Region0"))["outliers"], nlohmann::json::array({"bravo"}));
+}
+
 TEST_F(HistoryTest, TextMarkdownAndPageTellTheSameChange)
 {
     synthetic::HistoryShape shape;

@@ -25,6 +25,8 @@ std::vector<std::string> WriteHistory(const std::string& root, const HistoryShap
         std::filesystem::create_directories(folder);
         for (std::size_t r = 0; r < shape.runs; ++r) {
             CCapturedRun run = EmptyRun();
+            if (shape.label)
+                run.facts.runLabel = shape.label(c);
             AddThread(run, "Main", 1);
             for (std::size_t record = 0; record < shape.records; ++record) {
                 const double median = shape.median ? shape.median(record, c) : 10000;

@@ -26,6 +26,8 @@ struct HistoryShape {
     std::function<double(std::size_t record, std::size_t commit)> median;
     // The folder of a commit: "c<n>", n from 1, unpadded (natural order).
     std::function<std::string(std::size_t commit)> folder;
+    // Each commit's runs' label (SetRunLabel), none by default.
+    std::function<std::string(std::size_t commit)> label;
     std::uint64_t seed = 1;
 };
 

@@ -136,9 +136,17 @@ CommitFolders FindCommits(const std::string& folder)
     return commits;
 }
 
+// A commit's label: the one its captures carry (SetRunLabel), empty where
+// one carries none; mixed where they differ.
+struct CommitLabel {
+    std::string text;
+    bool mixed = false;
+};
+
 // Each commit's runs read, one commit at a time, and only their figures kept.
-void ReadCommits(const CommitFolders& commits, profiler::detail::CHistoryTable& table)
+std::vector<CommitLabel> ReadCommits(const CommitFolders& commits, profiler::detail::CHistoryTable& table)
 {
+    std::vector<CommitLabel> labels(commits.names.size());
     for (std::size_t c = 0; c < commits.names.size(); ++c) {
         std::vector<std::unique_ptr<profiler::detail::CCapturedRun>> runs;
         std::vector<const profiler::detail::CRun*> set;
@@ -149,10 +157,53 @@ void ReadCommits(const CommitFolders& commits, profiler::detail::CHistoryTable& 
                 problem = profiler::detail::ComparisonInputProblem(*runs.back());
             if (!problem.empty())
                 throw BadInput{capture, problem};
+            const std::string& label = runs.back()->facts.runLabel;
+            if (set.empty())
+                labels[c].text = label;
+            else if (label != labels[c].text)
+                labels[c].mixed = true;
             set.push_back(runs.back().get());
         }
         table.AddCommit(c, profiler::detail::ReadRunSet(set));
     }
+    return labels;
+}
+
+// The commits' order: by their runs' labels where every commit's captures
+// carry one label, a different one for each commit; else by the folders'
+// names, saying why not by the labels where some carry one.
+std::vector<std::size_t> OrderOfCommits(const CommitFolders& commits, const std::vector<CommitLabel>& labels,
+                                        std::string& order)
+{
+    std::vector<std::size_t> byName(commits.names.size());
+    for (std::size_t c = 0; c < byName.size(); ++c)
+        byName[c] = c;
+    order = "natural order of the folders' names";
+    std::string against;
+    bool any = false;
+    for (std::size_t c = 0; c < labels.size(); ++c) {
+        any = any || !labels[c].text.empty();
+        if (against.empty() && labels[c].mixed)
+            against = Quoted(commits.names[c]) + "'s captures carry different labels";
+        else if (against.empty() && labels[c].text.empty())
+            against = Quoted(commits.names[c]) + "'s captures carry no label";
+    }
+    if (!any)
+        return byName;
+    std::vector<std::size_t> byLabel = byName;
+    std::stable_sort(byLabel.begin(), byLabel.end(), [&labels](std::size_t a, std::size_t b) {
+        return profiler::detail::NaturallyBefore(labels[a].text, labels[b].text);
+    });
+    for (std::size_t k = 1; against.empty() && k < byLabel.size(); ++k)
+        if (labels[byLabel[k]].text == labels[byLabel[k - 1]].text)
+            against = Quoted(commits.names[byLabel[k - 1]]) + " and " + Quoted(commits.names[byLabel[k]]) +
+                      " carry one label";
+    if (!against.empty()) {
+        order += " (not the runs' labels: " + against + ")";
+        return byName;
+    }
+    order = "natural order of the runs' labels (SetRunLabel), over the folders' names";
+    return byLabel;
 }
 
 void CheckOutput(const std::string& output, const CommitFolders& commits)
@@ -175,24 +226,28 @@ int History(const std::vector<std::string>& arguments, std::string& out, std::st
     HistoryHeading heading;
     heading.folder = read.folder;
     heading.options = read.options;
-    heading.order = "natural order of the folders' names";
     profiler::detail::HistoryJudgement history;
     try {
         const CommitFolders commits = FindCommits(read.folder);
-        heading.commits = commits.names;
-        for (const std::vector<std::string>& captures : commits.captures)
-            heading.runs.push_back(captures.size());
-        heading.gateFrom = commits.names.size() - 1;
-        if (read.hasSince) {
-            const auto found = std::find(commits.names.begin(), commits.names.end(), read.since);
-            if (found == commits.names.end())
-                throw BadInput{read.folder, "holds no commit folder named " + Quoted(read.since) + " for --since"};
-            heading.gateFrom = static_cast<std::size_t>(found - commits.names.begin()) + 1;
-            heading.since = true;
-        }
+        if (read.hasSince &&
+            std::find(commits.names.begin(), commits.names.end(), read.since) == commits.names.end())
+            throw BadInput{read.folder, "holds no commit folder named " + Quoted(read.since) + " for --since"};
         CheckOutput(read.output, commits);
         profiler::detail::CHistoryTable table(commits.names.size());
-        ReadCommits(commits, table);
+        const std::vector<CommitLabel> labels = ReadCommits(commits, table);
+        const std::vector<std::size_t> order = OrderOfCommits(commits, labels, heading.order);
+        table.Reorder(order);
+        for (std::size_t c : order) {
+            heading.commits.push_back(commits.names[c]);
+            heading.labels.push_back(labels[c].text);
+            heading.runs.push_back(commits.captures[c].size());
+        }
+        heading.gateFrom = heading.commits.size() - 1;
+        if (read.hasSince) {
+            const auto found = std::find(heading.commits.begin(), heading.commits.end(), read.since);
+            heading.gateFrom = static_cast<std::size_t>(found - heading.commits.begin()) + 1;
+            heading.since = true;
+        }
         history = profiler::detail::JudgeHistory(table.Records(), table.CommitCount(), read.options);
     } catch (const BadInput& bad) {
         errors += "code-profiler: " + Quoted(bad.path) + " " + bad.what + "\n";

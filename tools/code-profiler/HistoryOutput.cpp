@@ -429,6 +429,11 @@ std::string AsJson(const HistoryJudgement& history, const HistoryHeading& headin
                 profiler::detail::AppendJsonStringUtf8(commits.Next(), name);
         }
         {
+            CJsonValues labels(object.Key("labels"));
+            for (const std::string& label : heading.labels)
+                labels.String(label);
+        }
+        {
             CJsonValues runs(object.Key("runs"));
             for (std::size_t r : heading.runs)
                 runs.Unsigned(r);

@@ -18,6 +18,7 @@ enum class HistoryFormat { text, markdown, json, html };
 struct HistoryHeading {
     std::string folder;
     std::vector<std::string> commits;        // the folders' names, in the history's order
+    std::vector<std::string> labels;         // each commit's runs' label, empty where none or mixed
     std::vector<std::size_t> runs;           // each commit's captures
     std::string order;                       // how the commits were ordered, as a phrase
     std::size_t gateFrom = 0;                // a slower change at this commit or later fails the gate
