@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "profiler/compare/RunSetChange.h"
+#include "profiler/compare/StudentT.h"
 
 namespace profiler::detail {
 
@@ -14,23 +14,18 @@ struct Sums {
     double count = 0;
     double sum = 0;
     double squares = 0;
-    double Variance() const { return count > 1 ? std::max(0.0, (squares - sum * sum / count) / (count - 1)) : 0; }
 };
 
-// Welch's |t| between two sides' sums, as RunSetChange computes it; NaN
-// where the sides cannot be compared.
-double WelchT(const Sums& before, const Sums& after)
+// The two-sample t of the split: the sides' means apart, in standard
+// errors of the spread pooled about them; 0 where the runs agree to the
+// last bit and the means too, infinite where only the means differ.
+double PooledT(const Sums& before, const Sums& after)
 {
-    if (before.count < 1 || after.count < 1 || (before.count < 2 && after.count < 2))
-        return NAN;
     const double shift = after.sum / after.count - before.sum / before.count;
-    double se2;
-    if (before.count >= 2 && after.count >= 2) {
-        se2 = before.Variance() / before.count + after.Variance() / after.count;
-    } else {
-        const double variance = before.count >= 2 ? before.Variance() : after.Variance();
-        se2 = variance / before.count + variance / after.count;
-    }
+    const double squares = std::max(0.0, before.squares - before.sum * before.sum / before.count) +
+                           std::max(0.0, after.squares - after.sum * after.sum / after.count);
+    const double variance = squares / (before.count + after.count - 2);
+    const double se2 = variance * (1 / before.count + 1 / after.count);
     if (!(se2 > 0))
         return shift == 0 ? 0 : std::numeric_limits<double>::infinity();
     return std::fabs(shift) / std::sqrt(se2);
@@ -75,6 +70,8 @@ BestSplit BestSplitOf(const std::vector<std::vector<double>>& groups, std::size_
             total.sum += f - origin;
             total.squares += (f - origin) * (f - origin);
         }
+    if (total.count < 3)
+        return best;
     Sums before;
     double largest = -1;
     std::size_t offered = 0;
@@ -85,10 +82,10 @@ BestSplit BestSplitOf(const std::vector<std::vector<double>>& groups, std::size_
             before.squares += (f - origin) * (f - origin);
         }
         const Sums after{total.count - before.count, total.sum - before.sum, total.squares - before.squares};
-        const double t = WelchT(before, after);
-        if (std::isnan(t))
+        if (before.count < 1 || after.count < 1 || groups[at - 1].empty())
             continue;
         ++offered;
+        const double t = PooledT(before, after);
         if (t > largest) {
             largest = t;
             best.at = at;
@@ -96,14 +93,8 @@ BestSplit BestSplitOf(const std::vector<std::vector<double>>& groups, std::size_
     }
     if (offered == 0)
         return best;
-    // The p of the chosen split from the comparison's own test, on the
-    // figures themselves.
-    const RunSetChange change =
-        EstimateRunSetChange(FiguresOf(groups, begin, best.at), FiguresOf(groups, best.at, end), 0.95);
-    if (!change.defined)
-        return best;
     best.defined = true;
-    best.p = std::min(1.0, change.p * static_cast<double>(offered));
+    best.p = std::min(1.0, TwoSidedStudentP(largest, total.count - 2) * static_cast<double>(offered));
     return best;
 }
 

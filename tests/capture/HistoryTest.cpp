@@ -130,14 +130,37 @@ TEST(ChangePoints, HistoriesOfNoChangeAreSplitAtMostAtTheLevel)
     EXPECT_GE(found, 80u);
 }
 
+// The level holds in the far tail the correction over records asks for,
+// where a side of one commit has three runs: the split whose three runs
+// happen to agree is the largest t, and Welch's test of it (each side's own
+// spread) once called about four of 1,000 unchanged records of such a
+// history changed at their first or their last commit, Holm's correction
+// and all.
+TEST(ChangePoints, AFewRunsThatAgreeAtAnEndAreNoChange)
+{
+    std::mt19937_64 random(41);
+    std::normal_distribution<double> normal(0.0, 0.04);
+    std::size_t split = 0;
+    const std::size_t histories = 20000;
+    for (std::size_t h = 0; h < histories; ++h) {
+        std::vector<std::vector<double>> groups(12);
+        for (std::vector<double>& group : groups)
+            for (int run = 0; run < 3; ++run)
+                group.push_back(normal(random));
+        split += !profiler::detail::SegmentHistory(groups, 1e-3).empty();
+    }
+    EXPECT_LE(split, histories / 1000);
+}
+
 TEST_F(HistoryTest, NoChangeOverAThousandRecordsKeepsFalseChangePointsAtTheLevel)
 {
+    // Twelve commits of three runs at 4 % between runs.
     synthetic::HistoryShape shape;
     shape.commits = 12;
-    shape.runs = 5;
+    shape.runs = 3;
     shape.records = 1000;
     shape.calls = 20;
-    shape.runNoise = 0.03;
+    shape.runNoise = 0.04;
     shape.seed = 1000;
     synthetic::WriteHistory(root, shape);
     const nlohmann::json history = Json();
