@@ -16,8 +16,9 @@
 // unchanged records calls any record changed with a chance of at most
 // 1 - confidence; a record's later splits are held to the level its first
 // one met. Each split found is then judged as a comparison judges a row,
-// between the levels on either side of it (Welch's t on their runs'
-// figures, JudgeRow with the split's corrected p): a split judged `same`
+// between the levels on either side of it (the change and its interval
+// from a comparison of the two levels' runs, EstimateRunSetChange, and
+// JudgeRow with the split's corrected p): a split judged `same`
 // moves the level by less than the threshold and is no change point, so it
 // is dropped and its neighbours are judged again over the merged levels,
 // the smallest first.

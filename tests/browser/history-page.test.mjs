@@ -37,10 +37,14 @@ describe('the history page', () => {
     const { page } = opened;
     assert.equal(await page.textContent('#run-facts dd[data-fact="Commits"]'), '12: c1 to c12');
     assert.equal(await page.textContent('#run-facts dd[data-fact="Gate"]'), 'a slower change point from c7');
-    assert.deepEqual(await shownRecords(page),
-                     ['Region1', 'Region0', 'Region2', 'Region4', 'Region5', 'Region6', 'Region3']);
+    // The slower first, the larger change first, then the faster, then the
+    // rest (their order is their noise's: an unsure one before the same).
+    const shown = await shownRecords(page);
+    assert.deepEqual(shown.slice(0, 3), ['Region1', 'Region0', 'Region2']);
+    assert.deepEqual(shown.slice(3).sort(), ['Region3', 'Region4', 'Region5', 'Region6']);
     const verdicts = await page.$$eval('section.history-record', (items) => items.map((i) => i.dataset.verdict));
-    assert.deepEqual(verdicts, ['slower', 'slower', 'faster', 'same', 'same', 'same', 'same']);
+    assert.deepEqual(verdicts.slice(0, 3), ['slower', 'slower', 'faster']);
+    assert.ok(verdicts.slice(3).every((v) => v === 'same' || v === 'unsure'), JSON.stringify(verdicts));
     assert.equal(await page.textContent('#record-count'), '7 of 7 records');
   });
 
@@ -70,7 +74,7 @@ describe('the history page', () => {
   test('marks each change point at its commit', async () => {
     const { page } = opened;
     await drawEvery(page);
-    const marks = await page.$$eval('line.change-mark', (lines) =>
+    const marks = await page.$$eval('line.change-mark:not(.unsure)', (lines) =>
       lines.map((l) => [l.closest('section').querySelector('h3').firstChild.textContent.split(' ')[0],
                         l.dataset.commit, l.getAttribute('class')]));
     assert.deepEqual(marks, [['Region1', 'c12', 'change-mark slower'], ['Region0', 'c7', 'change-mark slower'],

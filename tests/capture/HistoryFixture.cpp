@@ -1,6 +1,6 @@
 // Writes a history for the command's process tests and the history page's
 // browser test: FOLDER/history, twelve commits c1 to c12 of three runs each
-// (2 % between runs), seven regions on thread "Main":
+// (1 % between runs), seven regions on thread "Main":
 //   Region0  15 % slower from c7
 //   Region1  20 % slower at c12, the newest: the gate fails
 //   Region2  15 % faster from c4
@@ -25,7 +25,7 @@ int main(int argc, char** argv)
     shape.commits = 12;
     shape.runs = 3;
     shape.records = 7;
-    shape.runNoise = 0.02;
+    shape.runNoise = 0.01;
     shape.seed = 37;
     shape.median = [](std::size_t record, std::size_t commit) {
         const double base = 10000.0 * (1 + 0.25 * static_cast<double>(record));

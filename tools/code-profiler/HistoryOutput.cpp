@@ -442,8 +442,9 @@ std::string AsJson(const HistoryJudgement& history, const HistoryHeading& headin
         object.String("order", heading.order);
         object.Number("threshold_percent", heading.options.thresholdPercent);
         object.Number("confidence", heading.options.confidence);
-        object.String("method", "binary segmentation; Welch's t on the runs' figures; Bonferroni over each "
-                                "segment's splits; Holm over the records");
+        object.String("method", "binary segmentation; the two-sample t of the runs' figures, their spread "
+                                "pooled; Bonferroni over each segment's splits; Holm over the records; each "
+                                "change judged as compare judges a row");
         object.Unsigned("judged", history.judged);
         if (heading.gateFrom < heading.commits.size())
             object.StringUtf8("gate_from", heading.commits[heading.gateFrom]);
