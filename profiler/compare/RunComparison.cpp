@@ -597,7 +597,9 @@ std::vector<RunSetRecord> ReadRunSet(const std::vector<const CRun*>& runs)
         if (!record.averaged && !record.mixed) {
             std::vector<std::int64_t> pooled = Pooled(side);
             record.medianTicks = MedianOf(pooled);
-            if (!pooled.empty()) {
+            // The middle half tells a record at the clock's resolution,
+            // which a median of 100 ticks or more is at no threshold.
+            if (!pooled.empty() && AtClockResolution(record.medianTicks, 0)) {
                 record.lowTicks = TicksAt(pooled, 0.25);
                 record.highTicks = TicksAt(pooled, 0.75);
             }

@@ -127,8 +127,9 @@ struct RunSetRecord {
     bool mixed = false;         // runs of the set hold it in both kinds
     std::uint64_t calls = 0;
     std::uint64_t samples = 0;
-    // Per-call: the pooled median call and the middle half of the calls, in
-    // ticks of tickSeconds (the first run's clock).
+    // Per-call: the pooled median call and, where it is at the clock's
+    // resolution at some threshold (under 100 ticks), the middle half of the
+    // calls, in ticks of tickSeconds (the first run's clock).
     double medianTicks = 0;
     std::int64_t lowTicks = 0;
     std::int64_t highTicks = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numeric>
 
 #include "profiler/history/ChangePoints.h"
@@ -30,6 +31,25 @@ struct PooledSpread {
     double Variance() const { return degrees > 0 ? squares / degrees : 0; }
 };
 
+// Student's quantile at the confidence, by degrees of freedom: a history
+// asks for the same few (runs a commit less one) a million times.
+double QuantileOf(double confidence, double degrees)
+{
+    thread_local double lastConfidence = -1;
+    thread_local std::map<double, double> known;
+    if (confidence != lastConfidence) {
+        known.clear();
+        lastConfidence = confidence;
+    }
+    const auto found = known.find(degrees);
+    if (found != known.end())
+        return found->second;
+    const double quantile = StudentQuantile(confidence, degrees);
+    if (known.size() < 4096)
+        known.emplace(degrees, quantile);
+    return quantile;
+}
+
 // The geometric mean of the figures with the interval of their mean: of
 // their own spread with two or more, else of the pooled one.
 Figure FigureOf(const std::vector<double>& logs, const PooledSpread& pooled, double confidence)
@@ -51,7 +71,7 @@ Figure FigureOf(const std::vector<double>& logs, const PooledSpread& pooled, dou
         degrees = pooled.degrees;
     }
     if (degrees > 0 && variance > 0) {
-        const double half = StudentQuantile(confidence, degrees) * std::sqrt(variance / n);
+        const double half = QuantileOf(confidence, degrees) * std::sqrt(variance / n);
         figure.low = std::exp(mean - half);
         figure.high = std::exp(mean + half);
     }
@@ -131,6 +151,12 @@ struct RecordWork {
 Verdict SetAgainstSet(const std::vector<double>& base, const std::vector<double>& next, double tests,
                       const HistoryOptions& options)
 {
+    // A change short of the threshold as it is shown is never slower or
+    // faster: most commits are told so without a test.
+    const double shift = std::accumulate(next.begin(), next.end(), 0.0) / static_cast<double>(next.size()) -
+                         std::accumulate(base.begin(), base.end(), 0.0) / static_cast<double>(base.size());
+    if (std::fabs(std::expm1(shift)) < options.thresholdPercent / 100 - 0.001)
+        return Verdict::same;
     const RunSetChange estimate = EstimateRunSetChange(base, next, options.confidence);
     if (!estimate.defined)
         return Verdict::same;
