@@ -146,6 +146,7 @@ struct Row {
     std::string interval;
     std::string verdict;
     bool told = true;   // a change, an unsure one, an appearance or an outlier
+    bool unsure = false;
 };
 
 std::vector<Row> RowsOf(const HistoryJudgement& history, const HistoryHeading& heading)
@@ -161,7 +162,8 @@ std::vector<Row> RowsOf(const HistoryJudgement& history, const HistoryHeading& h
         if (record.unsure) {
             const ChangePoint& change = record.unsureAt;
             rows.push_back(Row{&record, Shown(heading.commits[change.commit]), Duration(change.before),
-                               Duration(change.after), Percent(change.change), Interval(change), "unsure"});
+                               Duration(change.after), Percent(change.change), Interval(change), "unsure", true,
+                               true});
         }
         for (const profiler::detail::PresenceChange& presence : record.presence)
             rows.push_back(Row{&record, Shown(heading.commits[presence.commit]), none, none, none, none,
@@ -266,7 +268,9 @@ std::string MarkdownCell(const std::string& text)
     return cell;
 }
 
-// The rows that tell something; the records without a change are counted.
+// The rows of changes, appearances and outliers; the unsure records and
+// those without anything to tell are counted (a comment of a thousand
+// noisy records stays short).
 std::string AsMarkdown(const HistoryJudgement& history, const HistoryHeading& heading)
 {
     const bool fails = GateFails(history, heading.gateFrom);
@@ -276,11 +280,12 @@ std::string AsMarkdown(const HistoryJudgement& history, const HistoryHeading& he
                       MarkdownCell(GateText(history, heading)) + ".\n\n";
     const bool resolution = AnyAtResolution(history);
     const std::vector<std::string> headings = Headings(resolution);
-    std::size_t quiet = 0;
+    std::size_t quiet = 0, unsure = 0;
     std::string table;
     for (const Row& row : RowsOf(history, heading)) {
-        if (!row.told) {
-            ++quiet;
+        unsure += row.unsure;
+        if (!row.told || row.unsure) {
+            quiet += !row.told;
             continue;
         }
         const std::vector<std::string> cells = Cells(row, resolution);
@@ -298,6 +303,9 @@ std::string AsMarkdown(const HistoryJudgement& history, const HistoryHeading& he
         }
         out += "|\n" + rule + "|\n" + table + "\n";
     }
+    if (unsure != 0)
+        out += Plural(unsure, "record", "records") + " unsure: the runs cannot tell no change from one of the "
+               "threshold (the text, the JSON and the page tell where; more runs a commit settle it).\n";
     out += Plural(quiet, "record", "records") + " without a change point, an appearance or an outlier. History: `" +
            MarkdownCell(Shown(heading.folder)) + "`, " + MarkdownCell(Shown(heading.commits.front())) + " to " +
            MarkdownCell(Shown(heading.commits.back())) + ". " + MarkdownCell(Method().substr(0, Method().size() - 1)) +
