@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -23,8 +24,12 @@ class HistoryTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        // Named for the test and this process: the 32-bit and the 64-bit
+        // builds run the same tests at the same time in one Wine prefix.
         folder = std::filesystem::temp_directory_path() /
-                 ("code-profiler-history-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+                 ("code-profiler-history-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                  "-" + std::to_string(std::random_device{}()) + "-" +
+                  std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         root = (folder / "history").string();

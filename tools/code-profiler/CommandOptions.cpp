@@ -44,7 +44,11 @@ double ConfidenceOption(const std::string& value)
     // 95 or 0.95 alike.
     if (!ParseNumber(value, level) || !(level > 0) || !(level < 100) || level == 1)
         throw BadUsage{"--confidence takes a level between 0 and 100 %, such as 95 or 0.95, not " + Quoted(value)};
-    const double confidence = level > 1 ? level / 100 : level;
+    // Kept as a double before it is judged, as the comparison will use it: a
+    // 32-bit build divides in wider registers, where 99.99999999999999 / 100
+    // leaves an interval that the double it becomes does not.
+    volatile double kept = level > 1 ? level / 100 : level;
+    const double confidence = kept;
     // So close to 1 that 1 - (1 - c) / 2 rounds to 1: an interval of
     // endless width, and no number of calls would be enough.
     if (!std::isfinite(profiler::detail::NormalQuantile(1 - (1 - confidence) / 2)))
