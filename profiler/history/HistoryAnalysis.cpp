@@ -7,6 +7,7 @@
 
 #include "profiler/history/ChangePoints.h"
 #include "profiler/compare/HolmCorrection.h"
+#include "profiler/compare/RunFigure.h"
 #include "profiler/compare/RunSetChange.h"
 #include "profiler/compare/StudentT.h"
 
@@ -106,7 +107,7 @@ ChangePoint JudgeSplit(const std::vector<std::vector<double>>& groups, std::size
     change.change = row.change;
     change.low = row.low;
     change.high = row.high;
-    change.verdict = JudgeRow(row, options.thresholdPercent, options.confidence);
+    change.verdict = JudgeRow(row, options.thresholdPercent, options.confidence).verdict;
     return change;
 }
 
@@ -167,7 +168,7 @@ Verdict SetAgainstSet(const std::vector<double>& base, const std::vector<double>
     row.high = std::expm1(estimate.logHigh);
     row.p = estimate.p;
     row.adjustedP = std::min(1.0, estimate.p * tests);
-    return JudgeRow(row, options.thresholdPercent, options.confidence);
+    return JudgeRow(row, options.thresholdPercent, options.confidence).verdict;
 }
 
 // Commits out of line with both neighbours, the newest never: told, and
@@ -201,15 +202,15 @@ void LeaveOutOutliers(RecordWork& work, RecordJudgement& judgement, const Histor
     work.commitOf = std::move(commitOf);
 }
 
-RecordWork Groups(const RecordHistory& history, RecordJudgement& judgement, const HistoryOptions& options)
+RecordWork Groups(const RecordHistory& history, RecordJudgement& judgement)
 {
     RecordWork work;
-    const std::uint64_t fewest = FewestCallsToJudge(options.confidence);
+    const std::uint64_t fewest = kFewestCallsToJudge;
     double smallestMedian = -1;
     for (const CommitReading& reading : history.commits) {
         if (!reading.present || history.averaged || reading.medianFigures.empty())
             continue;
-        if (AtClockResolution(reading.medianTicks, options.thresholdPercent))
+        if (AtClockResolution(reading.medianTicks))
             judgement.byMean = judgement.atResolution = true;
         if (smallestMedian < 0 || reading.medianTicks < smallestMedian) {
             smallestMedian = reading.medianTicks;
@@ -221,7 +222,7 @@ RecordWork Groups(const RecordHistory& history, RecordJudgement& judgement, cons
     judgement.byMean = judgement.byMean || history.averaged;
     for (std::size_t c = 0; c < history.commits.size(); ++c) {
         const CommitReading& reading = history.commits[c];
-        const std::vector<double>& figures = judgement.byMean ? reading.meanFigures : reading.medianFigures;
+        const std::vector<double>& figures = judgement.byMean ? reading.resolutionFigures : reading.medianFigures;
         if (!reading.present || reading.samples < fewest || figures.empty())
             continue;
         work.groups.push_back(figures);
@@ -367,7 +368,7 @@ HistoryJudgement JudgeHistory(std::vector<RecordHistory>& records, std::size_t c
         judgement.averaged = record.averaged;
         judgement.frames = record.frames;
         judgement.verdict = Verdict::tooFewCalls;
-        work[r] = Groups(record, judgement, options);
+        work[r] = Groups(record, judgement);
         TellPresence(record, judgement);
         TellFigures(record, work[r], judgement, options);
         LeaveOutOutliers(work[r], judgement, options);

@@ -4,11 +4,11 @@
 // Internal to the profiler: a history judged, record by record.
 //
 // Each record's figure at a commit is as a comparison reads a set of runs:
-// each run gives one figure, the log of its median call, or of its mean for
-// an averaged record or one at the clock's resolution (AtClockResolution at
-// any commit's pooled median: then at every commit, so that the figures stay
-// of one kind). A commit with fewer samples than a comparison needs
-// (FewestCallsToJudge) gives the record no figure there.
+// each run gives one figure (RunFigure.h), the log of its median call, of
+// its mean for an averaged record, or of its calls' trimmed mean for one at
+// the clock's resolution (AtClockResolution at any commit's pooled median:
+// then at every commit, so that the figures stay of one kind). A commit with fewer samples than a comparison needs
+// (kFewestCallsToJudge) gives the record no figure there.
 //
 // Change points (ChangePoints.h) are searched in every record of two
 // commits with figures or more. Holm's correction runs over the records'
@@ -98,7 +98,7 @@ struct RecordJudgement {
     std::string location;
     bool averaged = false;
     bool frames = false;
-    bool byMean = false;        // averaged, or at the clock's resolution
+    bool byMean = false;        // averaged, or at the clock's resolution: not by the median
     bool atResolution = false;
     std::int64_t lowTicks = 0;  // then what the middle half of its calls take, at the commit of the smallest median
     std::int64_t highTicks = 0;

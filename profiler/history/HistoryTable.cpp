@@ -31,10 +31,10 @@ void CHistoryTable::AddCommit(std::size_t commit, const std::vector<RunSetRecord
         // the comparison does not judge such a record either.
         if (!record.mixed) {
             reading.medianFigures = record.medianFigures;
-            reading.meanFigures = record.meanFigures;
+            reading.resolutionFigures = record.resolutionFigures;
         }
         reading.medianFigures.shrink_to_fit();
-        reading.meanFigures.shrink_to_fit();
+        reading.resolutionFigures.shrink_to_fit();
     }
 }
 

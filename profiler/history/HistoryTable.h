@@ -30,8 +30,8 @@ struct CommitReading {
     std::int64_t lowTicks = 0;   // and the middle half of the calls
     std::int64_t highTicks = 0;
     double tickSeconds = 0;
-    std::vector<double> medianFigures;   // each run's, log seconds
-    std::vector<double> meanFigures;
+    std::vector<double> medianFigures;       // each run's, log seconds
+    std::vector<double> resolutionFigures;   // at the clock's resolution
 };
 
 struct RecordHistory {

@@ -297,7 +297,7 @@ TEST_F(HistoryTest, TheGateLooksAtTheNewestCommitOrEverythingSince)
 TEST_F(HistoryTest, ARecordOfTwoOrThreeTicksStaysQuiet)
 {
     // Calls of 2 or 3 ticks, the median jumping between them from run to
-    // run: judged by the mean, as a comparison judges it.
+    // run: judged by the trimmed mean, as a comparison judges it.
     std::mt19937_64 random(23);
     std::bernoulli_distribution three(0.45);
     for (std::size_t c = 0; c < 12; ++c) {
@@ -318,7 +318,7 @@ TEST_F(HistoryTest, ARecordOfTwoOrThreeTicksStaysQuiet)
     EXPECT_EQ(status, 0);
     const nlohmann::json& tiny = *RecordOf(history, "Tiny");
     EXPECT_TRUE(tiny["changes"].empty()) << tiny.dump();
-    EXPECT_EQ(tiny["figure"], "mean");
+    EXPECT_EQ(tiny["figure"], "trimmed mean");
     EXPECT_EQ(tiny["resolution"], "2\xE2\x80\x93" "3 ticks of 100 ns");
     EXPECT_EQ(tiny["verdict"], "same");
 }

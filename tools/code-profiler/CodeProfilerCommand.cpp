@@ -11,6 +11,8 @@
 #include "profiler/output/OutputList.h"
 #include "profiler/capture/CaptureReader.h"
 #include "profiler/compare/CompareInput.h"
+#include "profiler/compare/RepeatedRuns.h"
+#include "profiler/system/OutputSystem.h"
 #include "profiler/compare/RunComparison.h"
 #include "tools/code-profiler/CommandOptions.h"
 #include "tools/code-profiler/CompareOutput.h"
@@ -69,6 +71,34 @@ std::vector<std::string> CapturesOf(const std::string& path, std::string& proble
     return captures;
 }
 
+// What tells a capture's run: its bytes (read again through the files'
+// seam, as the reader read them) and the run identity it keeps. A file
+// that cannot be read again is known by its identity alone.
+profiler::detail::CaptureIdentity IdentityOf(const std::string& capture, const profiler::detail::CRun& run)
+{
+    profiler::detail::CaptureIdentity identity;
+    identity.runId = run.Facts().runId;
+    std::uint32_t error = 0;
+    bool missing = false;
+    void* const file = profiler::detail::OpenInputFile(capture.c_str(), error, missing);
+    if (file == nullptr)
+        return identity;
+    identity.digest = profiler::detail::kDigestStart;
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const std::size_t got = profiler::detail::ReadInputFile(file, buffer.data(), buffer.size(), error);
+        if (got == 0)
+            break;
+        identity.digest = profiler::detail::DigestOf(reinterpret_cast<const unsigned char*>(buffer.data()), got,
+                                                     identity.digest);
+        identity.size += got;
+    }
+    profiler::detail::CloseInputFile(file);
+    if (error != 0)
+        identity.size = 0;
+    return identity;
+}
+
 int Compare(const std::vector<std::string>& arguments, std::string& out, std::string& errors)
 {
     std::vector<std::string> files;
@@ -103,6 +133,7 @@ int Compare(const std::vector<std::string>& arguments, std::string& out, std::st
 
     std::vector<std::unique_ptr<profiler::detail::CCapturedRun>> runs[2];
     std::vector<const profiler::detail::CRun*> sets[2];
+    std::vector<RepeatedCapture> repeated[2];
     for (int i = 0; i < 2; ++i) {
         std::string problem;
         const std::vector<std::string> captures = CapturesOf(files[i], problem);
@@ -110,6 +141,7 @@ int Compare(const std::vector<std::string>& arguments, std::string& out, std::st
             errors += "code-profiler: " + Quoted(files[i]) + " " + problem + "\n";
             return kBadInput;
         }
+        std::vector<profiler::detail::CaptureIdentity> identities;
         for (const std::string& capture : captures) {
             runs[i].push_back(std::make_unique<profiler::detail::CCapturedRun>());
             if (profiler::detail::ReadCaptureFile(capture, *runs[i].back(), problem))
@@ -118,11 +150,21 @@ int Compare(const std::vector<std::string>& arguments, std::string& out, std::st
                 errors += "code-profiler: " + Quoted(capture) + " " + problem + "\n";
                 return kBadInput;
             }
-            sets[i].push_back(runs[i].back().get());
+            identities.push_back(IdentityOf(capture, *runs[i].back()));
+        }
+        // A capture that is an earlier one's run again counts once.
+        std::vector<bool> repeats(captures.size(), false);
+        for (const profiler::detail::RepeatedRun& repeat : profiler::detail::RepeatedRuns(identities)) {
+            repeats[repeat.index] = true;
+            repeated[i].push_back(RepeatedCapture{captures[repeat.index], captures[repeat.of], repeat.sameBytes});
+        }
+        for (std::size_t c = 0; c < captures.size(); ++c) {
+            if (!repeats[c])
+                sets[i].push_back(runs[i][c].get());
         }
     }
     const profiler::detail::Comparison comparison = profiler::detail::CompareRunSets(sets[0], sets[1], options);
-    out += CompareText(comparison, CompareHeading{files[0], files[1], options}, format);
+    out += CompareText(comparison, CompareHeading{files[0], files[1], options, repeated[0], repeated[1]}, format);
     return comparison.anySlower ? kSomeSlower : kNoneSlower;
 }
 

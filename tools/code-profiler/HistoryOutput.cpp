@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "profiler/compare/RunFigure.h"
 #include "profiler/history/HistoryPageParts.h"
 #include "profiler/output/DurationText.h"
 #include "profiler/output/JsonWriter.h"
@@ -130,8 +131,8 @@ std::string GateText(const HistoryJudgement& history, const HistoryHeading& head
 
 std::string Method()
 {
-    return "The run is the unit of noise: each run's figure of a record (the log of its median call, or of its mean "
-           "for an averaged record or one at the clock's resolution), the levels between change points and each "
+    return "The run is the unit of noise: each run's figure of a record (the log of its median call, of its mean "
+           "for an averaged record, of its calls' trimmed mean for one at the clock's resolution), the levels between change points and each "
            "commit's figure the geometric mean of their runs'\n";
 }
 
@@ -350,7 +351,10 @@ void AppendJsonRecord(std::string& out, const RecordJudgement& record, const His
     object.String("location", record.location);
     object.String("kind", Kind(record));
     object.String("verdict", profiler::detail::VerdictText(record.judged ? record.verdict : Verdict::tooFewCalls));
-    object.String("figure", record.byMean ? "mean" : "median");
+    object.String("figure", profiler::detail::FigureKindText(
+                                record.averaged       ? profiler::detail::FigureKind::mean
+                                : record.atResolution ? profiler::detail::FigureKind::trimmedMean
+                                                      : profiler::detail::FigureKind::median));
     if (record.atResolution)
         object.StringUtf8("resolution", Resolution(record));
     else
