@@ -594,4 +594,43 @@ Comparison CompareRunSets(const std::vector<const CRun*>& baseRuns, const std::v
     return comparison;
 }
 
+std::vector<RunSetRecord> ReadRunSet(const std::vector<const CRun*>& runs)
+{
+    std::vector<GatheredRun> gathered;
+    for (const CRun* run : runs)
+        gathered.push_back(Gather(*run));
+    const double tickSeconds = !gathered.empty() && gathered[0].frequency > 0 ? 1 / gathered[0].frequency : 0;
+    std::vector<RunSetRecord> records;
+    for (const Key& key : PairedKeys({}, gathered)) {
+        const Side side = SideOf(gathered, key, tickSeconds);
+        const GatheredRecord& named = *side.runs.front().record;
+        RunSetRecord record;
+        record.threadName = std::get<0>(key);
+        record.occurrence = std::get<1>(key);
+        record.thread = named.threadTitle;
+        record.function = named.facts.function;
+        record.location = named.facts.location;
+        record.averaged = named.facts.averaged;
+        record.frames = named.frames;
+        for (const SideRecord& run : side.runs)
+            record.mixed = record.mixed || run.record->facts.averaged != record.averaged;
+        record.calls = side.calls;
+        record.samples = side.samples;
+        record.tickSeconds = tickSeconds;
+        if (!record.averaged && !record.mixed) {
+            std::vector<std::int64_t> pooled = Pooled(side);
+            record.medianTicks = pooled.empty() ? 0 : MedianTicks(pooled);
+            // The middle half tells a record at the clock's resolution.
+            if (!pooled.empty() && AtClockResolution(record.medianTicks)) {
+                record.lowTicks = TicksAt(pooled, 0.25);
+                record.highTicks = TicksAt(pooled, 0.75);
+            }
+        }
+        record.medianFigures = RunFigures(side, FigureKind::median);
+        record.resolutionFigures = RunFigures(side, FigureKind::trimmedMean);
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
 }  // namespace profiler::detail

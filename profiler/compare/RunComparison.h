@@ -153,6 +153,37 @@ struct Judgement {
 // and the rule that decided it.
 Judgement JudgeRow(const CompareRow& row, double thresholdPercent, double confidence);
 
+// One set of runs read as a side of a comparison reads it, for a history of
+// many sets: each record (matched as above) with each run's figure, both by
+// its median call and by the figure at the clock's resolution (RunFigure.h),
+// so that a reader of many sets can apply the rule over all of them.
+struct RunSetRecord {
+    std::string threadName;     // with occurrence, function, location and frames: the record's key
+    std::size_t occurrence = 0;
+    std::string thread;         // the first run's title
+    std::string function;
+    std::string location;
+    bool averaged = false;      // of the first run that holds it
+    bool frames = false;
+    bool mixed = false;         // runs of the set hold it in both kinds
+    std::uint64_t calls = 0;
+    std::uint64_t samples = 0;
+    // Per-call: the pooled median call and, where it is at the clock's
+    // resolution, the middle half of the calls, in ticks of tickSeconds (the
+    // first run's clock).
+    double medianTicks = 0;
+    std::int64_t lowTicks = 0;
+    std::int64_t highTicks = 0;
+    double tickSeconds = 0;
+    // The runs' figures (log seconds) as a set of runs is compared: by the
+    // median call, and by the trimmed mean of the clock's resolution
+    // (averaged records: both their mean).
+    std::vector<double> medianFigures;
+    std::vector<double> resolutionFigures;
+};
+
+std::vector<RunSetRecord> ReadRunSet(const std::vector<const CRun*>& runs);
+
 }  // namespace profiler::detail
 
 #endif

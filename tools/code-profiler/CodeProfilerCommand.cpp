@@ -1,9 +1,6 @@
 #include "tools/code-profiler/CodeProfilerCommand.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -14,11 +11,12 @@
 #include "profiler/output/OutputList.h"
 #include "profiler/capture/CaptureReader.h"
 #include "profiler/compare/CompareInput.h"
-#include "profiler/compare/NormalQuantile.h"
 #include "profiler/compare/RepeatedRuns.h"
 #include "profiler/system/OutputSystem.h"
 #include "profiler/compare/RunComparison.h"
+#include "tools/code-profiler/CommandOptions.h"
 #include "tools/code-profiler/CompareOutput.h"
+#include "tools/code-profiler/HistoryCommand.h"
 #include "tools/code-profiler/OutputClash.h"
 #include "tools/code-profiler/Quoted.h"
 
@@ -32,43 +30,22 @@ std::string Usage()
     "usage: code-profiler compare BASE NEW [--threshold PERCENT] [--confidence LEVEL]\n"
     "                             [--format text|csv|json|markdown]\n"
     "       (BASE and NEW: a capture, or a folder of captures, one a run; five runs a side for a gate)\n"
+    "       code-profiler history DIR [--since NAME] [--threshold PERCENT] [--confidence LEVEL]\n"
+    "                             [--format text|markdown|json|html] [-o FILE]\n"
+    "       (DIR: a folder a commit, in natural order of their names, each of one or more captures)\n"
     "       code-profiler summary CAPTURE [-o FILE]\n"
     "       code-profiler frames CAPTURE [-o FILE]\n"
     "       code-profiler trace CAPTURE [--all] [-o FILE]\n"
     "       code-profiler report CAPTURE [-o FILE]\n"
     "compare: exit status 0 when no region or frame set is slower, 1 when one is, 2 for bad input\n"
     "(unsure is not slower).\n"
+    "history: exit status 1 when a change point at the newest commit (or, with --since, at any commit\n"
+    "after NAME) is slower, 0 when none is, 2 for bad input.\n"
     "summary, frames, trace, report: the captured run's files, as Shutdown wrote them; the\n"
     "summary's CSV goes beside its text, named as it with .csv. The trace keeps to the run's budget\n"
     "(" + std::to_string(profiler::detail::kDefaultTraceBudget) +
            " bytes unless the run set another), every call of the regions that fit and the longest\n"
            "of the others; with --all it holds every kept call.\n";
-}
-
-struct BadUsage {
-    std::string what;
-};
-
-// Arguments of the right form that name files the command must not write.
-struct BadOutput {
-    std::string what;
-};
-
-bool ParseNumber(const std::string& text, double& value)
-{
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtod(text.c_str(), &end);
-    return errno == 0 && end == text.c_str() + text.size();
-}
-
-std::string OptionValue(const std::vector<std::string>& arguments, std::size_t& i)
-{
-    if (i + 1 >= arguments.size())
-        throw BadUsage{arguments[i] + " needs a value"};
-    return arguments[++i];
 }
 
 // A side of a comparison: one capture, or every capture (*.cpcap) of a
@@ -130,23 +107,9 @@ int Compare(const std::vector<std::string>& arguments, std::string& out, std::st
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument == "--threshold") {
-            const std::string value = OptionValue(arguments, i);
-            if (!ParseNumber(value, options.thresholdPercent) || !(options.thresholdPercent >= 0) ||
-                !std::isfinite(options.thresholdPercent))
-                throw BadUsage{"--threshold takes a finite percentage of 0 or more, not " + Quoted(value)};
+            options.thresholdPercent = ThresholdOption(OptionValue(arguments, i));
         } else if (argument == "--confidence") {
-            const std::string value = OptionValue(arguments, i);
-            double level = 0;
-            // 95 or 0.95 alike.
-            if (!ParseNumber(value, level) || !(level > 0) || !(level < 100) || level == 1)
-                throw BadUsage{"--confidence takes a level between 0 and 100 %, such as 95 or 0.95, not " +
-                               Quoted(value)};
-            options.confidence = level > 1 ? level / 100 : level;
-            // So close to 1 that 1 - (1 - c) / 2 rounds to 1: an interval
-            // of endless width, and no number of calls would be enough.
-            if (!std::isfinite(profiler::detail::NormalQuantile(1 - (1 - options.confidence) / 2)))
-                throw BadUsage{"--confidence " + Quoted(value) +
-                               " is too close to 100 % for an interval of finite width"};
+            options.confidence = ConfidenceOption(OptionValue(arguments, i));
         } else if (argument == "--format") {
             const std::string value = OptionValue(arguments, i);
             if (value == "text")
@@ -286,6 +249,8 @@ int RunCommand(const std::vector<std::string>& arguments, std::string& out, std:
         }
         if (arguments[0] == "compare")
             return Compare(arguments, out, errors);
+        if (arguments[0] == "history")
+            return History(arguments, out, errors);
         const std::size_t output = profiler::detail::OutputIndex(arguments[0]);
         if (output < profiler::detail::kOutputCount && profiler::detail::kOutputs[output].fromCapture)
             return WriteFiles(profiler::detail::kOutputs[output], arguments, errors);
