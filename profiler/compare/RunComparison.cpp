@@ -586,8 +586,8 @@ std::vector<RunSetRecord> ReadRunSet(const std::vector<const CRun*>& runs)
             // The middle half tells a record at the clock's resolution,
             // which a median of 100 ticks or more is at no threshold.
             if (!pooled.empty() && AtClockResolution(record.medianTicks, 0)) {
-                record.lowTicks = TicksAt(pooled, 0.25);
-                record.highTicks = TicksAt(pooled, 0.75);
+                record.lowTicks = NearestRankValue(pooled, 25);
+                record.highTicks = NearestRankValue(pooled, 75);
             }
         }
         record.medianFigures = RunFigures(side, false);
