@@ -622,8 +622,8 @@ std::vector<RunSetRecord> ReadRunSet(const std::vector<const CRun*>& runs)
             record.medianTicks = pooled.empty() ? 0 : MedianTicks(pooled);
             // The middle half tells a record at the clock's resolution.
             if (!pooled.empty() && AtClockResolution(record.medianTicks)) {
-                record.lowTicks = TicksAt(pooled, 0.25);
-                record.highTicks = TicksAt(pooled, 0.75);
+                record.lowTicks = NearestRankValue(pooled, 25);
+                record.highTicks = NearestRankValue(pooled, 75);
             }
         }
         record.medianFigures = RunFigures(side, FigureKind::median);

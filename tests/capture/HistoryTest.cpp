@@ -431,9 +431,9 @@ TEST_F(HistoryTest, TextMarkdownAndPageTellTheSameChange)
                               "binary segmentation, Bonferroni over each segment's splits, Holm's correction over the "
                               "records)\nGate: no slower change point at the newest commit, c6\n";
     EXPECT_EQ(out.substr(0, intro.size()), intro);
-    EXPECT_NE(out.find("\n\nThread    Function  Location        Kind      Commit   Before    After   Change          Interval  Verdict\n"
-                       "Main (1)  Region1   history.cpp(1)  per-call  c4       998 \xC2\xB5s  1.21 ms  +21.1 %  [+19.4, +22.8] %  slower\n"
-                       "Main (1)  Region0   history.cpp(0)  per-call  -       1.00 ms  1.00 ms        -                 -  same\n"),
+    EXPECT_NE(out.find("\n\nThread    Function  Location        Kind      Commit  Before    After   Change          Interval  Verdict\n"
+                       "Main (1)  Region1   history.cpp(1)  per-call  c4      997 \xC2\xB5s  1.21 ms  +21.1 %  [+19.4, +22.8] %  slower\n"
+                       "Main (1)  Region0   history.cpp(0)  per-call  -       999 \xC2\xB5s   999 \xC2\xB5s        -                 -  same\n"),
               std::string::npos) << out;
     // The changed record's row comes before the unchanged one's.
     EXPECT_LT(out.find("Region1"), out.find("Region0"));

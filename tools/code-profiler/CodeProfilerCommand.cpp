@@ -16,6 +16,7 @@
 #include "profiler/compare/RunComparison.h"
 #include "tools/code-profiler/CommandOptions.h"
 #include "tools/code-profiler/CompareOutput.h"
+#include "tools/code-profiler/ErrorsTeller.h"
 #include "tools/code-profiler/HistoryCommand.h"
 #include "tools/code-profiler/OutputClash.h"
 #include "tools/code-profiler/Quoted.h"
@@ -168,23 +169,6 @@ int Compare(const std::vector<std::string>& arguments, std::string& out, std::st
     return comparison.anySlower ? kSomeSlower : kNoneSlower;
 }
 
-// Failures of the writers, as the profiler tells them.
-class CErrorsTeller final : public profiler::detail::CFailureTeller {
-public:
-    explicit CErrorsTeller(std::string& errors) : errors(errors) {}
-    void Tell(std::string_view failure) override
-    {
-        // One line each: a line break or a control character in it came
-        // with a file's name.
-        errors += "code-profiler: " + profiler::detail::EscapedLabelText(failure) + "\n";
-        told = true;
-    }
-    bool told = false;
-
-private:
-    std::string& errors;
-};
-
 // Every file the command would write, told before anything is written when
 // one would overwrite the capture or another of them.
 void CheckOutputs(const std::string& capture, const std::vector<profiler::detail::WrittenFile>& files)
@@ -207,9 +191,7 @@ int WriteFiles(const profiler::detail::OutputEntry& written, const std::vector<s
     bool all = false;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         if (arguments[i] == "-o") {
-            output = OptionValue(arguments, i);
-            if (output.empty())
-                throw BadUsage{"-o takes a file's name, not \"\""};
+            output = OutputOption(arguments, i);
         } else if (arguments[i] == "--all" && command == "trace")
             all = true;
         else if (arguments[i].size() > 1 && arguments[i][0] == '-')

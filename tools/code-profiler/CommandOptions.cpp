@@ -30,6 +30,14 @@ std::string OptionValue(const std::vector<std::string>& arguments, std::size_t& 
     return arguments[++i];
 }
 
+std::string OutputOption(const std::vector<std::string>& arguments, std::size_t& i)
+{
+    std::string output = OptionValue(arguments, i);
+    if (output.empty())
+        throw BadUsage{"-o takes a file's name, not \"\""};
+    return output;
+}
+
 double ThresholdOption(const std::string& value)
 {
     double threshold = 0;

@@ -23,6 +23,9 @@ struct BadOutput {
 // The value after arguments[i], which moves i to it.
 std::string OptionValue(const std::vector<std::string>& arguments, std::size_t& i);
 
+// -o: a file's name, never "".
+std::string OutputOption(const std::vector<std::string>& arguments, std::size_t& i);
+
 // --threshold: a finite percentage of 0 or more.
 double ThresholdOption(const std::string& value);
 // --confidence: 95 or 0.95 alike, as a level in (0, 1) whose interval has a

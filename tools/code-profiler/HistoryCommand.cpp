@@ -14,6 +14,7 @@
 #include "profiler/compare/CompareInput.h"
 #include "tools/code-profiler/CodeProfilerCommand.h"
 #include "tools/code-profiler/CommandOptions.h"
+#include "tools/code-profiler/ErrorsTeller.h"
 #include "tools/code-profiler/HistoryOutput.h"
 #include "tools/code-profiler/OutputClash.h"
 #include "tools/code-profiler/Quoted.h"
@@ -44,7 +45,7 @@ HistoryArguments ReadArguments(const std::vector<std::string>& arguments)
             read.since = OptionValue(arguments, i);
             read.hasSince = true;
         } else if (argument == "-o") {
-            read.output = OptionValue(arguments, i);
+            read.output = OutputOption(arguments, i);
         } else if (argument == "--format") {
             const std::string value = OptionValue(arguments, i);
             if (value == "text")
@@ -257,15 +258,11 @@ int History(const std::vector<std::string>& arguments, std::string& out, std::st
     if (read.output.empty()) {
         out += text;
     } else {
-        profiler::detail::COutputFile file(read.output.c_str(), profiler::detail::COutputFile::LineEnds::asWritten);
-        file.Text(text);
-        const bool opened = file.Opened();
-        if (!file.Close()) {
-            errors += "code-profiler: the history " + Quoted(read.output) +
-                      (opened ? " could not be written whole: " : " could not be opened: ") +
-                      profiler::detail::ErrorText(file.Error()) + "\n";
+        CErrorsTeller teller(errors);
+        auto write = [&text](profiler::detail::COutputFile& file) { file.Text(text); };
+        if (!profiler::detail::WriteOutputFile(read.output.c_str(), "the history",
+                                               profiler::detail::COutputFile::LineEnds::asWritten, teller, write))
             return kBadInput;
-        }
     }
     return GateFails(history, heading.gateFrom) ? kSomeSlower : kNoneSlower;
 }
