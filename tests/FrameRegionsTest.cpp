@@ -172,6 +172,26 @@ TEST(FrameRegions, ACapturesCraftedFramesGiveDefinedFigures)
     EXPECT_EQ(FramesOf(breakdown), expected);
 }
 
+// The breakdown packs a region's record in 16 bits and its ticks in 32: a
+// record past 65,534 in walk order and a self time past 2^32 ticks keep
+// their whole values.
+TEST(FrameRegions, ARecordFarInWalkOrderAndALongSelfTimeKeepTheirValues)
+{
+    constexpr std::size_t kRecords = 70000;
+    constexpr std::int64_t kLong = std::int64_t(5) << 32;
+    std::vector<memory_run::Record> records;
+    for (std::size_t i = 0; i + 1 < kRecords; ++i) {
+        records.push_back(PerCall(0, "Idle", {}));
+        records.back().facts.callCount = 0;
+        records.back().facts.slots = 0;
+    }
+    records.push_back(PerCall(0, "Far", {{0, 10, 5}, {1, kLong, 200}}));
+    const memory_run::CMemoryRun run = TwoThreadRun(std::move(records));
+    const FrameBreakdown breakdown = BreakDownFrames(run, Marks({0, 100, 200, 200 + kLong}));
+    const std::vector<std::vector<Region>> expected = {{{kRecords - 1, 10}}, {}, {{kRecords - 1, kLong}}};
+    EXPECT_EQ(FramesOf(breakdown), expected);
+}
+
 class FramesFile : public CInFolderOfItsOwn {};
 
 // Labels and set names a spreadsheet would misread keep their guards; a

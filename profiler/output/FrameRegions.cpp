@@ -493,14 +493,42 @@ std::size_t FrameBreakdown::KeptRegionCount(std::size_t frame) const
 
 void FrameBreakdown::Keep(std::uint32_t record, std::int64_t ticks)
 {
+    constexpr std::uint16_t kWideRecord = UINT16_MAX;
+    constexpr std::uint32_t kWideTicks = UINT32_MAX;
     if (keptRecords.empty() || keptRecords.back().size() == kChunk) {
         keptRecords.emplace_back();
         keptRecords.back().reserve(kChunk);
         keptTicks.emplace_back();
         keptTicks.back().reserve(kChunk);
     }
-    keptRecords.back().push_back(record);
-    keptTicks.back().push_back(ticks);
+    const std::size_t place = keptTotal++;
+    if (record >= kWideRecord) {
+        keptRecords.back().push_back(kWideRecord);
+        wideRecords.emplace_back(place, record);
+    } else {
+        keptRecords.back().push_back(static_cast<std::uint16_t>(record));
+    }
+    if (ticks < 0 || ticks >= static_cast<std::int64_t>(kWideTicks)) {
+        keptTicks.back().push_back(kWideTicks);
+        wideTicks.emplace_back(place, ticks);
+    } else {
+        keptTicks.back().push_back(static_cast<std::uint32_t>(ticks));
+    }
+}
+
+FrameRegionTime FrameBreakdown::KeptAt(std::size_t index) const
+{
+    FrameRegionTime region{keptRecords[index / kChunk][index % kChunk], keptTicks[index / kChunk][index % kChunk]};
+    if (region.record == UINT16_MAX) {
+        const auto wide = std::lower_bound(wideRecords.begin(), wideRecords.end(), std::make_pair(index, std::size_t(0)));
+        region.record = wide->second;
+    }
+    if (region.selfTicks == static_cast<std::int64_t>(UINT32_MAX)) {
+        const auto wide =
+            std::lower_bound(wideTicks.begin(), wideTicks.end(), std::make_pair(index, INT64_MIN));
+        region.selfTicks = wide->second;
+    }
+    return region;
 }
 
 std::size_t FrameBreakdown::KeptFrom(std::size_t frame) const

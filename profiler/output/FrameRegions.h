@@ -38,10 +38,7 @@ public:
     // frame: a frame's first, and a region by its place, for a writer that
     // goes through the frames in order and counts its own way.
     std::size_t KeptFrom(std::size_t frame) const;
-    FrameRegionTime KeptAt(std::size_t index) const
-    {
-        return {keptRecords[index / kChunk][index % kChunk], keptTicks[index / kChunk][index % kChunk]};
-    }
+    FrameRegionTime KeptAt(std::size_t index) const;
     void Keep(std::uint32_t record, std::int64_t ticks);
 
     // Per record in walk order: the median over all frames of its self ticks
@@ -53,9 +50,14 @@ public:
     std::vector<std::uint8_t> keptCounts;       // per frame; empty where no frame has a region
     std::vector<std::size_t> blockFrom;         // per block of kBlockFrames frames: its first kept region
     // The kept regions in chunks of kChunk, so that they grow by a chunk
-    // and never hold twice their size as one array would while it grows.
-    std::vector<std::vector<std::uint32_t>> keptRecords;
-    std::vector<std::vector<std::int64_t>> keptTicks;
+    // and never hold twice their size as one array would while it grows;
+    // 16 bits of record and 32 of ticks each, the few that need more named
+    // apart by their place (kWide marks them).
+    std::vector<std::vector<std::uint16_t>> keptRecords;
+    std::vector<std::vector<std::uint32_t>> keptTicks;
+    std::vector<std::pair<std::size_t, std::size_t>> wideRecords;    // (place, record)
+    std::vector<std::pair<std::size_t, std::int64_t>> wideTicks;     // (place, ticks)
+    std::size_t keptTotal = 0;
     static constexpr std::size_t kChunk = std::size_t(1) << 16;
     std::vector<std::pair<std::size_t, std::size_t>> moreRegions;   // (frame, regions) past those kept, by frame
     static constexpr std::size_t kBlockFrames = 64;
