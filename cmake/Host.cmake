@@ -35,6 +35,13 @@ add_library(profiler_output STATIC ${profiler_output_sources} profiler/system/Po
 target_include_directories(profiler_output PUBLIC "${PROJECT_SOURCE_DIR}")
 target_link_libraries(profiler_output PRIVATE profiler_warnings)
 profiler_embed_report_page(profiler_output)
+# The live view's server with the POSIX side of its socket seam, so that its
+# requests, answers and streams are tested here too.
+include(profiler/serve/ServeSources.cmake)
+find_package(Threads REQUIRED)
+add_library(profiler_serve STATIC ${profiler_serve_sources} profiler/serve/PosixSockets.cpp)
+target_link_libraries(profiler_serve PUBLIC profiler_output Threads::Threads PRIVATE profiler_warnings)
+profiler_embed_live_page(profiler_serve)
 
 if(PROFILER_BUILD_TESTS)
     enable_testing()

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <new>
 
+#include "profiler/LiveView.h"
 #include "profiler/live/LiveReport.h"
 #include "profiler/run/LiveRun.h"
 #include "profiler/output/OutputMode.h"
@@ -28,6 +29,7 @@
 #include "profiler/output/LogFile.h"
 #include "profiler/output/OutputList.h"
 #include "profiler/output/OutputNames.h"
+#include "profiler/serve/LiveSnapshot.h"
 #include "profiler/timing/FrameMarks.h"
 #include "profiler/timing/PairSlowPaths.h"
 #include "profiler/timing/Record.h"
@@ -121,6 +123,19 @@ void TellFrameSetsNotKept(profiler::detail::CFailureTeller& teller)
                 " frame sets");
 }
 
+// Says a line of the live view as it is, in the debugger output and on the
+// console when it is open.
+void TellLiveView(CDebugConsole& console, const std::string& line)
+{
+    const std::string text = line + "\n";
+    std::lock_guard<std::mutex> output(CRegistry::Get().outputLock);
+    OutputDebugStringA(text.c_str());
+    if (console.IsOpen()) {
+        console.SetColor(0);
+        console.Write(text);
+    }
+}
+
 std::string LocalTimeNow()
 {
     SYSTEMTIME now;
@@ -129,6 +144,23 @@ std::string LocalTimeNow()
     const int length = wsprintfA(text, "%04u-%02u-%02u %02u:%02u:%02u", now.wYear, now.wMonth, now.wDay, now.wHour,
                                  now.wMinute, now.wSecond);
     return std::string(text, static_cast<std::size_t>(length));
+}
+
+profiler::detail::RunFacts RunFactsNow(const std::string& buildInfo, std::int64_t frequency, std::int64_t initTicks,
+                                       std::uint64_t traceBudget, const std::string& runLabel)
+{
+    profiler::detail::RunFacts facts;
+    facts.endTicks = profiler::detail::ReadCounter();
+    facts.buildInfo = buildInfo;
+    facts.clock = profiler::detail::CounterName();
+    facts.frequency = frequency;
+    facts.initTicks = initTicks;
+    facts.processId = profiler::detail::ThisProcessId();
+    facts.date = LocalTimeNow();
+    facts.traceBudget = traceBudget;
+    facts.runLabel = runLabel;
+    facts.runId = profiler::detail::RunIdentity();
+    return facts;
 }
 
 }  // namespace
@@ -170,6 +202,8 @@ CProfiler::~CProfiler()
         OutputDebugStringA(told);
     }
     if (end == ModuleEnd::unloaded) {
+        // The view's thread runs this module's code: it ends first.
+        profiler::detail::EndLiveView(false);
         registry.TakeBackThreadEnd();
         profiler::detail::EndProcessClaim();
     }
@@ -402,24 +436,16 @@ void CProfiler::WriteConsoleHeader()
 
 bool CProfiler::Shutdown()
 {
+    // Before the control lock, which the view's snapshots take.
+    profiler::detail::EndLiveView(true);
     try {
         CRegistry& registry = CRegistry::Get();
         std::lock_guard<std::mutex> control(registry.controlLock);
         // Read again: a clock calibrated at Init knows its rate better now,
         // and a region timed before any Init still gets its seconds.
         frequency.store(profiler::detail::ReadCounterFrequency(), std::memory_order_relaxed);
-        profiler::detail::RunFacts facts;
-        facts.endTicks = profiler::detail::ReadCounter();
-        facts.buildInfo = buildInfo;
-        facts.clock = profiler::detail::CounterName();
-        facts.frequency = Frequency();
-        facts.initTicks = initTicks.load(std::memory_order_relaxed);
-        facts.processId = profiler::detail::ThisProcessId();
-        facts.date = LocalTimeNow();
-        facts.traceBudget = TraceBudget();
-        facts.runLabel = runLabel;
-        facts.runId = profiler::detail::RunIdentity();
-        const profiler::detail::CLiveRun run(std::move(facts));
+        const profiler::detail::CLiveRun run(
+            RunFactsNow(buildInfo, Frequency(), initTicks.load(std::memory_order_relaxed), TraceBudget(), runLabel));
         CConsoleTeller teller(console);
 
         const std::int32_t mode = outputMode.load(std::memory_order_relaxed);
@@ -580,4 +606,38 @@ std::vector<CProfiler::FUNCTION_PROFILE> CProfiler::Profiles() const
 std::vector<CProfiler::THREAD_PROFILES> CProfiler::ThreadProfiles() const
 {
     return profiler::detail::CopiesOf(profiler::detail::CLiveRun({}));
+}
+
+std::string CProfiler::ServeLiveView(unsigned short port)
+{
+    try {
+        const profiler::detail::LiveViewStart start =
+            profiler::detail::ServeLiveViewOnce(port, [this] { return TakeViewSnapshot(); });
+        if (start.told && start.url.empty())
+            TellFailure(console, "the live view could not be served at 127.0.0.1:" + std::to_string(port) + ": " +
+                                     start.failure);
+        else if (start.told)
+            TellLiveView(console, "Code Profiler live view: " + start.url);
+        return start.url;
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+// The one place the live view takes the run: the facts as Shutdown makes
+// them, the end being now, and the run of the live tables.
+std::string CProfiler::TakeViewSnapshot() const
+{
+    std::string build;
+    std::string label;
+    {
+        std::lock_guard<std::mutex> control(CRegistry::Get().controlLock);
+        build = buildInfo;
+        label = runLabel;
+    }
+    // Before any Init the clock's rate is read here.
+    const std::int64_t ticksPerSecond = Frequency() != 0 ? Frequency() : profiler::detail::ReadCounterFrequency();
+    const profiler::detail::CLiveRun run(
+        RunFactsNow(build, ticksPerSecond, initTicks.load(std::memory_order_relaxed), TraceBudget(), label));
+    return profiler::detail::LiveSnapshotJson(run);
 }

@@ -4,13 +4,22 @@
 #   OUTPUT_HEAD    the head as a file, for the browser tests
 #   OUTPUT_TAIL    the tail as a file, for the browser tests
 # Inputs: TEMPLATE, CSS (paths), JS (paths separated by commas, joined in
-# that order into the page's one script).
+# that order into the page's one script); optional PAGE_NAME (the symbols'
+# stem, ReportPage unless given) and PARTS_HEADER (the header declaring them),
+# for another page made of the same parts (the live view's).
 
 foreach(var TEMPLATE CSS JS OUTPUT_SOURCE OUTPUT_HEAD OUTPUT_TAIL)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "EmbedReportPage: ${var} not given")
     endif()
 endforeach()
+
+if(NOT DEFINED PAGE_NAME)
+    set(PAGE_NAME ReportPage)
+endif()
+if(NOT DEFINED PARTS_HEADER)
+    set(PARTS_HEADER profiler/output/ReportPageParts.h)
+endif()
 
 function(read_source path out)
     file(READ "${path}" text)
@@ -71,10 +80,11 @@ endfunction()
 cxx_bytes("${head}" head_code)
 cxx_bytes("${tail}" tail_code)
 
+get_filename_component(template_name "${TEMPLATE}" NAME)
 set(source "// Generated at build time by profiler/output/report-page/EmbedReportPage.cmake from
-// profiler/output/report-page/: edit report.html, report.css and report.js instead.
+// ${template_name}, report.css and the script files: edit those instead.
 
-#include \"profiler/output/ReportPageParts.h\"
+#include \"${PARTS_HEADER}\"
 
 namespace profiler::detail {
 
@@ -88,8 +98,8 @@ ${tail_code}};
 
 }  // namespace
 
-const char* const kReportPageHead = kHead;
-const char* const kReportPageTail = kTail;
+const char* const k${PAGE_NAME}Head = kHead;
+const char* const k${PAGE_NAME}Tail = kTail;
 
 }  // namespace profiler::detail
 ")
