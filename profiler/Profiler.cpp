@@ -533,13 +533,14 @@ void CProfiler::TurnOutput(std::string_view name, bool on)
 }
 
 // Per-call records keep each call's start while any output on needs them;
-// the frames file needs them once a frame is marked, for what ran in each.
+// the frames file and the live view need them once a frame is marked, for
+// what ran in each.
 void CProfiler::KeepStartsForOutputs()
 {
     const std::uint32_t now = outputsOn.load(std::memory_order_relaxed);
     const std::size_t frames = profiler::detail::OutputIndex("frames");
     const bool marked = framesMarked.load(std::memory_order_relaxed);
-    bool keepStarts = false;
+    bool keepStarts = marked && liveViewServed.load(std::memory_order_relaxed);
     for (std::size_t i = 0; i < profiler::detail::kOutputCount; ++i) {
         keepStarts = keepStarts || ((now >> i & 1u) != 0 && profiler::detail::kOutputs[i].keepsStarts &&
                                     (i != frames || marked));
@@ -616,8 +617,11 @@ std::string CProfiler::ServeLiveView(unsigned short port)
         if (start.told && start.url.empty())
             TellFailure(console, "the live view could not be served at 127.0.0.1:" + std::to_string(port) + ": " +
                                      start.failure);
-        else if (start.told)
+        else if (start.told) {
+            liveViewServed.store(true, std::memory_order_relaxed);
+            KeepStartsForOutputs();
             TellLiveView(console, "Code Profiler live view: " + start.url);
+        }
         return start.url;
     } catch (const std::bad_alloc&) {
         return {};

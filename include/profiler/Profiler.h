@@ -207,6 +207,7 @@ private:
     std::atomic<std::int64_t> initTicks{0};   // the counter at the latest Init
     std::atomic<std::uint32_t> outputsOn{0};   // bit i: output i of the list of outputs
     std::atomic<bool> framesMarked{false};
+    std::atomic<bool> liveViewServed{false};  // its frames show what ran in them, as the report's do
     std::atomic<std::uint64_t> traceBudget;    // bytes of the trace at most; 0 for no limit
     std::string runLabel;                      // under the registry's control lock
 };

@@ -24,7 +24,8 @@ list(TRANSFORM profiler_output_sources PREPEND "${profiler_output_dir}/")
 # The report page's script files but the one that starts it, in the order
 # they are joined; the live view's page (profiler/serve/) is made of them too.
 set(profiler_report_page_modules report-text.js report-dom.js report-data.js report-charts.js report-columns.js
-    report-table-state.js report-table-view.js report-flame.js report-frames-data.js report-frames.js)
+    report-table-state.js report-table-view.js report-flame.js report-frames-data.js report-frames.js
+    report-threads.js)
 list(TRANSFORM profiler_report_page_modules PREPEND "${profiler_output_dir}/report-page/")
 
 # The HTML report page, from its own files under report-page/, built in as

@@ -1,0 +1,115 @@
+// The live view in Chromium while a program runs under Wine
+// (tests/LiveViewFixture.cpp, LIVE_FIXTURE: the command that starts it):
+// the page shows the regions and the threads, its figures change as the
+// program runs, a click on a slow frame lists what ran in it, and the page
+// says so when the program ends. LIVE_SCREENSHOT, when set, is where the
+// page's picture goes.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { mkdtempSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { launchBrowser } from './lib/browser.mjs';
+
+const command = process.env.LIVE_FIXTURE;
+if (!command) throw new Error('LIVE_FIXTURE must give the command that starts the program');
+
+let browser;
+let program;
+let folder;
+let url;
+let exited;
+
+function readUrl(child) {
+  return new Promise((resolve, reject) => {
+    let text = '';
+    const timer = setTimeout(() => reject(new Error(`no URL within 60 s: ${text}`)), 60000);
+    child.stdout.on('data', (chunk) => {
+      text += chunk;
+      const match = /http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]{64}/.exec(text);
+      if (match) { clearTimeout(timer); resolve(match[0]); }
+    });
+    child.on('exit', (code) => { clearTimeout(timer); reject(new Error(`the program ended (${code}): ${text}`)); });
+  });
+}
+
+before(async () => {
+  folder = mkdtempSync(join(tmpdir(), 'live-view-'));
+  program = spawn('sh', ['-c', command], { cwd: folder, stdio: ['ignore', 'pipe', 'inherit'] });
+  exited = new Promise((resolve) => program.on('exit', resolve));
+  url = await readUrl(program);
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  writeFileSync(join(folder, 'stop'), '');
+  await Promise.race([exited, new Promise((resolve) => setTimeout(resolve, 20000))]);
+  program.kill();
+  await browser?.close();
+});
+
+const facts = (page) => page.$$eval('#run-facts dd', (cells) =>
+  Object.fromEntries(cells.map((cell) => [cell.dataset.fact, cell.textContent])));
+const tableRows = (page) => page.$$eval('#record-rows tr.record', (rows) =>
+  rows.map((row) => Object.fromEntries([...row.cells].map((cell) => [cell.dataset.column, cell.textContent]))));
+
+test('the live page follows the program, lists a slow frame\'s regions, and tells its end', async () => {
+  const context = await browser.newContext({ viewport: { width: 1400, height: 1000 } });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(String(error)));
+  await page.goto(url);
+  await page.waitForSelector('html[data-live-state="running"]', { timeout: 20000 });
+  await page.waitForFunction(() => document.querySelectorAll('#record-rows tr.record').length >= 5, null,
+                             { timeout: 20000 });
+  const rows = await tableRows(page);
+  const functions = new Set(rows.map((row) => row['function']));
+  for (const name of ['UpdateScene', 'SlowStep', 'DrawScene', 'Load', 'Parse']) assert.ok(functions.has(name), name);
+  const threads = await page.$$eval('#thread-list td.thread-name', (cells) => cells.map((cell) => cell.textContent));
+  assert.deepEqual(threads.sort(), ['Loader', 'Main']);
+  const load = rows.find((row) => row['function'] === 'Load');
+  assert.match(load.thread, /^Loader \(\d+\)$/);
+  assert.match(load.lastCall, /^[0-9.]+ (ms|µs|s)$/, 'a last call');
+
+  // The figures change as the program runs.
+  const first = await facts(page);
+  const firstCalls = rows.find((row) => row['function'] === 'DrawScene').calls;
+  await page.waitForFunction((update) => Number(document.documentElement.dataset.update) >= Number(update) + 5,
+                             first.Update.replace(/\D/g, ''), { timeout: 20000 });
+  const later = await facts(page);
+  assert.notEqual(later['Running for'], first['Running for']);
+  const laterCalls = (await tableRows(page)).find((row) => row['function'] === 'DrawScene').calls;
+  assert.notEqual(laterCalls, firstCalls);
+
+  // A slow frame: its bar is over the budget, and a click lists SlowStep first.
+  await page.waitForSelector('.frame-set[data-set="Frame"] rect.frame-bar.over', { timeout: 20000 });
+  await page.click('.frame-set[data-set="Frame"] rect.frame-bar.over');
+  await page.waitForSelector('.frame-set[data-set="Frame"] .frame-breakdown tr.frame-region');
+  const listed = await page.$$eval('.frame-set[data-set="Frame"] .frame-breakdown tr.frame-region',
+                                   (regions) => regions.map((row) => row.cells[0].textContent));
+  assert.equal(listed[0], 'SlowStep');
+  // The list stays while updates come.
+  await page.waitForTimeout(600);
+  assert.equal(await page.$eval('.frame-set[data-set="Frame"] .frame-breakdown tr.frame-region td', (c) => c.textContent),
+               'SlowStep');
+
+  // Paused, the figures stay.
+  await page.click('#pause');
+  await page.waitForSelector('html[data-live-state="paused"]');
+  const paused = await page.$eval('html', (html) => html.dataset.update);
+  await page.waitForTimeout(700);
+  assert.equal(await page.$eval('html', (html) => html.dataset.update), paused);
+  await page.click('#pause');
+  await page.waitForSelector('html[data-live-state="running"]');
+  await page.waitForFunction((update) => Number(document.documentElement.dataset.update) > Number(update), paused);
+  if (process.env.LIVE_SCREENSHOT) await page.screenshot({ path: process.env.LIVE_SCREENSHOT, fullPage: false });
+
+  writeFileSync(join(folder, 'stop'), '');
+  await page.waitForSelector('html[data-live-state="ended"]', { timeout: 20000 });
+  assert.equal(await page.$eval('#live-state', (label) => label.textContent),
+               'The program has ended: these are its last figures');
+  assert.deepEqual(errors, []);
+  assert.equal(await Promise.race([exited, new Promise((resolve) => setTimeout(() => resolve('running'), 20000))]), 0);
+  await context.close();
+});
