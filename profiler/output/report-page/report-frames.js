@@ -49,8 +49,6 @@ function createFrameChart(data, set, onPickRegion) {
   chart.block.dataset.set = set.name;
   chart.heading = chart.block.appendChild(element('h3', 'frame-set-summary', ''));
   chart.lost = chart.block.appendChild(element('p', 'frame-lost', ''));
-  buildFrameChartParts(chart);
-  wireFrameChart(chart);
   showFrameSetFacts(chart);
   chart.block.frameChart = chart;
   chart.block.drawChart = function () { drawFrameChart(chart); };
@@ -63,7 +61,11 @@ function showFrameSetFacts(chart) {
   chart.lost.hidden = !set.lostFrames;
   chart.lost.textContent = set.lostFrames ? 'Lost: ' + framesText(set.lostFrames) +
                                             ' past the memory budget, in no figure here.' : '';
-  chart.parts.hidden = !set.ticks.length;
+  // The chart itself once the set has a frame: a set marked once has none.
+  if (set.ticks.length && !chart.parts) {
+    buildFrameChartParts(chart);
+    wireFrameChart(chart);
+  }
 }
 
 function frameButton(className, text) {
@@ -130,7 +132,7 @@ function frameBar(chart, i, left) {
 function drawFrameChart(chart) {
   var set = chart.set;
   var count = set.ticks.length;
-  if (!count) return;
+  if (!count || !chart.parts) return;
   if (!chart.barWidth) chart.barWidth = narrowestFrameBar(chart);
   var width = frameViewWidth(chart);
   chart.spacer.style.width = Math.ceil(count * chart.barWidth) + 'px';
@@ -272,7 +274,7 @@ function setFrameChartSet(chart, data, set) {
   chart.set = set;
   chart.picked = pickedFrame >= set.firstFrame && pickedFrame < set.firstFrame + set.ticks.length
                  ? pickedFrame - set.firstFrame : -1;
-  if (chart.barWidth) chart.barWidth = Math.min(widestFrameBar(chart), Math.max(narrowestFrameBar(chart), chart.barWidth));
+  if (chart.barWidth && set.ticks.length) chart.barWidth = Math.min(widestFrameBar(chart), Math.max(narrowestFrameBar(chart), chart.barWidth));
   showFrameSetFacts(chart);
   drawFrameChart(chart);
 }
