@@ -5,11 +5,17 @@
 // thread's frames take about 16 ms, every tenth one 40 ms more in
 // SlowStep; the "Loader" thread parses for 5 ms (Parse inside Load) every
 // 25 ms.
+//
+// For the debugger output's test (LiveViewTest.cpp), as its debuggee:
+// "told" serves the view twice and shuts down at once; "taken PORT" asks
+// for a port the test holds.
 
 #include <windows.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -24,10 +30,18 @@ void Busy(DWORD milliseconds)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     CProfiler& profiler = CProfiler::GetInstance();
     profiler.Init("Live fixture", PROFILE_OUTPUT_LOG);
+    if (argc == 2 && std::strcmp(argv[1], "told") == 0) {
+        const bool same = profiler.ServeLiveView() == profiler.ServeLiveView();
+        return profiler.Shutdown() && same ? 0 : 1;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "taken") == 0) {
+        const std::string none = profiler.ServeLiveView(static_cast<unsigned short>(std::atoi(argv[2])));
+        return profiler.Shutdown() && none.empty() ? 0 : 1;
+    }
     profiler.SetFrameBudget(30.0);
     const std::string url = profiler.ServeLiveView();
     std::printf("%s\n", url.empty() ? "no view" : url.c_str());

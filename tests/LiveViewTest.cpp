@@ -20,8 +20,10 @@
 
 #include "profiler/Profiler.h"
 #include "profiler/ProfilerC.h"
+#include "support/DebugCapture.h"
 #include "support/InFolderOfItsOwn.h"
 #include "support/LoopbackClient.h"
+#include "support/TestFiles.h"
 
 using nlohmann::json;
 
@@ -174,23 +176,80 @@ TEST_F(LiveViewTest, ShutdownWithViewersEndsThemPromptlyAndWritesTheLogWhole)
     EXPECT_FALSE(profiler.ServeLiveView().empty());
 }
 
+namespace {
+
+// A port of 127.0.0.1 that the test holds, listening.
+struct TakenPort {
+    TakenPort()
+    {
+        CLoopbackClient warmUp;   // starts Winsock for the test's own socket
+        socket = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(socket, 1) != 0)
+            return;
+        int size = sizeof address;
+        getsockname(socket, reinterpret_cast<sockaddr*>(&address), &size);
+        port = ntohs(address.sin_port);
+    }
+    ~TakenPort() { closesocket(socket); }
+    SOCKET socket;
+    unsigned short port = 0;
+};
+
+std::string Fixture(const std::string& arguments)
+{
+    return "\"" + ProgramFolder() + "live_view_fixture.exe\" " + arguments;
+}
+
+}  // namespace
+
+TEST(LiveViewTold, TheUrlIsToldOnceInTheDebuggerOutput)
+{
+    const DebugCapture capture = RunUnderDebugger(Fixture("told"), 60000);
+    ASSERT_TRUE(capture.finished);
+    EXPECT_EQ(capture.exitCode, 0u);
+    std::vector<std::string> told;
+    for (const std::string& text : capture.texts) {
+        if (text.find("live view") != std::string::npos)
+            told.push_back(text);
+    }
+    ASSERT_EQ(told.size(), 1u);
+    const std::string prefix = "Code Profiler live view: ";
+    ASSERT_EQ(told[0].substr(0, prefix.size()), prefix);
+    ASSERT_EQ(told[0].back(), '\n');
+    EXPECT_NE(AddressOf(told[0].substr(prefix.size(), told[0].size() - prefix.size() - 1)).port, 0) << told[0];
+}
+
+TEST(LiveViewTold, ATakenPortIsToldWithTheReason)
+{
+    const TakenPort taken;
+    ASSERT_NE(taken.port, 0);
+    const DebugCapture capture = RunUnderDebugger(Fixture("taken " + std::to_string(taken.port)), 60000);
+    ASSERT_TRUE(capture.finished);
+    EXPECT_EQ(capture.exitCode, 0u);
+    const std::string expected = "Code Profiler: the live view could not be served at 127.0.0.1:" +
+                                 std::to_string(taken.port) + ": ";
+    std::vector<std::string> told;
+    for (const std::string& text : capture.texts) {
+        if (text.find("live view") != std::string::npos)
+            told.push_back(text);
+    }
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].substr(0, expected.size()), expected);
+    EXPECT_GT(told[0].size(), expected.size() + 5) << told[0];   // the system's reason
+}
+
 TEST_F(LiveViewTest, ATakenPortGivesNoUrl)
 {
-    CLoopbackClient warmUp;   // starts Winsock for the test's own socket
-    const SOCKET taken = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(taken, 1), 0);
-    int size = sizeof address;
-    getsockname(taken, reinterpret_cast<sockaddr*>(&address), &size);
-    const unsigned short port = ntohs(address.sin_port);
+    const TakenPort taken;
+    ASSERT_NE(taken.port, 0);
+    const unsigned short port = taken.port;
     CProfiler& profiler = CProfiler::GetInstance();
     EXPECT_EQ(profiler.ServeLiveView(port), "");
     // A later call tries again, on a free port.
     EXPECT_NE(AddressOf(profiler.ServeLiveView()).port, 0);
-    closesocket(taken);
 }
 
 TEST_F(LiveViewTest, TheCCallGivesTheUrlWhenItFits)

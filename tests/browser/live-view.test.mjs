@@ -8,7 +8,9 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { mkdtempSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { request } from 'node:http';
+import { connect } from 'node:net';
+import { networkInterfaces, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { launchBrowser } from './lib/browser.mjs';
 
@@ -53,6 +55,50 @@ const facts = (page) => page.$$eval('#run-facts dd', (cells) =>
   Object.fromEntries(cells.map((cell) => [cell.dataset.fact, cell.textContent])));
 const tableRows = (page) => page.$$eval('#record-rows tr.record', (rows) =>
   rows.map((row) => Object.fromEntries([...row.cells].map((cell) => [cell.dataset.column, cell.textContent]))));
+
+// A request as any program of the machine may send it, Host and all.
+function ask(path, headers = {}) {
+  const { port } = new URL(url);
+  return new Promise((resolve, reject) => {
+    const sent = request({ host: '127.0.0.1', port, path, headers, timeout: 10000 }, (answer) => {
+      let body = '';
+      answer.on('data', (chunk) => { body += chunk; });
+      answer.on('end', () => resolve({ status: answer.statusCode, headers: answer.headers, body }));
+    });
+    sent.on('error', reject);
+    sent.on('timeout', () => sent.destroy(new Error('no answer within 10 s')));
+    sent.end();
+  });
+}
+
+// Where a connection to the port on another address of this machine goes.
+function tryAddress(address) {
+  const { port } = new URL(url);
+  return new Promise((resolve) => {
+    const socket = connect({ host: address, port: Number(port), timeout: 3000 });
+    socket.on('connect', () => { socket.destroy(); resolve('connected'); });
+    socket.on('error', (error) => resolve(error.code));
+    socket.on('timeout', () => { socket.destroy(); resolve('timeout'); });
+  });
+}
+
+test('from outside the program, only the token and the view\'s own host are answered', async () => {
+  const { port, search } = new URL(url);
+  const host = `127.0.0.1:${port}`;
+  assert.equal((await ask('/', { Host: host })).status, 403);
+  assert.equal((await ask('/snapshot.json?token=' + 'f'.repeat(64), { Host: host })).status, 403);
+  assert.equal((await ask('/snapshot.json' + search, { Host: `rebound.example:${port}` })).status, 403);
+  const fromPage = await ask('/snapshot.json' + search, { Host: `localhost:${port}`, Origin: 'http://evil.example' });
+  assert.equal(fromPage.status, 200);
+  assert.equal(fromPage.headers['access-control-allow-origin'], undefined);
+  assert.equal(fromPage.headers['cache-control'], 'no-store');
+  assert.equal(JSON.parse(fromPage.body).state, 'running');
+  const page = await ask('/' + search, { Host: host });
+  assert.match(page.headers['content-security-policy'], /^default-src 'none';/);
+  // Bound to the loopback alone: another address of the machine has nothing there.
+  const others = Object.values(networkInterfaces()).flat().filter((i) => i.family === 'IPv4' && !i.internal);
+  for (const other of others) assert.notEqual(await tryAddress(other.address), 'connected', other.address);
+});
 
 test('the live page follows the program, lists a slow frame\'s regions, and tells its end', async () => {
   const context = await browser.newContext({ viewport: { width: 1400, height: 1000 } });
