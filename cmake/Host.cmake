@@ -74,4 +74,14 @@ if(PROFILER_FUZZ)
              COMMAND capture_reader_fuzz -max_total_time=20 -timeout=10 -rss_limit_mb=2048
                      "-seed_inputs=${fuzz_seeds}" "${fuzz_corpus}")
     set_tests_properties(CaptureReaderFuzz.TwentySecondsFindNoFault PROPERTIES TIMEOUT 120 LABELS host)
+    # The live view's request reader, ten seconds from its seeds.
+    add_executable(live_request_fuzz tests/LiveRequestFuzz.cpp)
+    target_link_libraries(live_request_fuzz PRIVATE profiler_serve profiler_warnings)
+    target_link_options(live_request_fuzz PRIVATE -fsanitize=fuzzer)
+    set(request_corpus "${CMAKE_BINARY_DIR}/request-corpus")
+    file(MAKE_DIRECTORY "${request_corpus}")
+    add_test(NAME LiveRequestFuzz.TenSecondsFindNoFault
+             COMMAND live_request_fuzz -max_total_time=10 -timeout=10 -rss_limit_mb=1024 -max_len=6000
+                     "${request_corpus}" "${PROJECT_SOURCE_DIR}/tests/serve-seeds")
+    set_tests_properties(LiveRequestFuzz.TenSecondsFindNoFault PROPERTIES TIMEOUT 120 LABELS host)
 endif()
