@@ -27,6 +27,7 @@
 #include "profiler/output/FailureTeller.h"
 #include "profiler/output/HotRecords.h"
 #include "profiler/output/LogFile.h"
+#include "profiler/output/OpenRecords.h"
 #include "profiler/output/OutputList.h"
 #include "profiler/output/OutputNames.h"
 #include "profiler/serve/LiveSnapshot.h"
@@ -81,6 +82,15 @@ void TellHotRecords(const profiler::detail::CRun& run, bool logWritten, bool tra
         std::lock_guard<std::mutex> output(CRegistry::Get().outputLock);
         OutputDebugStringA(text.c_str());
     }
+}
+
+// Each record with calls still open, once a Shutdown, with what they did to
+// the thread's figures: the log only counts them, and the time they held
+// went to the region they were started in.
+void TellOpenRecords(const profiler::detail::CRun& run, profiler::detail::CFailureTeller& teller)
+{
+    for (const profiler::detail::OpenRecord& open : profiler::detail::FindOpenRecords(run))
+        teller.Tell(profiler::detail::OpenRecordText(open));
 }
 
 // A second static copy of the profiler in the process: told once, at its
@@ -466,6 +476,7 @@ bool CProfiler::Shutdown()
         profiler::detail::WriteOutputs(run, outputs, teller);
         TellHotRecords(run, profiler::detail::WritesLog(mode),
                        (outputs >> profiler::detail::OutputIndex("trace") & 1u) != 0);
+        TellOpenRecords(run, teller);
         if (profiler::detail::UsesConsole(mode))
             CloseConsole();
         return whole;

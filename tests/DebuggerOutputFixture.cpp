@@ -61,6 +61,29 @@ int TimeBeforeAndAfterInit()
     return 0;
 }
 
+// Two calls left open: one around the whole run, at the top of the tree,
+// and one inside a region that closes over it, with calls after it.
+int ShutDownWithRegionsLeftOpen()
+{
+    CScratchFolder folder;
+    CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_LOG, 1000, "Debugger Test");
+    profiler.NameThread("Main");
+    scripted_counter::Reset(0, 10);
+    profiler.Start("Whole", "Main()", "", false, 1);
+    profiler.Start("Run", "Main()", "", false, 1);
+    profiler.Start("Step", "Run()", "", false, 1);
+    profiler.Start("Read", "Step()", "", false, 1);
+    profiler.Stop("Read", "Step()");
+    profiler.Stop("Run", "Main()");
+    profiler.Start("Write", "Main()", "", true, 10);
+    profiler.Stop("Write", "Main()");
+    const bool whole = profiler.Shutdown();
+    // Closed, a later Shutdown names none.
+    profiler.Stop("Step", "Run()");
+    profiler.Stop("Whole", "Main()");
+    return whole && profiler.Shutdown() ? 0 : 5;
+}
+
 int ShutDownWithAHotRegion()
 {
     CScratchFolder folder;
@@ -185,6 +208,8 @@ int main(int argc, char** argv)
         return DropReportsThenShutDown();
     if (argc > 1 && std::strcmp(argv[1], "many-sets") == 0)
         return MarkMoreSetsThanAreKept();
+    if (argc > 1 && std::strcmp(argv[1], "left-open") == 0)
+        return ShutDownWithRegionsLeftOpen();
     if (argc > 1 && std::strcmp(argv[1], "hot") == 0)
         return ShutDownWithAHotRegion();
     if (argc > 1 && std::strcmp(argv[1], "unwritable-log") == 0)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,30 @@ TEST(DebuggerOutput, ARecordOfMoreThanAMillionCallsIsNamedOnceAtShutdown)
     EXPECT_NE(told[0].find(logged), std::string::npos) << told[0];
     ASSERT_GT(told[0].size(), end.size());
     EXPECT_EQ(told[0].substr(told[0].size() - end.size()), end) << told[0];
+}
+
+// A call still open at Shutdown is named there, with where its time went
+// and what nests under it: the log only counts it. Once closed, a later
+// Shutdown names nothing.
+TEST(DebuggerOutput, RegionsLeftOpenAtShutdownAreNamedWithWhatTheyDidToTheFigures)
+{
+    const std::string fixture = "\"" + ProgramFolder() + "debugger_output_fixture.exe\" left-open";
+    const DebugCapture capture = RunUnderDebugger(fixture, 60000);
+    ASSERT_TRUE(capture.finished);
+    EXPECT_EQ(capture.exitCode, 0u);
+    std::vector<std::string> told;
+    for (const std::string& text : capture.texts) {
+        if (text.find("still open") != std::string::npos)
+            told.push_back(std::regex_replace(text, std::regex("Main \\([0-9]+\\)"), "Main (id)"));
+    }
+    EXPECT_EQ(told, (std::vector<std::string>{
+                        "Code Profiler: \"Whole\" (Main()) on Main (id): 1 call still open at Shutdown, in no figure; "
+                        "its time is in no region's self time, and the 3 calls started inside it are under it in the "
+                        "call tree; stop every region on every way out\n",
+                        "Code Profiler: \"Step\" (Run()) on Main (id): 1 call still open at Shutdown, in no figure; "
+                        "its time counts as the self time of \"Run\" (Main()), which it was started in, and the 2 "
+                        "calls started inside it are under it in the call tree; stop every region on every way out\n"}))
+        << Escaped(capture.texts);
 }
 
 // Sets past the most kept are never written: their marks are told once at

@@ -13,7 +13,7 @@ set(profiler_output_sources
     DurationHistogram.cpp DurationHistogram.h TimeStrip.cpp TimeStrip.h
     DurationText.cpp DurationText.h ShareText.cpp ShareText.h CsvField.cpp CsvField.h LabelText.cpp LabelText.h
     Utf8Text.cpp Utf8Text.h JsonString.cpp JsonString.h JsonWriter.cpp JsonWriter.h
-    TraceTime.cpp TraceTime.h TraceEvent.cpp TraceEvent.h TracePlan.cpp TracePlan.h HotRecords.cpp HotRecords.h
+    TraceTime.cpp TraceTime.h TraceEvent.cpp TraceEvent.h TracePlan.cpp TracePlan.h HotRecords.cpp HotRecords.h OpenRecords.cpp OpenRecords.h
     FrameRegions.cpp FrameRegions.h FramesFile.cpp FramesFile.h FramesSummary.cpp FramesSummary.h
     TraceFrames.cpp TraceFrames.h
     ../capture/CaptureFormat.h ../capture/VarInt.h ../capture/Crc32.cpp ../capture/Crc32.h ../capture/CaptureWriter.cpp ../capture/CaptureWriter.h
