@@ -149,7 +149,7 @@ test('the live page follows the program, lists a slow frame\'s regions, and tell
   await page.click('#pause');
   await page.waitForSelector('html[data-live-state="running"]');
   await page.waitForFunction((update) => Number(document.documentElement.dataset.update) > Number(update), paused);
-  if (process.env.LIVE_SCREENSHOT) await page.screenshot({ path: process.env.LIVE_SCREENSHOT, fullPage: false });
+  if (process.env.LIVE_SCREENSHOT) await page.screenshot({ path: process.env.LIVE_SCREENSHOT, fullPage: true });
 
   writeFileSync(join(folder, 'stop'), '');
   await page.waitForSelector('html[data-live-state="ended"]', { timeout: 20000 });
