@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <regex>
 #include <string>
@@ -27,8 +28,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Pairs a measurement times: few enough that the pair's own record, which
-// every snapshot reads whole, stays small beside the others.
-constexpr int kPairs = 20000;
+// every snapshot reads whole, stays small beside the others (27 of them).
+constexpr int kPairs = 10000;
 
 struct View {
     std::uint16_t port = 0;
@@ -98,7 +99,7 @@ std::vector<std::string> Labels(int records)
     return labels;
 }
 
-// Records of a few calls each, and frames marked, as a program would have.
+// Records of ten calls each, and ten frames marked, as a program would have.
 void TimeRecords(CProfiler& profiler, const std::vector<std::string>& labels, int callsEach)
 {
     for (int call = 0; call < callsEach; ++call) {
@@ -182,42 +183,33 @@ void MeasureAt(const View& view, int records)
 
 }  // namespace
 
-int main()
+// One size a process (scripts/bench live runs 100 and 1,000): each
+// measurement's calls stay in the run that the later ones read.
+int main(int argc, char** argv)
 {
+    const int records = argc > 1 ? std::atoi(argv[1]) : 100;
     CProfiler& profiler = CProfiler::GetInstance();
     profiler.Init("Live view benchmark", PROFILE_OUTPUT_LOG);
-    // The pair of another record before anything else, for reference.
-    std::vector<double> before;
-    for (int round = 0; round < 9; ++round) {
-        const Clock::time_point start = Clock::now();
-        for (int i = 0; i < kPairs; ++i) {
-            PROFILE_SCOPE("Reference", "Bench()", "");
-        }
-        before.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count() / kPairs);
-    }
-    std::printf("the pair before the view is served: %.1f ns\n", Median(before));
     const View view = ViewOf(profiler.ServeLiveView());
-    if (view.port == 0) {
+    if (view.port == 0 || records < 1) {
         std::printf("the live view could not be served\n");
         return 1;
     }
     // Idle: the view served, nobody watching, the program asleep.
     double cpu = ProcessCpuSeconds();
     Sleep(5000);
-    std::printf("idle, nobody watching: %.2f ms of processor time a second\n", (ProcessCpuSeconds() - cpu) * 1000 / 5);
-    const std::vector<std::string> labels = Labels(1000);
-    TimeRecords(profiler, std::vector<std::string>(labels.begin(), labels.begin() + 100), 10);
+    std::printf("%5d records: idle, nobody watching, %.2f ms of processor time a second\n", records,
+                (ProcessCpuSeconds() - cpu) * 1000 / 5);
+    TimeRecords(profiler, Labels(records), 10);
     {
         CViewers watching(view, 1);
         Sleep(500);
         cpu = ProcessCpuSeconds();
         Sleep(5000);
-        std::printf("100 records, one viewer, the program asleep: %.1f ms of processor time a second\n",
+        std::printf("%5d records: one viewer, the program asleep, %.1f ms of processor time a second\n", records,
                     (ProcessCpuSeconds() - cpu) * 1000 / 5);
     }
-    MeasureAt(view, 100);
-    TimeRecords(profiler, std::vector<std::string>(labels.begin() + 100, labels.end()), 10);
-    MeasureAt(view, 1000);
+    MeasureAt(view, records);
     profiler.Shutdown();
     return 0;
 }
