@@ -190,6 +190,11 @@ int main(int argc, char** argv)
     const int records = argc > 1 ? std::atoi(argv[1]) : 100;
     CProfiler& profiler = CProfiler::GetInstance();
     profiler.Init("Live view benchmark", PROFILE_OUTPUT_LOG);
+    // The same pair before the view is served, for reference.
+    std::vector<double> unserved;
+    for (int round = 0; round < 9; ++round)
+        unserved.push_back(PairNanoseconds(kPairs));
+    std::printf("%5d records: the pair %.1f ns before the view is served\n", records, Median(unserved));
     const View view = ViewOf(profiler.ServeLiveView());
     if (view.port == 0 || records < 1) {
         std::printf("the live view could not be served\n");
