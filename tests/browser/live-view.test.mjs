@@ -128,27 +128,27 @@ test('the live page follows the program, lists a slow frame\'s regions, and tell
   const laterCalls = (await tableRows(page)).find((row) => row['function'] === 'DrawScene').calls;
   assert.notEqual(laterCalls, firstCalls);
 
-  // A slow frame: its bar is over the budget, and a click lists SlowStep first.
+  // Paused, the figures stay, and the bars hold still to be clicked.
   await page.waitForSelector('.frame-set[data-set="Frame"] rect.frame-bar.over', { timeout: 20000 });
-  await page.click('.frame-set[data-set="Frame"] rect.frame-bar.over');
-  await page.waitForSelector('.frame-set[data-set="Frame"] .frame-breakdown tr.frame-region');
-  const listed = await page.$$eval('.frame-set[data-set="Frame"] .frame-breakdown tr.frame-region',
-                                   (regions) => regions.map((row) => row.cells[0].textContent));
-  assert.equal(listed[0], 'SlowStep');
-  // The list stays while updates come.
-  await page.waitForTimeout(600);
-  assert.equal(await page.$eval('.frame-set[data-set="Frame"] .frame-breakdown tr.frame-region td', (c) => c.textContent),
-               'SlowStep');
-
-  // Paused, the figures stay.
   await page.click('#pause');
   await page.waitForSelector('html[data-live-state="paused"]');
   const paused = await page.$eval('html', (html) => html.dataset.update);
   await page.waitForTimeout(700);
   assert.equal(await page.$eval('html', (html) => html.dataset.update), paused);
+
+  // A slow frame: its bar is over the budget, and a click lists SlowStep first.
+  await page.click('.frame-set[data-set="Frame"] rect.frame-bar.over');
+  await page.waitForSelector('.frame-set[data-set="Frame"] .frame-breakdown tr.frame-region');
+  const firstRegion = () => page.$eval('.frame-set[data-set="Frame"] .frame-breakdown tr.frame-region td',
+                                       (cell) => cell.textContent);
+  assert.equal(await firstRegion(), 'SlowStep');
+
+  // Resumed, the updates come again and the list stays.
   await page.click('#pause');
   await page.waitForSelector('html[data-live-state="running"]');
-  await page.waitForFunction((update) => Number(document.documentElement.dataset.update) > Number(update), paused);
+  await page.waitForFunction((update) => Number(document.documentElement.dataset.update) > Number(update) + 1, paused,
+                             { timeout: 20000 });
+  assert.equal(await firstRegion(), 'SlowStep');
   if (process.env.LIVE_SCREENSHOT) await page.screenshot({ path: process.env.LIVE_SCREENSHOT, fullPage: true });
 
   writeFileSync(join(folder, 'stop'), '');
