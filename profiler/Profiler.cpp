@@ -8,13 +8,20 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <new>
+#include <string_view>
 
 #include "profiler/LiveView.h"
 #include "profiler/live/LiveReport.h"
-#include "profiler/run/LiveRun.h"
+#include "profiler/run/RunSnapshot.h"
 #include "profiler/output/OutputMode.h"
 #include "profiler/NoInline.h"
 #include "profiler/ProcessClaim.h"
@@ -28,6 +35,7 @@
 #include "profiler/output/HotRecords.h"
 #include "profiler/output/LogFile.h"
 #include "profiler/output/OpenRecords.h"
+#include "profiler/output/OutputFile.h"
 #include "profiler/output/OutputList.h"
 #include "profiler/output/OutputNames.h"
 #include "profiler/serve/LiveSnapshot.h"
@@ -52,36 +60,62 @@ constexpr const char* kConsoleRule =
 
 // Says once, in the debugger output and on the console when it is open,
 // that output was lost and why.
-void TellFailure(CDebugConsole& console, const std::string& failure)
+// Put together in a buffer of its own, so that a failure is told where the
+// heap is gone (an output that could not be written, say); a failure longer
+// than it is cut.
+void TellFailure(CDebugConsole& console, std::string_view failure)
 {
-    const std::string text = "Code Profiler: " + failure + "\n";
+    constexpr std::string_view kPrefix = "Code Profiler: ";
+    char text[2048];
+    const std::size_t size = std::min(failure.size(), sizeof text - kPrefix.size() - 2);
+    std::memcpy(text, kPrefix.data(), kPrefix.size());
+    std::memcpy(text + kPrefix.size(), failure.data(), size);
+    text[kPrefix.size() + size] = '\n';
+    text[kPrefix.size() + size + 1] = '\0';
     std::lock_guard<std::mutex> output(CRegistry::Get().outputLock);
-    OutputDebugStringA(text.c_str());
+    OutputDebugStringA(text);
     if (console.IsOpen()) {
         console.SetColor(0);
-        console.Write(text);
+        console.Write(std::string_view(text, kPrefix.size() + size + 1));
     }
 }
 
 class CConsoleTeller final : public profiler::detail::CFailureTeller {
 public:
     explicit CConsoleTeller(CDebugConsole& console) : console(console) {}
-    void Tell(const std::string& failure) override { TellFailure(console, failure); }
+    void Tell(std::string_view failure) override { TellFailure(console, failure); }
 
 private:
     CDebugConsole& console;
 };
 
+
+
 // Each per-call record of more than a million calls, once in the debugger
 // output, with what its calls cost in the files: the first thing to change
 // when a trace will not open or a log is huge.
-void TellHotRecords(const profiler::detail::CRun& run, bool logWritten, bool traceWritten)
+void TellHotRecords(const profiler::detail::CRun& run, const profiler::detail::RunReadings& readings, bool logWritten,
+                    bool traceWritten)
 {
-    for (const profiler::detail::HotRecord& hot : profiler::detail::FindHotRecords(run, logWritten, traceWritten)) {
+    for (const profiler::detail::HotRecord& hot : profiler::detail::FindHotRecords(
+             run, readings.havePlan ? &readings.plan : nullptr, logWritten, traceWritten)) {
         const std::string text = "Code Profiler: " + profiler::detail::HotRecordText(hot) + "\n";
         std::lock_guard<std::mutex> output(CRegistry::Get().outputLock);
         OutputDebugStringA(text.c_str());
     }
+}
+
+// The run could not be read at Shutdown: each file it would have written,
+// named, with no heap needed.
+void TellRunNotRead(profiler::detail::CFailureTeller& teller, bool writesLog, std::uint32_t outputs)
+{
+    if (writesLog)
+        profiler::detail::TellFileFailure(teller, "the log file", profiler::detail::kLogFileName,
+                                          profiler::detail::COutputFile::Failure::memory, 0);
+    // The frames file is written only where a frame was marked.
+    if (!profiler::detail::AnyFrameMarked())
+        outputs &= ~(std::uint32_t{1} << profiler::detail::OutputIndex("frames"));
+    profiler::detail::TellOutputsLost(outputs, teller);
 }
 
 // Each record with calls still open, once a Shutdown, with what they did to
@@ -146,6 +180,14 @@ void TellLiveView(CDebugConsole& console, const std::string& line)
     }
 }
 
+// The copies of the records hold every call that has ended as they are made.
+profiler::detail::RunFacts EveryEndedCall()
+{
+    profiler::detail::RunFacts facts;
+    facts.endTicks = INT64_MAX;
+    return facts;
+}
+
 std::string LocalTimeNow()
 {
     SYSTEMTIME now;
@@ -156,11 +198,12 @@ std::string LocalTimeNow()
     return std::string(text, static_cast<std::size_t>(length));
 }
 
-profiler::detail::RunFacts RunFactsNow(const std::string& buildInfo, std::int64_t frequency, std::int64_t initTicks,
-                                       std::uint64_t traceBudget, const std::string& runLabel)
+// The run's facts as the outputs show them; the snapshot reads the moment
+// that ends the run.
+profiler::detail::RunFacts RunFactsOf(const std::string& buildInfo, std::int64_t frequency, std::int64_t initTicks,
+                                      std::uint64_t traceBudget, const std::string& runLabel)
 {
     profiler::detail::RunFacts facts;
-    facts.endTicks = profiler::detail::ReadCounter();
     facts.buildInfo = buildInfo;
     facts.clock = profiler::detail::CounterName();
     facts.frequency = frequency;
@@ -448,14 +491,23 @@ bool CProfiler::Shutdown()
 {
     // Before the control lock, which the view's snapshots take.
     profiler::detail::EndLiveView(true);
+    bool writing = false;   // from here each output tells its own loss
     try {
         CRegistry& registry = CRegistry::Get();
         std::lock_guard<std::mutex> control(registry.controlLock);
         // Read again: a clock calibrated at Init knows its rate better now,
         // and a region timed before any Init still gets its seconds.
         frequency.store(profiler::detail::ReadCounterFrequency(), std::memory_order_relaxed);
-        const profiler::detail::CLiveRun run(
-            RunFactsNow(buildInfo, Frequency(), initTicks.load(std::memory_order_relaxed), TraceBudget(), runLabel));
+        profiler::detail::RunFacts facts =
+            RunFactsOf(buildInfo, Frequency(), initTicks.load(std::memory_order_relaxed), TraceBudget(), runLabel);
+        // The reading that ends the run, then the one walk of the tables that
+        // every output and message reads: a thread that times on changes none.
+        std::unique_ptr<profiler::detail::CRunSnapshot> snapshot;
+        try {
+            snapshot = profiler::detail::TakeRunSnapshotNow(std::move(facts));
+        } catch (const std::bad_alloc&) {
+            // Told below, once the live reports are out.
+        }
         CConsoleTeller teller(console);
 
         const std::int32_t mode = outputMode.load(std::memory_order_relaxed);
@@ -469,18 +521,42 @@ bool CProfiler::Shutdown()
                 CloseConsole();
             return !profiler::detail::WritesLog(mode);
         }
+        if (snapshot == nullptr) {
+            // No memory to read the run: every file it would have written is named.
+            TellRunNotRead(teller, profiler::detail::WritesLog(mode), outputsOn.load(std::memory_order_relaxed));
+            if (profiler::detail::UsesConsole(mode))
+                CloseConsole();
+            return false;
+        }
+        const profiler::detail::CRun& run = *snapshot;
+        writing = true;
         bool whole = true;
         if (profiler::detail::WritesLog(mode))
-            whole = profiler::detail::WriteLogFile(run, teller);
-        const std::uint32_t outputs = outputsOn.load(std::memory_order_relaxed);
-        profiler::detail::WriteOutputs(run, outputs, teller);
-        TellHotRecords(run, profiler::detail::WritesLog(mode),
+            whole = profiler::detail::WriteLogFile(run, teller, profiler::detail::kLogFileName);
+        // What several outputs read (the summary's rows, the trace's plan,
+        // the frames' breakdown) is made once, for all of them.
+        std::uint32_t outputs = outputsOn.load(std::memory_order_relaxed);
+        const profiler::detail::RunReadings readings = profiler::detail::ReadForOutputs(run, outputs, teller);
+        profiler::detail::WriteOutputs(run, readings, outputs, teller);
+        TellHotRecords(run, readings, profiler::detail::WritesLog(mode),
                        (outputs >> profiler::detail::OutputIndex("trace") & 1u) != 0);
         TellOpenRecords(run, teller);
         if (profiler::detail::UsesConsole(mode))
             CloseConsole();
         return whole;
     } catch (const std::bad_alloc&) {
+        // Memory ran out before any output was tried: each one this process
+        // writes is named.
+        bool first = true;
+        try {
+            first = profiler::detail::ClaimProcess().first;
+        } catch (const std::bad_alloc&) {
+        }
+        if (!writing && first) {
+            CConsoleTeller teller(console);
+            TellRunNotRead(teller, profiler::detail::WritesLog(outputMode.load(std::memory_order_relaxed)),
+                           outputsOn.load(std::memory_order_relaxed));
+        }
         return false;
     }
 }
@@ -579,9 +655,22 @@ void CProfiler::FirstFrameMarked()
     KeepStartsForOutputs();
 }
 
+// NaN or an infinity has no ticks to compare a frame with: refused, the
+// budget kept, and said once in the run.
 void CProfiler::SetFrameBudget(double milliseconds)
 {
-    profiler::detail::SetFrameBudgetMilliseconds(milliseconds);
+    if (std::isfinite(milliseconds)) {
+        profiler::detail::SetFrameBudgetMilliseconds(milliseconds);
+        return;
+    }
+    static std::atomic<bool> told{false};
+    if (told.exchange(true, std::memory_order_relaxed))
+        return;
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "SetFrameBudget takes a finite number of milliseconds, not %g: the frame budget stays %g ms",
+                  milliseconds, profiler::detail::FrameBudgetMilliseconds());
+    TellFailure(console, text);
 }
 
 void CProfiler::NameThread(std::string_view name)
@@ -611,13 +700,13 @@ std::vector<CProfiler::FUNCTION_PROFILE> CProfiler::Profiles() const
         table = CRegistry::ThisThreadIfAny();
     if (table == nullptr)
         return {};
-    std::vector<THREAD_PROFILES> threads = profiler::detail::CopiesOf(profiler::detail::CLiveRun({}, table));
+    std::vector<THREAD_PROFILES> threads = profiler::detail::CopiesOf(*profiler::detail::TakeRunSnapshot(EveryEndedCall(), table));
     return threads.empty() ? std::vector<FUNCTION_PROFILE>{} : std::move(threads.front().profiles);
 }
 
 std::vector<CProfiler::THREAD_PROFILES> CProfiler::ThreadProfiles() const
 {
-    return profiler::detail::CopiesOf(profiler::detail::CLiveRun({}));
+    return profiler::detail::CopiesOf(*profiler::detail::TakeRunSnapshot(EveryEndedCall()));
 }
 
 std::string CProfiler::ServeLiveView(unsigned short port)
@@ -640,7 +729,7 @@ std::string CProfiler::ServeLiveView(unsigned short port)
 }
 
 // The one place the live view takes the run: the facts as Shutdown makes
-// them, the end being now, and the run of the live tables.
+// them, and the run's snapshot now, made by one walk of the live tables.
 std::string CProfiler::TakeViewSnapshot() const
 {
     std::string build;
@@ -652,7 +741,7 @@ std::string CProfiler::TakeViewSnapshot() const
     }
     // Before any Init the clock's rate is read here.
     const std::int64_t ticksPerSecond = Frequency() != 0 ? Frequency() : profiler::detail::ReadCounterFrequency();
-    const profiler::detail::CLiveRun run(
-        RunFactsNow(build, ticksPerSecond, initTicks.load(std::memory_order_relaxed), TraceBudget(), label));
-    return profiler::detail::LiveSnapshotJson(run);
+    const std::unique_ptr<profiler::detail::CRunSnapshot> run = profiler::detail::TakeRunSnapshotNow(
+        RunFactsOf(build, ticksPerSecond, initTicks.load(std::memory_order_relaxed), TraceBudget(), label));
+    return profiler::detail::LiveSnapshotJson(*run);
 }

@@ -1,7 +1,8 @@
 // Run under a debugger by DebuggerOutputTest, with a scripted counter.
 // Without arguments: profiles in debugger mode, and exits with 0 when no
 // console was opened, 2 otherwise. With "early": a region timed before Init
-// and one after, in debugger mode. With "unwritable-log": a log whose name is
+// and one after, in debugger mode. With "frame-budget": frame budgets of NaN
+// and infinities after one of 10 ms. With "unwritable-log": a log whose name is
 // taken by a folder; exits with 0 when Shutdown said the log was not written,
 // 4 otherwise. With "dropped": more reports than a small queue holds while the
 // writer is held up, then Shutdown, which writes the queued ones and the count
@@ -12,14 +13,21 @@
 // temporary folder missing, and two Shutdowns; exits with 0. With "hot": a
 // region of 1,000,001 calls and one of 1,000,000, of a tick each, in log mode
 // with the trace on; exits with 0. With "many-sets": frames marked in 66
-// named sets, two past the most kept; exits with 0. On a fault it
+// named sets, two past the most kept; exits with 0. With "no-memory-for-
+// the-run": 100,000 records and every output on, then Shutdown with no
+// block of 1 MiB or more to be had, so that the run cannot be read; exits
+// with 0 when Shutdown said so and wrote no log. On a fault it
 // says on its standard error what it found (not in the debugger output, which
 // the tests compare).
 
 #include <windows.h>
 
+#include <atomic>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -29,6 +37,54 @@
 #include "support/TestFiles.h"
 
 namespace {
+
+// Armed, no block of 1 MiB or more is had.
+std::atomic<bool> noLargeBlocks{false};
+
+}  // namespace
+
+void* operator new(std::size_t bytes)
+{
+    if (noLargeBlocks.load(std::memory_order_relaxed) && bytes >= (std::size_t(1) << 20))
+        throw std::bad_alloc();
+    if (void* block = std::malloc(bytes != 0 ? bytes : 1))
+        return block;
+    throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept
+{
+    std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept
+{
+    std::free(block);
+}
+
+namespace {
+
+int ShutDownWithNoMemoryForTheRun()
+{
+    CScratchFolder folder;
+    CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_LOG, 1000, "Debugger Test");
+    profiler.WriteSummary(true);
+    profiler.WriteTrace(true);
+    profiler.WriteReport(true);
+    profiler.WriteCapture(true);
+    scripted_counter::Reset(0, 1);
+    for (int i = 0; i < 100000; ++i) {
+        const std::string function = "Region" + std::to_string(i);
+        profiler.Start(function, "Many()", "", false, 1);
+        profiler.Stop(function, "Many()");
+    }
+    noLargeBlocks.store(true);
+    const bool whole = profiler.Shutdown();
+    noLargeBlocks.store(false);
+    if (whole || FileExists(kLogFileName)) {
+        std::fprintf(stderr, "debugger output fixture: Shutdown with no memory for the run wrote a log\n");
+        return 4;
+    }
+    return 0;
+}
 
 int ProfileInDebuggerMode()
 {
@@ -111,6 +167,18 @@ int MarkMoreSetsThanAreKept()
         profiler.MarkFrame(name);
         profiler.MarkFrame(name);
     }
+    return profiler.Shutdown() ? 0 : 5;
+}
+
+// Budgets that are no number of milliseconds, refused after one that is.
+int RefuseFrameBudgets()
+{
+    CScratchFolder folder;
+    CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_DEBUGGER, 1000, "Debugger Test");
+    profiler.SetFrameBudget(10);
+    profiler.SetFrameBudget(std::nan(""));
+    profiler.SetFrameBudget(INFINITY);
+    profiler.SetFrameBudget(-INFINITY);
     return profiler.Shutdown() ? 0 : 5;
 }
 
@@ -202,12 +270,16 @@ int SpillWithNoFolder()
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "frame-budget") == 0)
+        return RefuseFrameBudgets();
     if (argc > 1 && std::strcmp(argv[1], "early") == 0)
         return TimeBeforeAndAfterInit();
     if (argc > 1 && std::strcmp(argv[1], "dropped") == 0)
         return DropReportsThenShutDown();
     if (argc > 1 && std::strcmp(argv[1], "many-sets") == 0)
         return MarkMoreSetsThanAreKept();
+    if (argc > 1 && std::strcmp(argv[1], "no-memory-for-the-run") == 0)
+        return ShutDownWithNoMemoryForTheRun();
     if (argc > 1 && std::strcmp(argv[1], "left-open") == 0)
         return ShutDownWithRegionsLeftOpen();
     if (argc > 1 && std::strcmp(argv[1], "hot") == 0)

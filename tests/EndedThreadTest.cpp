@@ -50,12 +50,13 @@ std::vector<std::pair<std::string, std::string>> EveryOutput()
     facts.date = "2026-01-02 03:04:05";
     const profiler::detail::CLiveRun run(facts);
     CToldFailures teller;
-    EXPECT_TRUE(profiler::detail::WriteLogFile(run, teller));
+    EXPECT_TRUE(profiler::detail::WriteLogFile(run, teller, profiler::detail::kLogFileName));
     const profiler::detail::SummaryTable table = profiler::detail::CollectSummary(run, true);
-    profiler::detail::WriteSummaryFiles(run.Facts(), table, teller);
-    profiler::detail::WriteReportFile(run, table, teller);
-    profiler::detail::WriteTraceFile(run, teller);
-    profiler::detail::WriteCaptureFile(run, teller);
+    profiler::detail::WriteSummaryFiles(run.Facts(), table, teller, profiler::detail::kSummaryFileName,
+                                        profiler::detail::kSummaryCsvFileName);
+    profiler::detail::WriteReportFile(run, table, teller, profiler::detail::kReportFileName);
+    profiler::detail::WriteTraceFile(run, teller, profiler::detail::kTraceFileName);
+    profiler::detail::WriteCaptureFile(run, teller, profiler::detail::kCaptureFileName);
     EXPECT_TRUE(teller.told.empty());
     std::vector<std::pair<std::string, std::string>> files;
     for (const char* name :
@@ -254,7 +255,7 @@ TEST_F(EndedThread, ATableFoldedAndTimedAgainTimesOnAsIfNeverFolded)
             TimeEveryShape(profiler);
             TimeMany(profiler);   // stays live among the folded
             if (giveBack == 1)
-                CRegistry::ThisThread()->GiveBack();
+                CRegistry::ThisThread()->CompactAsThreadEnds();
             folded[giveBack] = FoldedOf(*CRegistry::ThisThread()).first;
             TimeEveryShape(profiler);
             Nest(profiler, 80);
@@ -298,7 +299,7 @@ TEST_F(EndedThread, AReadersPinKeepsTheFormItReadsIn)
         changed.wait(hold, [&] { return table != nullptr; });
     }
     {
-        const CThreadTable::CPin pin(*table);
+        const CThreadTable::CFormHold pin(*table);
         {
             std::lock_guard<std::mutex> hold(lock);
             pinnedFirst = true;
@@ -319,7 +320,7 @@ TEST_F(EndedThread, AReadersPinKeepsTheFormItReadsIn)
     std::thread owner([&] {
         TimeEveryShape(profiler);
         CThreadTable& own = *CRegistry::ThisThread();
-        own.GiveBack();
+        own.CompactAsThreadEnds();
         {
             std::unique_lock<std::mutex> hold(lock);
             ownerId = GetCurrentThreadId();
@@ -339,7 +340,7 @@ TEST_F(EndedThread, AReadersPinKeepsTheFormItReadsIn)
     CThreadTable* ownerTable = TableOf(ownerId);
     ASSERT_NE(ownerTable, nullptr);
     {
-        const CThreadTable::CPin pin(*ownerTable);
+        const CThreadTable::CFormHold pin(*ownerTable);
         EXPECT_EQ(FoldedOf(*ownerTable).first, kShapeRecords);
         {
             std::lock_guard<std::mutex> hold(lock);

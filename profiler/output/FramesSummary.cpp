@@ -36,20 +36,23 @@ std::string Frames(std::uint64_t count)
 
 class CSetText {
 public:
-    CSetText(const CRun& run, const FrameSet& set, const std::vector<RegionLabels>& labels)
-        : run(run), set(set), labels(labels), frequency(static_cast<double>(run.Facts().frequency)),
+    CSetText(const CRun& run, const FrameSet& set, const FrameBreakdown& breakdown,
+             const std::vector<RegionLabels>& labels)
+        : run(run), set(set), breakdown(breakdown), labels(labels), frequency(static_cast<double>(run.Facts().frequency)),
           frames(std::min(set.starts.size(), set.ticks.size()))
     {
     }
 
     std::string Text() const
     {
-        std::string text = CodePageToUtf8(set.name) + ": ";
+        // Escaped and cut as the table's labels, so that a name never breaks
+        // the block's lines or reaches a terminal as a command.
+        std::string text = SummaryLabelText(CodePageToUtf8(set.name)) + ": ";
         if (frames == 0) {
             text += set.lostFrames == 0 ? "no frame: marked once, and a frame lasts from one mark to the next\n"
                                         : "no frame kept\n";
         } else {
-            text += Frames(frames) + ", " + OneDecimal(FramesASecond()) + " frames a second\n";
+            text += Frames(frames) + ", " + FramesASecond() + " frames a second\n";
             text += Percentiles();
             text += "  over the budget of " + Duration(set.budgetTicks) + ": " + Frames(OverBudget()) + "\n";
         }
@@ -63,12 +66,15 @@ public:
 private:
     std::string Duration(std::int64_t ticks) const { return DurationText(static_cast<double>(ticks) / frequency); }
 
-    double FramesASecond() const
+    // "-" where the frames took no time, which has no rate.
+    std::string FramesASecond() const
     {
         std::int64_t total = 0;
         for (std::size_t i = 0; i < frames; ++i)
             total = SaturatingSum(total, set.ticks[i]);
-        return static_cast<double>(frames) / (static_cast<double>(total) / frequency);
+        if (total <= 0)
+            return "-";
+        return OneDecimal(static_cast<double>(frames) / (static_cast<double>(total) / frequency));
     }
 
     std::string Percentiles() const
@@ -99,7 +105,6 @@ private:
                           [this](std::size_t a, std::size_t b) {
                               return set.ticks[a] != set.ticks[b] ? set.ticks[a] > set.ticks[b] : a < b;
                           });
-        const FrameBreakdown breakdown = BreakDownFrames(run, set);
         std::string text = "  slowest:\n";
         for (std::size_t i = 0; i < shown; ++i) {
             const std::size_t frame = order[i];
@@ -124,6 +129,7 @@ private:
 
     const CRun& run;
     const FrameSet& set;
+    const FrameBreakdown& breakdown;
     const std::vector<RegionLabels>& labels;
     const double frequency;
     const std::size_t frames;
@@ -131,16 +137,24 @@ private:
 
 }  // namespace
 
-std::string FramesSummaryText(const CRun& run)
+std::string FramesSummaryText(const CRun& run, const std::vector<FrameBreakdown>& frames)
 {
     const std::vector<FrameSet>& sets = run.FrameSets();
     if (sets.empty())
         return {};
     const std::vector<RegionLabels> labels = RegionLabelsInWalkOrder(run);
     std::string text;
-    for (const FrameSet& set : sets)
-        text += CSetText(run, set, labels).Text();
+    for (std::size_t i = 0; i < sets.size() && i < frames.size(); ++i)
+        text += CSetText(run, sets[i], frames[i], labels).Text();
     return text;
+}
+
+std::string FramesSummaryText(const CRun& run)
+{
+    std::vector<FrameBreakdown> frames;
+    for (const FrameSet& set : run.FrameSets())
+        frames.push_back(BreakDownFrames(run, set));
+    return FramesSummaryText(run, frames);
 }
 
 }  // namespace profiler::detail

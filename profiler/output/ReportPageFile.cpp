@@ -3,15 +3,12 @@
 
 #include "profiler/output/ReportPageFile.h"
 
-#include <memory>
-#include <new>
 #include <string_view>
 #include <vector>
 
 #include "profiler/output/DurationHistogram.h"
 #include "profiler/output/JsonWriter.h"
 #include "profiler/output/OutputFile.h"
-#include "profiler/output/OutputNames.h"
 #include "profiler/output/ReportPageFrames.h"
 #include "profiler/output/ReportPageParts.h"
 #include "profiler/output/SummaryColumns.h"
@@ -21,7 +18,6 @@ namespace profiler::detail {
 
 namespace {
 
-constexpr const char* kReportName = kReportFileName;
 // The data goes to the file's buffer in pieces of about this many bytes: a
 // few rows' worth, held once.
 constexpr std::size_t kPieceBytes = 16 * 1024;
@@ -138,7 +134,8 @@ void AppendTrees(std::string& data, const std::vector<CallTree>& callTrees, cons
 // pieces of a row or so, so that a run of many records never holds the
 // whole text at once.
 template <typename Flush>
-void AppendReportPageData(const CRun& run, const SummaryTable& table, std::string& data, Flush flush)
+void AppendReportPageData(const CRun& run, const SummaryTable& table, const std::vector<FrameBreakdown>& frames,
+                          std::string& data, Flush flush)
 {
     const RunFacts& facts = run.Facts();
     CJsonObject page(data);
@@ -174,7 +171,15 @@ void AppendReportPageData(const CRun& run, const SummaryTable& table, std::strin
     AppendTrees(page.Key("trees"), run.CallTrees(), rowOf, flush);
     // A run with no frame marked has no member for them: its page stays as it was.
     if (!run.FrameSets().empty())
-        AppendPageFrames(page.Key("frames"), run, rowOf, flush);
+        AppendPageFrames(page.Key("frames"), run, frames, rowOf, flush);
+}
+
+std::vector<FrameBreakdown> BreakDownEveryFrameSet(const CRun& run)
+{
+    std::vector<FrameBreakdown> frames;
+    for (const FrameSet& set : run.FrameSets())
+        frames.push_back(BreakDownFrames(run, set));
+    return frames;
 }
 
 }  // namespace
@@ -182,32 +187,38 @@ void AppendReportPageData(const CRun& run, const SummaryTable& table, std::strin
 std::string ReportPageData(const CRun& run, const SummaryTable& table)
 {
     std::string data;
-    AppendReportPageData(run, table, data, [](std::string&) {});
+    AppendReportPageData(run, table, BreakDownEveryFrameSet(run), data, [](std::string&) {});
     return data;
 }
 
 void WriteReportFile(const CRun& run, const SummaryTable& table, CFailureTeller& teller, const char* path)
 {
-    const char* name = path != nullptr ? path : kReportName;
-    const std::string subject = std::string("the report \"") + name + "\"";
-    std::unique_ptr<COutputFile> file;
+    std::vector<FrameBreakdown> frames;
     try {
-        file = std::make_unique<COutputFile>(name, COutputFile::LineEnds::asWritten);
-        file->Text(kReportPageHead);
-        std::string data;
-        AppendReportPageData(run, table, data, [&file](std::string& piece) {
-            if (piece.size() < kPieceBytes)
-                return;
-            file->Text(piece);
-            piece.clear();
-        });
-        file->Text(data);
-        file->Text(kReportPageTail);
+        frames = BreakDownEveryFrameSet(run);
     } catch (const std::bad_alloc&) {
-        TellOutOfMemory(teller, subject);
+        TellFileFailure(teller, "the report", path, COutputFile::Failure::memory, 0);
         return;
     }
-    CloseAndTell(*file, subject, teller);
+    WriteReportFile(run, table, frames, teller, path);
+}
+
+void WriteReportFile(const CRun& run, const SummaryTable& table, const std::vector<FrameBreakdown>& frames,
+                     CFailureTeller& teller, const char* path)
+{
+    auto write = [&run, &table, &frames](COutputFile& file) {
+        file.Text(kReportPageHead);
+        std::string data;
+        AppendReportPageData(run, table, frames, data, [&file](std::string& piece) {
+            if (piece.size() < kPieceBytes)
+                return;
+            file.Text(piece);
+            piece.clear();
+        });
+        file.Text(data);
+        file.Text(kReportPageTail);
+    };
+    WriteOutputFile(path, "the report", COutputFile::LineEnds::asWritten, teller, write);
 }
 
 }  // namespace profiler::detail

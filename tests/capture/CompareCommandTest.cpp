@@ -320,6 +320,39 @@ TEST_F(CommandTest, FiguresNoRunMakesAreToldWithTheRecordAndTheField)
     }
 }
 
+// A duration below 0, which no clock gives, is refused by every command as
+// compare refuses it, and nothing is written: once summary, trace and frames
+// wrote "dur": -0.5 and "-333333.3 frames a second".
+TEST_F(CommandTest, EveryCommandRefusesADurationBelowZero)
+{
+    using Change = void (*)(synthetic::CCapturedRun&);
+    const struct {
+        const char* name;
+        Change change;
+        std::string problem;
+    } cases[] = {
+        {"call", [](synthetic::CCapturedRun& run) { run.records[1].ticks[3] = -5; },
+         "record \"Step\" at \"Physics|()\" on thread 1: ticks -5 of call 4 below 0"},
+        {"frame", [](synthetic::CCapturedRun& run) { run.frameSets.push_back({"Physics", 10, {1, 2, 3}, {1, -7, 1}, 0}); },
+         "frame set \"Physics\": ticks -7 of frame 2 below 0"},
+        {"averaged", [](synthetic::CCapturedRun& run) { run.records[2].facts.lastTicks = -1; },
+         "record \"Inner\" at \"Step()\" on thread 1: last ticks -1 below 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        synthetic::CCapturedRun run = CaptureRun(1000);
+        c.change(run);
+        const std::string bad = File(std::string(c.name) + ".cpcap", synthetic::CaptureBytes(run));
+        for (const char* command : {"summary", "trace", "report", "frames"}) {
+            SCOPED_TRACE(command);
+            const std::string made = (folder / (std::string(c.name) + "-" + command + ".out")).string();
+            EXPECT_EQ(Run({command, bad, "-o", made}), 2);
+            EXPECT_EQ(errors, "code-profiler: \"" + bad + "\" holds a duration below 0: " + c.problem + "\n");
+            EXPECT_FALSE(std::filesystem::exists(made));
+        }
+    }
+}
+
 // A folder of captures a side: each run one figure per record; the text
 // says how many runs each side had, and a capture a side says once that it
 // cannot see the noise between runs.
@@ -468,6 +501,8 @@ TEST_F(CommandTest, BadArgumentsAreToldWithTheUsage)
         {"compare", good, good, "--format", "xml"},
         {"compare", good, good, "--colour"},
         {"frobnicate"},
+        {"summary", good, "-o", ""},   // once taken as no -o
+        {"trace", good, "-o"},
     };
     for (const auto& arguments : cases) {
         EXPECT_EQ(Run(arguments), 2);

@@ -167,7 +167,7 @@ int Compare(const std::vector<std::string>& arguments, std::string& out, std::st
 class CErrorsTeller final : public profiler::detail::CFailureTeller {
 public:
     explicit CErrorsTeller(std::string& errors) : errors(errors) {}
-    void Tell(const std::string& failure) override
+    void Tell(std::string_view failure) override
     {
         // One line each: a line break or a control character in it came
         // with a file's name.
@@ -201,9 +201,11 @@ int WriteFiles(const profiler::detail::OutputEntry& written, const std::vector<s
     std::string output;
     bool all = false;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
-        if (arguments[i] == "-o")
+        if (arguments[i] == "-o") {
             output = OptionValue(arguments, i);
-        else if (arguments[i] == "--all" && command == "trace")
+            if (output.empty())
+                throw BadUsage{"-o takes a file's name, not \"\""};
+        } else if (arguments[i] == "--all" && command == "trace")
             all = true;
         else if (arguments[i].size() > 1 && arguments[i][0] == '-')
             throw BadUsage{"unknown option " + Quoted(arguments[i])};
@@ -217,7 +219,8 @@ int WriteFiles(const profiler::detail::OutputEntry& written, const std::vector<s
 
     profiler::detail::CCapturedRun run;
     std::string problem;
-    if (!profiler::detail::ReadCaptureFile(capture, run, problem)) {
+    if (!profiler::detail::ReadCaptureFile(capture, run, problem) ||
+        !(problem = profiler::detail::DurationProblem(run)).empty()) {
         errors += "code-profiler: " + Quoted(capture) + " " + problem + "\n";
         return kBadInput;
     }
