@@ -20,7 +20,7 @@ function(profiler_embed_live_page target)
         OUTPUT "${page_source}" "${page_dir}/live-head.html" "${page_dir}/live-tail.html"
         COMMAND "${CMAKE_COMMAND}"
                 "-DTEMPLATE=${live}/live.html" "-DCSS=${report}/report.css" "-DJS=${script_list}"
-                "-DPAGE_NAME=LivePage" "-DPARTS_HEADER=profiler/serve/LivePageParts.h"
+                "-DNAME=LivePage" "-DPARTS_HEADER=profiler/serve/LivePageParts.h"
                 "-DOUTPUT_SOURCE=${page_source}"
                 "-DOUTPUT_HEAD=${page_dir}/live-head.html"
                 "-DOUTPUT_TAIL=${page_dir}/live-tail.html"

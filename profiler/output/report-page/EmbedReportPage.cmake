@@ -3,23 +3,17 @@
 #   OUTPUT_SOURCE  a C++ source defining kReportPageHead and kReportPageTail
 #   OUTPUT_HEAD    the head as a file, for the browser tests
 #   OUTPUT_TAIL    the tail as a file, for the browser tests
-# Inputs: TEMPLATE, CSS (paths), JS (paths separated by commas, joined in
-# that order into the page's one script); optional PAGE_NAME (the symbols'
-# stem, ReportPage unless given) and PARTS_HEADER (the header declaring them),
-# for another page made of the same parts (the live view's).
+# Inputs: TEMPLATE (a path), CSS and JS (paths separated by commas, joined in
+# that order into the page's one style and one script). Another page built
+# from the report's code and look (the history's) names itself with NAME
+# (kNAMEHead and kNAMETail, default ReportPage) and PARTS_HEADER, the header
+# that declares them.
 
 foreach(var TEMPLATE CSS JS OUTPUT_SOURCE OUTPUT_HEAD OUTPUT_TAIL)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "EmbedReportPage: ${var} not given")
     endif()
 endforeach()
-
-if(NOT DEFINED PAGE_NAME)
-    set(PAGE_NAME ReportPage)
-endif()
-if(NOT DEFINED PARTS_HEADER)
-    set(PARTS_HEADER profiler/output/ReportPageParts.h)
-endif()
 
 function(read_source path out)
     file(READ "${path}" text)
@@ -33,8 +27,21 @@ function(read_source path out)
     set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
+if(NOT DEFINED NAME)
+    set(NAME ReportPage)
+endif()
+if(NOT DEFINED PARTS_HEADER)
+    set(PARTS_HEADER profiler/output/ReportPageParts.h)
+endif()
+
+get_filename_component(template_name "${TEMPLATE}" NAME)
 read_source("${TEMPLATE}" page)
-read_source("${CSS}" css)
+string(REPLACE "," ";" css_files "${CSS}")
+set(css "")
+foreach(css_file IN LISTS css_files)
+    read_source("${css_file}" css_part)
+    string(APPEND css "${css_part}")
+endforeach()
 string(REPLACE "," ";" js_files "${JS}")
 set(js "")
 foreach(js_file IN LISTS js_files)
@@ -80,9 +87,8 @@ endfunction()
 cxx_bytes("${head}" head_code)
 cxx_bytes("${tail}" tail_code)
 
-get_filename_component(template_name "${TEMPLATE}" NAME)
 set(source "// Generated at build time by profiler/output/report-page/EmbedReportPage.cmake from
-// ${template_name}, report.css and the script files: edit those instead.
+// ${template_name} and its style and script files: edit them instead.
 
 #include \"${PARTS_HEADER}\"
 
@@ -98,8 +104,8 @@ ${tail_code}};
 
 }  // namespace
 
-const char* const k${PAGE_NAME}Head = kHead;
-const char* const k${PAGE_NAME}Tail = kTail;
+const char* const k${NAME}Head = kHead;
+const char* const k${NAME}Tail = kTail;
 
 }  // namespace profiler::detail
 ")
