@@ -7,10 +7,9 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { mkdtempSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { request } from 'node:http';
-import { connect } from 'node:net';
-import { networkInterfaces, tmpdir } from 'node:os';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { launchBrowser } from './lib/browser.mjs';
 
@@ -71,15 +70,14 @@ function ask(path, headers = {}) {
   });
 }
 
-// Where a connection to the port on another address of this machine goes.
-function tryAddress(address) {
-  const { port } = new URL(url);
-  return new Promise((resolve) => {
-    const socket = connect({ host: address, port: Number(port), timeout: 3000 });
-    socket.on('connect', () => { socket.destroy(); resolve('connected'); });
-    socket.on('error', (error) => resolve(error.code));
-    socket.on('timeout', () => { socket.destroy(); resolve('timeout'); });
-  });
+// The local addresses the system lists as listening at port: the kernel's
+// own table, read without sending anything (hex, as /proc/net/tcp has them).
+function listeningAddresses(port, table = '/proc/net/tcp') {
+  const hexPort = Number(port).toString(16).toUpperCase().padStart(4, '0');
+  return readFileSync(table, 'utf8').split('\n').slice(1)
+    .map((line) => line.trim().split(/\s+/))
+    .filter((fields) => fields.length > 3 && fields[3] === '0A' && fields[1].endsWith(':' + hexPort))
+    .map((fields) => fields[1].split(':')[0]);
 }
 
 test('from outside the program, only the token and the view\'s own host are answered', async () => {
@@ -95,9 +93,10 @@ test('from outside the program, only the token and the view\'s own host are answ
   assert.equal(JSON.parse(fromPage.body).state, 'running');
   const page = await ask('/' + search, { Host: host });
   assert.match(page.headers['content-security-policy'], /^default-src 'none';/);
-  // Bound to the loopback alone: another address of the machine has nothing there.
-  const others = Object.values(networkInterfaces()).flat().filter((i) => i.family === 'IPv4' && !i.internal);
-  for (const other of others) assert.notEqual(await tryAddress(other.address), 'connected', other.address);
+  // Bound to the loopback alone: the system lists it listening at 127.0.0.1
+  // and at no other address.
+  assert.deepEqual(listeningAddresses(port), ['0100007F']);
+  assert.deepEqual(listeningAddresses(port, '/proc/net/tcp6'), []);
 });
 
 test('the live page follows the program, lists a slow frame\'s regions, and tells its end', async () => {
