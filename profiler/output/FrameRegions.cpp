@@ -495,11 +495,11 @@ void FrameBreakdown::Keep(std::uint32_t record, std::int64_t ticks)
 {
     constexpr std::uint16_t kWideRecord = UINT16_MAX;
     constexpr std::uint32_t kWideTicks = UINT32_MAX;
+    // A chunk grows as a vector does up to kChunk: a run of few frames
+    // takes no whole chunk.
     if (keptRecords.empty() || keptRecords.back().size() == kChunk) {
         keptRecords.emplace_back();
-        keptRecords.back().reserve(kChunk);
         keptTicks.emplace_back();
-        keptTicks.back().reserve(kChunk);
     }
     const std::size_t place = keptTotal++;
     if (record >= kWideRecord) {
