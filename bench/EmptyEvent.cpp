@@ -7,8 +7,10 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "profiler/NoInline.h"
 #include "profiler/clock/Counter.h"
+
+// Out of line, as the profiler's Start and Stop are.
+#define BENCH_NOINLINE __attribute__((noinline))
 
 namespace {
 
@@ -46,7 +48,7 @@ inline Buffer* ThisThreadBuffer()
 #pragma GCC diagnostic pop
 #endif
 
-PROFILER_NOINLINE void StartAgain(Buffer* buffer)
+BENCH_NOINLINE void StartAgain(Buffer* buffer)
 {
     buffer->next = buffer->first;
 }
@@ -79,12 +81,12 @@ void MakeEmptyEventBuffer(std::uint32_t events)
 }
 
 // The reading last in a start and first in a stop, as the pair's.
-PROFILER_NOINLINE void EmptyEventStart(const void* site)
+BENCH_NOINLINE void EmptyEventStart(const void* site)
 {
     Put(reinterpret_cast<std::uintptr_t>(site), profiler::detail::ReadCounter());
 }
 
-PROFILER_NOINLINE void EmptyEventStop(const void* site)
+BENCH_NOINLINE void EmptyEventStop(const void* site)
 {
     const std::int64_t ticks = profiler::detail::ReadCounter();
     Put(reinterpret_cast<std::uintptr_t>(site) | 1u, ticks);

@@ -21,6 +21,7 @@
 #include "EmptyEvent.h"
 #include "profiler/clock/Counter.h"
 #include "profiler/clock/ProcessorTimeStamp.h"
+#include "profiler/timing/ReadyBlocks.h"
 
 namespace {
 
@@ -132,6 +133,7 @@ void MeasureHistogram(const char* name, HistogramCase kind)
         return;
     std::vector<std::uint32_t> ticks(static_cast<std::size_t>(HistogramPairs()));
     double rate = 1;
+    const profiler::detail::ReadyBlockFigures before = profiler::detail::ReadyBlocksSoFar();
     std::thread([&] {
         CProfiler& profiler = CProfiler::GetInstance();
         MakeEmptyEventBuffer(1u << 20);
@@ -155,15 +157,18 @@ void MeasureHistogram(const char* name, HistogramCase kind)
             atBlocks += StartsBlock(i + 2);
         }
     }
+    const profiler::detail::ReadyBlockFigures after = profiler::detail::ReadyBlocksSoFar();
     std::vector<std::uint32_t> sorted = ticks;
     std::sort(sorted.begin(), sorted.end());
-    char detail[320];
+    char detail[400];
     std::snprintf(detail, sizeof detail,
                   "p50 %.1f ns, p99 %.1f ns, p99.9 %.1f ns, p99.99 %.1f ns, max %.1f us; %zu pairs over 10 us, %zu "
-                  "over 20 us, %zu of them at a new block's first call, of %zu pairs",
+                  "over 20 us, %zu of them at a new block's first call, of %zu pairs; blocks taken ready %llu, made "
+                  "on the path %llu",
                   Quantile(sorted, 0.5) / rate, Quantile(sorted, 0.99) / rate, Quantile(sorted, 0.999) / rate,
                   Quantile(sorted, 0.9999) / rate, sorted.back() / rate / 1000, over10, longPairs, atBlocks,
-                  sorted.size());
+                  sorted.size(), static_cast<unsigned long long>(after.takenReady - before.takenReady),
+                  static_cast<unsigned long long>(after.madeOnPath - before.madeOnPath));
     PrintFigure(figure + ", max", sorted.back() / rate / 1000, "<= 10 us", detail);
     PrintFigure(figure + ", p99.9", Quantile(sorted, 0.999) / rate, "ns", detail);
 }

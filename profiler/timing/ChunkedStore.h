@@ -5,12 +5,16 @@
 // chunks that double from a few items up to a cap, so that a thread that
 // makes few keeps little, and an item never moves. The owner adds items
 // with the table lock held; a reader walks them with a cursor, under the
-// lock, a piece at a time.
+// lock, a piece at a time. Chunks are made ready ahead of need
+// (ReadyBlocks.h): a first chunk always, and each next one as the one
+// before is made.
 
 #include <cstddef>
 #include <cstdlib>
 #include <new>
 #include <utility>
+
+#include "profiler/timing/ReadyBlocks.h"
 
 namespace profiler::detail {
 
@@ -37,8 +41,14 @@ class CChunkedStore {
     }
     static_assert(alignof(Item) <= alignof(std::max_align_t), "operator new aligns the chunk for its items");
 
+    static std::size_t NextCapacity(std::size_t capacity)
+    {
+        return capacity * 2 < kMostItems ? capacity * 2 : kMostItems;
+    }
+    static std::size_t BytesOf(std::size_t capacity) { return kItemsAt + capacity * sizeof(Item); }
+
 public:
-    CChunkedStore() = default;
+    CChunkedStore() { KeepZeroedBlocksReady(BytesOf(kFirstItems), 1); }
     ~CChunkedStore() { Clear(); }
     CChunkedStore(const CChunkedStore&) = delete;
     CChunkedStore& operator=(const CChunkedStore&) = delete;
@@ -52,11 +62,11 @@ public:
     Item* Emplace(Arguments&&... arguments)
     {
         if (last == nullptr || last->used == last->capacity) {
-            const std::size_t capacity =
-                last == nullptr ? kFirstItems : (last->capacity * 2 < kMostItems ? last->capacity * 2 : kMostItems);
-            Chunk* chunk = static_cast<Chunk*>(std::malloc(kItemsAt + capacity * sizeof(Item)));
+            const std::size_t capacity = last == nullptr ? kFirstItems : NextCapacity(last->capacity);
+            Chunk* chunk = static_cast<Chunk*>(TakeZeroedBlock(BytesOf(capacity)));
             if (chunk == nullptr)
                 return nullptr;
+            AskForZeroedBlock(BytesOf(NextCapacity(capacity)));
             chunk->next = nullptr;
             chunk->capacity = capacity;
             chunk->used = 0;
