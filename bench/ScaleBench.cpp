@@ -181,3 +181,38 @@ TEST_CASE("scope pair", "[scope]")
     MeasureAlternately("scope", TwoCounterReads, ScopedRegion);
     PrintPairFigure("scope pair", "scope", "<= 1.08", "scope pair", "two counter reads");
 }
+
+// Shutdown with every output on after the hot run's shape, timed live: 3
+// calls of Load, then 100 calls of Run with 30,000 calls of ResizeTable
+// inside each (PROFILER_BENCH_HOT_CALLS sets the 3,000,000), every call
+// per call with its start kept.
+TEST_CASE("shutdown of the hot run", "[shutdown-hot]")
+{
+    const char* asked = std::getenv("PROFILER_BENCH_HOT_CALLS");
+    const long long calls = asked != nullptr && std::atoll(asked) > 0 ? std::atoll(asked) : 3000000;
+    CProfiler& profiler = CProfiler::GetInstance();
+    profiler.Init("Benchmark", PROFILE_OUTPUT_LOG);
+    profiler.WriteSummary(true);
+    profiler.WriteTrace(true);
+    profiler.WriteReport(true);
+    profiler.WriteCapture(true);
+    for (int call = 0; call < 3; ++call) {
+        PROFILE_SCOPE("Load", "Level()", "");
+    }
+    for (int outer = 0; outer < 100; ++outer) {
+        PROFILE_SCOPE("Run", "Interpreter()", "");
+        for (long long call = 0; call < calls / 100; ++call) {
+            PROFILE_SCOPE("ResizeTable", "table.c(120)", "");
+        }
+    }
+    ResetPeakBytesHeld();
+    const std::size_t newAtShutdown = BytesHeld();
+    const double begun = Now();
+    profiler.Shutdown();
+    const double seconds = (Now() - begun) / 1e9;
+    const std::size_t peak = PeakBytesHeld() - newAtShutdown;
+    char detail[200];
+    std::snprintf(detail, sizeof detail, "%lld calls of the hot run: Shutdown %.2f s with every output, peak %zu bytes more",
+                  calls, seconds, peak);
+    PrintFigure("shutdown of the hot run", seconds, "figure", detail);
+}

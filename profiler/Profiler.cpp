@@ -10,10 +10,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 
 #include "profiler/live/LiveReport.h"
-#include "profiler/run/LiveRun.h"
+#include "profiler/run/RunSnapshot.h"
 #include "profiler/output/OutputMode.h"
 #include "profiler/NoInline.h"
 #include "profiler/ProcessClaim.h"
@@ -26,6 +27,7 @@
 #include "profiler/output/FailureTeller.h"
 #include "profiler/output/HotRecords.h"
 #include "profiler/output/LogFile.h"
+#include "profiler/output/OpenRecords.h"
 #include "profiler/output/OutputList.h"
 #include "profiler/output/OutputNames.h"
 #include "profiler/timing/FrameMarks.h"
@@ -73,13 +75,37 @@ private:
 // Each per-call record of more than a million calls, once in the debugger
 // output, with what its calls cost in the files: the first thing to change
 // when a trace will not open or a log is huge.
-void TellHotRecords(const profiler::detail::CRun& run, bool logWritten, bool traceWritten)
+void TellHotRecords(const profiler::detail::CRun& run, const profiler::detail::RunReadings& readings, bool logWritten,
+                    bool traceWritten)
 {
-    for (const profiler::detail::HotRecord& hot : profiler::detail::FindHotRecords(run, logWritten, traceWritten)) {
+    for (const profiler::detail::HotRecord& hot : profiler::detail::FindHotRecords(
+             run, readings.havePlan ? &readings.plan : nullptr, logWritten, traceWritten)) {
         const std::string text = "Code Profiler: " + profiler::detail::HotRecordText(hot) + "\n";
         std::lock_guard<std::mutex> output(CRegistry::Get().outputLock);
         OutputDebugStringA(text.c_str());
     }
+}
+
+// The run could not be read at Shutdown: each file it would have written, named.
+void TellRunNotRead(profiler::detail::CFailureTeller& teller, bool writesLog, std::uint32_t outputs)
+{
+    if (writesLog)
+        profiler::detail::TellOutOfMemory(teller, std::string("the log file \"") + profiler::detail::kLogFileName + "\"");
+    const std::size_t frames = profiler::detail::OutputIndex("frames");
+    for (std::size_t i = 0; i < profiler::detail::kOutputCount; ++i) {
+        // The frames file is written only where a frame was marked.
+        if ((outputs >> i & 1u) != 0 && (i != frames || profiler::detail::AnyFrameMarked()))
+            profiler::detail::TellOutOfMemory(teller, profiler::detail::kOutputs[i].subject);
+    }
+}
+
+// Each record with calls still open, once a Shutdown, with what they did to
+// the thread's figures: the log only counts them, and the time they held
+// went to the region they were started in.
+void TellOpenRecords(const profiler::detail::CRun& run, profiler::detail::CFailureTeller& teller)
+{
+    for (const profiler::detail::OpenRecord& open : profiler::detail::FindOpenRecords(run))
+        teller.Tell(profiler::detail::OpenRecordText(open));
 }
 
 // A second static copy of the profiler in the process: told once, at its
@@ -120,6 +146,14 @@ void TellFrameSetsNotKept(profiler::detail::CFailureTeller& teller)
     teller.Tell(std::to_string(marks) + (marks == 1 ? " frame mark was" : " frame marks were") +
                 " not kept: a run keeps at most " + std::to_string(profiler::detail::kMostFrameSets) +
                 " frame sets");
+}
+
+// The copies of the records hold every call that has ended as they are made.
+profiler::detail::RunFacts EveryEndedCall()
+{
+    profiler::detail::RunFacts facts;
+    facts.endTicks = INT64_MAX;
+    return facts;
 }
 
 std::string LocalTimeNow()
@@ -413,7 +447,6 @@ bool CProfiler::Shutdown()
         // and a region timed before any Init still gets its seconds.
         frequency.store(profiler::detail::ReadCounterFrequency(), std::memory_order_relaxed);
         profiler::detail::RunFacts facts;
-        facts.endTicks = profiler::detail::ReadCounter();
         facts.buildInfo = buildInfo;
         facts.clock = profiler::detail::CounterName();
         facts.frequency = Frequency();
@@ -423,7 +456,14 @@ bool CProfiler::Shutdown()
         facts.traceBudget = TraceBudget();
         facts.runLabel = runLabel;
         facts.runId = profiler::detail::RunIdentity();
-        const profiler::detail::CLiveRun run(std::move(facts));
+        // The reading that ends the run, then the one walk of the tables that
+        // every output and message reads: a thread that times on changes none.
+        std::unique_ptr<profiler::detail::CRunSnapshot> snapshot;
+        try {
+            snapshot = profiler::detail::TakeRunSnapshotNow(std::move(facts));
+        } catch (const std::bad_alloc&) {
+            // Told below, once the live reports are out.
+        }
         CConsoleTeller teller(console);
 
         const std::int32_t mode = outputMode.load(std::memory_order_relaxed);
@@ -437,13 +477,25 @@ bool CProfiler::Shutdown()
                 CloseConsole();
             return !profiler::detail::WritesLog(mode);
         }
+        if (snapshot == nullptr) {
+            // No memory to read the run: every file it would have written is named.
+            TellRunNotRead(teller, profiler::detail::WritesLog(mode), outputsOn.load(std::memory_order_relaxed));
+            if (profiler::detail::UsesConsole(mode))
+                CloseConsole();
+            return false;
+        }
+        const profiler::detail::CRun& run = *snapshot;
         bool whole = true;
         if (profiler::detail::WritesLog(mode))
             whole = profiler::detail::WriteLogFile(run, teller);
-        const std::uint32_t outputs = outputsOn.load(std::memory_order_relaxed);
-        profiler::detail::WriteOutputs(run, outputs, teller);
-        TellHotRecords(run, profiler::detail::WritesLog(mode),
+        // What several outputs read (the summary's rows, the trace's plan,
+        // the frames' breakdown) is made once, for all of them.
+        std::uint32_t outputs = outputsOn.load(std::memory_order_relaxed);
+        const profiler::detail::RunReadings readings = profiler::detail::ReadForOutputs(run, outputs, teller);
+        profiler::detail::WriteOutputs(run, readings, outputs, teller);
+        TellHotRecords(run, readings, profiler::detail::WritesLog(mode),
                        (outputs >> profiler::detail::OutputIndex("trace") & 1u) != 0);
+        TellOpenRecords(run, teller);
         if (profiler::detail::UsesConsole(mode))
             CloseConsole();
         return whole;
@@ -577,11 +629,11 @@ std::vector<CProfiler::FUNCTION_PROFILE> CProfiler::Profiles() const
         table = CRegistry::ThisThreadIfAny();
     if (table == nullptr)
         return {};
-    std::vector<THREAD_PROFILES> threads = profiler::detail::CopiesOf(profiler::detail::CLiveRun({}, table));
+    std::vector<THREAD_PROFILES> threads = profiler::detail::CopiesOf(*profiler::detail::TakeRunSnapshot(EveryEndedCall(), table));
     return threads.empty() ? std::vector<FUNCTION_PROFILE>{} : std::move(threads.front().profiles);
 }
 
 std::vector<CProfiler::THREAD_PROFILES> CProfiler::ThreadProfiles() const
 {
-    return profiler::detail::CopiesOf(profiler::detail::CLiveRun({}));
+    return profiler::detail::CopiesOf(*profiler::detail::TakeRunSnapshot(EveryEndedCall()));
 }

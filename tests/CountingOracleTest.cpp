@@ -99,6 +99,18 @@ void ExpectRow(const RowModel& model, std::map<std::string, std::string> row, co
     EXPECT_EQ(textCalls, model.open == 0 ? calls : calls + " +" + counting_model::Count(model.open) + " open");
 }
 
+// A record named as left open, its thread and what follows its count left
+// out: "Code Profiler: \"R0\" (Count()): 1 call".
+std::string OpenCountOf(const std::string& text)
+{
+    const std::size_t on = text.find(" on ");
+    const std::size_t count = on == std::string::npos ? on : text.find(": ", on);
+    const std::size_t still = count == std::string::npos ? count : text.find(" still open", count);
+    if (still == std::string::npos)
+        return text;
+    return text.substr(0, on) + text.substr(count, still - count);
+}
+
 void ExpectCase(std::size_t index)
 {
     const counting_model::Case c = counting_model::Cases()[index];
@@ -114,14 +126,30 @@ void ExpectCase(std::size_t index)
 
     std::string reports;
     std::vector<std::string> told;
+    std::vector<std::string> toldOpen;   // the records Shutdown names as left open
     for (const std::string& text : capture.texts) {
-        if (text.rfind("Code Profiler:", 0) == 0)
-            told.push_back(text);
-        else
+        if (text.rfind("Code Profiler:", 0) != 0)
             reports += text;
+        else if (text.find(" still open at Shutdown, in no figure; ") != std::string::npos)
+            toldOpen.push_back(text);
+        else
+            told.push_back(text);
     }
     EXPECT_EQ(reports, model.reports);
     EXPECT_EQ(told, model.told.empty() ? std::vector<std::string>{} : std::vector<std::string>{model.told});
+    // Each record with calls open, once, in the log's order, with their count.
+    std::vector<std::string> openNamed;
+    std::vector<std::string> openExpected;
+    for (const std::string& text : toldOpen)
+        openNamed.push_back(OpenCountOf(text));
+    for (const std::size_t made : model.made) {
+        const std::uint64_t open = counting_model::RowOf(model.records[made]).open;
+        if (open > 0)
+            openExpected.push_back("Code Profiler: \"" + counting_model::FunctionOf(made) + "\" (" +
+                                   counting_model::kLocation + "): " + std::to_string(open) +
+                                   (open == 1 ? " call" : " calls"));
+    }
+    EXPECT_EQ(openNamed, openExpected);
     EXPECT_EQ(ReadFileBytes("Code Profiler Log.txt"), model.Log("Build Info: Counting"));
 
     const auto rows = CsvRows(ReadFileBytes("Code Profiler Summary.csv"));

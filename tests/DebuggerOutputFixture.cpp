@@ -12,14 +12,20 @@
 // temporary folder missing, and two Shutdowns; exits with 0. With "hot": a
 // region of 1,000,001 calls and one of 1,000,000, of a tick each, in log mode
 // with the trace on; exits with 0. With "many-sets": frames marked in 66
-// named sets, two past the most kept; exits with 0. On a fault it
+// named sets, two past the most kept; exits with 0. With "no-memory-for-
+// the-run": 100,000 records and every output on, then Shutdown with no
+// block of 1 MiB or more to be had, so that the run cannot be read; exits
+// with 0 when Shutdown said so and wrote no log. On a fault it
 // says on its standard error what it found (not in the debugger output, which
 // the tests compare).
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -29,6 +35,54 @@
 #include "support/TestFiles.h"
 
 namespace {
+
+// Armed, no block of 1 MiB or more is had.
+std::atomic<bool> noLargeBlocks{false};
+
+}  // namespace
+
+void* operator new(std::size_t bytes)
+{
+    if (noLargeBlocks.load(std::memory_order_relaxed) && bytes >= (std::size_t(1) << 20))
+        throw std::bad_alloc();
+    if (void* block = std::malloc(bytes != 0 ? bytes : 1))
+        return block;
+    throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept
+{
+    std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept
+{
+    std::free(block);
+}
+
+namespace {
+
+int ShutDownWithNoMemoryForTheRun()
+{
+    CScratchFolder folder;
+    CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_LOG, 1000, "Debugger Test");
+    profiler.WriteSummary(true);
+    profiler.WriteTrace(true);
+    profiler.WriteReport(true);
+    profiler.WriteCapture(true);
+    scripted_counter::Reset(0, 1);
+    for (int i = 0; i < 100000; ++i) {
+        const std::string function = "Region" + std::to_string(i);
+        profiler.Start(function, "Many()", "", false, 1);
+        profiler.Stop(function, "Many()");
+    }
+    noLargeBlocks.store(true);
+    const bool whole = profiler.Shutdown();
+    noLargeBlocks.store(false);
+    if (whole || FileExists(kLogFileName)) {
+        std::fprintf(stderr, "debugger output fixture: Shutdown with no memory for the run wrote a log\n");
+        return 4;
+    }
+    return 0;
+}
 
 int ProfileInDebuggerMode()
 {
@@ -59,6 +113,29 @@ int TimeBeforeAndAfterInit()
     StartProfiler(PROFILE_OUTPUT_DEBUGGER, 1000, "Debugger Test");
     TimeCall(profiler, "Late", "Run()", false, 1, 10, 12);
     return 0;
+}
+
+// Two calls left open: one around the whole run, at the top of the tree,
+// and one inside a region that closes over it, with calls after it.
+int ShutDownWithRegionsLeftOpen()
+{
+    CScratchFolder folder;
+    CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_LOG, 1000, "Debugger Test");
+    profiler.NameThread("Main");
+    scripted_counter::Reset(0, 10);
+    profiler.Start("Whole", "Main()", "", false, 1);
+    profiler.Start("Run", "Main()", "", false, 1);
+    profiler.Start("Step", "Run()", "", false, 1);
+    profiler.Start("Read", "Step()", "", false, 1);
+    profiler.Stop("Read", "Step()");
+    profiler.Stop("Run", "Main()");
+    profiler.Start("Write", "Main()", "", true, 10);
+    profiler.Stop("Write", "Main()");
+    const bool whole = profiler.Shutdown();
+    // Closed, a later Shutdown names none.
+    profiler.Stop("Step", "Run()");
+    profiler.Stop("Whole", "Main()");
+    return whole && profiler.Shutdown() ? 0 : 5;
 }
 
 int ShutDownWithAHotRegion()
@@ -185,6 +262,10 @@ int main(int argc, char** argv)
         return DropReportsThenShutDown();
     if (argc > 1 && std::strcmp(argv[1], "many-sets") == 0)
         return MarkMoreSetsThanAreKept();
+    if (argc > 1 && std::strcmp(argv[1], "no-memory-for-the-run") == 0)
+        return ShutDownWithNoMemoryForTheRun();
+    if (argc > 1 && std::strcmp(argv[1], "left-open") == 0)
+        return ShutDownWithRegionsLeftOpen();
     if (argc > 1 && std::strcmp(argv[1], "hot") == 0)
         return ShutDownWithAHotRegion();
     if (argc > 1 && std::strcmp(argv[1], "unwritable-log") == 0)

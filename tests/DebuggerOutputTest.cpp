@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,30 @@ TEST(DebuggerOutput, ARecordOfMoreThanAMillionCallsIsNamedOnceAtShutdown)
     EXPECT_EQ(told[0].substr(told[0].size() - end.size()), end) << told[0];
 }
 
+// A call still open at Shutdown is named there, with where its time went
+// and what nests under it: the log only counts it. Once closed, a later
+// Shutdown names nothing.
+TEST(DebuggerOutput, RegionsLeftOpenAtShutdownAreNamedWithWhatTheyDidToTheFigures)
+{
+    const std::string fixture = "\"" + ProgramFolder() + "debugger_output_fixture.exe\" left-open";
+    const DebugCapture capture = RunUnderDebugger(fixture, 60000);
+    ASSERT_TRUE(capture.finished);
+    EXPECT_EQ(capture.exitCode, 0u);
+    std::vector<std::string> told;
+    for (const std::string& text : capture.texts) {
+        if (text.find("still open") != std::string::npos)
+            told.push_back(std::regex_replace(text, std::regex("Main \\([0-9]+\\)"), "Main (id)"));
+    }
+    EXPECT_EQ(told, (std::vector<std::string>{
+                        "Code Profiler: \"Whole\" (Main()) on Main (id): 1 call still open at Shutdown, in no figure; "
+                        "its time is in no region's self time, and the 3 calls started inside it are under it in the "
+                        "call tree; stop every region on every way out\n",
+                        "Code Profiler: \"Step\" (Run()) on Main (id): 1 call still open at Shutdown, in no figure; "
+                        "its time counts as the self time of \"Run\" (Main()), which it was started in, and the 2 "
+                        "calls started inside it are under it in the call tree; stop every region on every way out\n"}))
+        << Escaped(capture.texts);
+}
+
 // Sets past the most kept are never written: their marks are told once at
 // Shutdown, so that they are not lost without a word. The 65th and 66th
 // sets were marked twice each.
@@ -105,6 +130,23 @@ TEST(DebuggerOutput, ALogThatCannotBeWrittenIsToldWithTheSystemsReason)
     EXPECT_EQ(capture.texts, (std::vector<std::string>{std::string("Code Profiler: the log file \"") +
                                                        kLogFileName + "\" could not be opened: " +
                                                        reason + "\n"}));
+}
+
+// A run that no memory is left to read at Shutdown writes no file, and
+// names each one it would have written, the log first.
+TEST(DebuggerOutput, ARunThatCannotBeReadNamesEveryFileItWouldHaveWritten)
+{
+    const std::string fixture = "\"" + ProgramFolder() + "debugger_output_fixture.exe\" no-memory-for-the-run";
+    const DebugCapture capture = RunUnderDebugger(fixture, 120000);
+    ASSERT_TRUE(capture.finished);
+    EXPECT_EQ(capture.exitCode, 0u) << "4 means Shutdown wrote a log";
+    EXPECT_EQ(capture.texts, (std::vector<std::string>{
+                                 std::string("Code Profiler: the log file \"") + kLogFileName +
+                                     "\" could not be written: out of memory\n",
+                                 "Code Profiler: the summary could not be written: out of memory\n",
+                                 "Code Profiler: the report could not be written: out of memory\n",
+                                 "Code Profiler: the trace could not be written: out of memory\n",
+                                 "Code Profiler: the capture could not be written: out of memory\n"}));
 }
 
 // Reports that found the queue full are counted; Shutdown writes the queued

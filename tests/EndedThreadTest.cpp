@@ -254,7 +254,7 @@ TEST_F(EndedThread, ATableFoldedAndTimedAgainTimesOnAsIfNeverFolded)
             TimeEveryShape(profiler);
             TimeMany(profiler);   // stays live among the folded
             if (giveBack == 1)
-                CRegistry::ThisThread()->GiveBack();
+                CRegistry::ThisThread()->CompactAsThreadEnds();
             folded[giveBack] = FoldedOf(*CRegistry::ThisThread()).first;
             TimeEveryShape(profiler);
             Nest(profiler, 80);
@@ -298,7 +298,7 @@ TEST_F(EndedThread, AReadersPinKeepsTheFormItReadsIn)
         changed.wait(hold, [&] { return table != nullptr; });
     }
     {
-        const CThreadTable::CPin pin(*table);
+        const CThreadTable::CFormHold pin(*table);
         {
             std::lock_guard<std::mutex> hold(lock);
             pinnedFirst = true;
@@ -319,7 +319,7 @@ TEST_F(EndedThread, AReadersPinKeepsTheFormItReadsIn)
     std::thread owner([&] {
         TimeEveryShape(profiler);
         CThreadTable& own = *CRegistry::ThisThread();
-        own.GiveBack();
+        own.CompactAsThreadEnds();
         {
             std::unique_lock<std::mutex> hold(lock);
             ownerId = GetCurrentThreadId();
@@ -339,7 +339,7 @@ TEST_F(EndedThread, AReadersPinKeepsTheFormItReadsIn)
     CThreadTable* ownerTable = TableOf(ownerId);
     ASSERT_NE(ownerTable, nullptr);
     {
-        const CThreadTable::CPin pin(*ownerTable);
+        const CThreadTable::CFormHold pin(*ownerTable);
         EXPECT_EQ(FoldedOf(*ownerTable).first, kShapeRecords);
         {
             std::lock_guard<std::mutex> hold(lock);

@@ -213,7 +213,7 @@ TEST_F(HostileTiming, AFoldedTableTimedDeeperAndPastTheBudgetReadsAsNeverFolded)
             scripted_counter::Reset(100, 7);
             TimePoolShape(profiler, PoolShape{3, false, false, 3000});
             if (giveBack == 1)
-                CRegistry::ThisThread()->GiveBack();
+                CRegistry::ThisThread()->CompactAsThreadEnds();
             std::vector<std::string> functions;
             for (int depth = 0; depth < 100; ++depth) {
                 functions.push_back("Deep" + std::to_string(depth % 7));
@@ -226,7 +226,7 @@ TEST_F(HostileTiming, AFoldedTableTimedDeeperAndPastTheBudgetReadsAsNeverFolded)
             for (int depth = 99; depth >= 0; --depth)
                 profiler.Stop(functions[static_cast<std::size_t>(depth)], "Nest()");
             if (giveBack == 1)
-                CRegistry::ThisThread()->GiveBack();
+                CRegistry::ThisThread()->CompactAsThreadEnds();
             TimePoolShape(profiler, PoolShape{2, true, true, 100});
             figures[giveBack] = FiguresText(*ThreadOf(profiler.ThreadProfiles(), GetCurrentThreadId()));
         }).join();

@@ -117,7 +117,8 @@ TEST_F(OpenCalls, AreInNoFigureOnAnyThreadAndALaterShutdownWritesThemFinished)
                                                                 "0 ns"}));
     EXPECT_EQ(SummaryCells("Held").at(4), "0 +1 open");
     EXPECT_EQ(SummaryCells("Window").at(4), "1 +1 open");
-    EXPECT_NE(ReadFileBytes(kSummaryName).find("+N open: calls still open at Shutdown, left out of every figure"),
+    EXPECT_NE(ReadFileBytes(kSummaryName).find(WithCrLf("\n+N open: 3 calls still running at the run's end (open, or ending after "
+                                                         "it), left out of every figure\n")),
               std::string::npos);
     EXPECT_EQ(TraceCallNames(), (std::vector<std::string>{"Inner", "Window"})) << ReadFileBytes(kTraceName);
 

@@ -284,6 +284,7 @@ TEST_F(OutputFiles, TheTraceHasAnEventForEveryCallThatTimelineViewersNest)
     EXPECT_EQ(averaged.at("ts"), 600000.0);   // the call that filled the window
     EXPECT_EQ(averaged.at("args").at("calls"), 2);
     EXPECT_EQ(averaged.at("args").at("samples"), 1);
-    EXPECT_EQ(averaged.at("args").at("mean"), 30000.0);
+    // The window's two calls, the one that filled it too, as the summary's mean.
+    EXPECT_EQ(averaged.at("args").at("mean"), 20000.0);
     EXPECT_EQ(averaged.at("args").at("dur is"), "the call that filled the window");
 }

@@ -121,10 +121,10 @@ TEST(ThreadTable, GivingBackKeepsEveryFigureAndTheTableTimesOn)
             TimeNested(profiler, 20);
         profiler.Start("Open", "Nest()", "", false, 1);   // left open over the give-back
         before = FiguresText(*ThreadOf(profiler.ThreadProfiles(), id));
-        CRegistry::ThisThread()->GiveBack();
+        CRegistry::ThisThread()->CompactAsThreadEnds();
         after = FiguresText(*ThreadOf(profiler.ThreadProfiles(), id));
         profiler.Stop("Open", "Nest()");
-        CRegistry::ThisThread()->GiveBack();
+        CRegistry::ThisThread()->CompactAsThreadEnds();
         TimeNested(profiler, 30);
         const std::vector<CProfiler::THREAD_PROFILES> threads = profiler.ThreadProfiles();
         const CProfiler::THREAD_PROFILES* thread = ThreadOf(threads, id);

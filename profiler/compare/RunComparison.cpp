@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "profiler/output/Average.h"
+#include "profiler/output/NearestRank.h"
 #include "profiler/compare/CompareInput.h"
 #include "profiler/compare/HolmCorrection.h"
 #include "profiler/compare/MeanChange.h"
@@ -103,25 +104,10 @@ struct Side {
     std::uint64_t samples = 0;
 };
 
-// Reorders ticks.
+// The median as the summary gives it (NearestRank.h); reorders ticks.
 double MedianOf(std::vector<std::int64_t>& ticks)
 {
-    if (ticks.empty())
-        return 0;
-    const std::size_t middle = ticks.size() / 2;
-    std::nth_element(ticks.begin(), ticks.begin() + static_cast<std::ptrdiff_t>(middle), ticks.end());
-    const double upper = static_cast<double>(ticks[middle]);
-    if (ticks.size() % 2 != 0)
-        return upper;
-    const double lower = static_cast<double>(*std::max_element(ticks.begin(), ticks.begin() + static_cast<std::ptrdiff_t>(middle)));
-    return (lower + upper) / 2;
-}
-
-std::int64_t TicksAt(std::vector<std::int64_t>& ticks, double share)
-{
-    const std::size_t at = std::min(ticks.size() - 1, static_cast<std::size_t>(share * static_cast<double>(ticks.size())));
-    std::nth_element(ticks.begin(), ticks.begin() + static_cast<std::ptrdiff_t>(at), ticks.end());
-    return ticks[at];
+    return static_cast<double>(NearestRankValue(ticks, 50));
 }
 
 // As the summary counts them: an averaged record's calls in its window.
@@ -135,10 +121,11 @@ std::uint64_t Samples(const GatheredRecord& record)
     return record.facts.averaged ? record.facts.sampleCount : record.ticks.size();
 }
 
+// An averaged record's window, as the summary shows it (Average.h).
 MeanSamples MeanSamplesOf(const GatheredRecord& record)
 {
-    return MeanSamples{record.facts.sampleCount, static_cast<double>(record.facts.totalTicks),
-                       record.facts.sumSquares};
+    const WindowFigures window = WindowFiguresOf(record.facts);
+    return MeanSamples{window.timed, static_cast<double>(window.totalTicks), window.sumSquares};
 }
 
 MeanSamples MeanSamplesOf(const std::vector<std::int64_t>& ticks)
@@ -165,9 +152,8 @@ std::vector<std::int64_t> Pooled(const Side& side)
 double RunTicks(const SideRecord& run, bool byMean)
 {
     if (run.record->facts.averaged) {
-        if (run.record->facts.sampleCount == 0)
-            return NAN;
-        return static_cast<double>(run.record->facts.totalTicks) / static_cast<double>(run.record->facts.sampleCount);
+        const WindowFigures window = WindowFiguresOf(run.record->facts);
+        return window.timed == 0 ? NAN : window.MeanTicks();
     }
     if (run.Ticks().empty())
         return NAN;
@@ -365,8 +351,8 @@ Medians MediansOf(const RecordPair& pair, double thresholdPercent, CompareRow& r
         std::vector<std::int64_t> both = std::move(pooledBase);
         both.insert(both.end(), pooledNew.begin(), pooledNew.end());
         row.atResolution = true;
-        row.lowTicks = TicksAt(both, 0.25);
-        row.highTicks = TicksAt(both, 0.75);
+        row.lowTicks = NearestRankValue(both, 25);
+        row.highTicks = NearestRankValue(both, 75);
     }
     return medians;
 }

@@ -52,6 +52,25 @@ std::vector<Bin> FilledBins(const std::vector<std::int64_t>& ticks, double lowes
 
 // The difference (in bins) at which `rank` of the ordered differences lie,
 // each bin of differences spread evenly over its width.
+// The rank-sum statistic U of n and m calls under its normal
+// approximation, ties corrected: the rank among the pairs' differences,
+// counted from either end, at which the interval's bounds lie (before each
+// way clamps it), and U's two-sided p-value.
+struct RankSumNormal {
+    double reach;
+    double p;
+};
+
+RankSumNormal RankSumNormalApproximation(double n, double m, double ties, double u, double confidence)
+{
+    const double pairs = n * m;
+    const double total = n + m;
+    const double sd =
+        std::sqrt(std::max(0.0, pairs / 12 * ((total + 1) - (total > 1 ? ties / (total * (total - 1)) : 0))));
+    const double z = NormalQuantile(1 - (1 - confidence) / 2);
+    return {std::floor(pairs / 2 - z * sd), sd > 0 ? TwoSidedNormalP((u - pairs / 2) / sd) : 1};
+}
+
 double DifferenceAtRank(const std::vector<double>& differences, double rank)
 {
     double below = 0;
@@ -191,20 +210,17 @@ ShiftEstimate EstimateShiftCounted(const std::vector<std::int64_t>& base, const 
     const double n = static_cast<double>(base.size());
     const double m = static_cast<double>(next.size());
     const double pairs = n * m;
-    const double total = n + m;
-    const double sd =
-        std::sqrt(std::max(0.0, pairs / 12 * ((total + 1) - (total > 1 ? ties / (total * (total - 1)) : 0))));
-    const double z = NormalQuantile(1 - (1 - confidence) / 2);
+    const RankSumNormal normal = RankSumNormalApproximation(n, m, ties, u, confidence);
 
     const double middle = std::floor(pairs / 2);
     result.logShift = std::fmod(pairs, 2) != 0
                           ? DifferenceOfRank(baseCounts, nextCounts, middle + 1)
                           : (DifferenceOfRank(baseCounts, nextCounts, middle) +
                              DifferenceOfRank(baseCounts, nextCounts, middle + 1)) / 2;
-    const double reach = std::max(1.0, std::min(std::floor(pairs / 2 - z * sd), middle));
+    const double reach = std::max(1.0, std::min(normal.reach, middle));
     result.logLow = DifferenceOfRank(baseCounts, nextCounts, reach);
     result.logHigh = DifferenceOfRank(baseCounts, nextCounts, pairs - reach + 1);
-    result.p = sd > 0 ? TwoSidedNormalP((u - pairs / 2) / sd) : 1;
+    result.p = normal.p;
     return result;
 }
 
@@ -265,15 +281,10 @@ ShiftEstimate EstimateShiftExact(const std::vector<std::int64_t>& base, const st
         reach = std::min(RankSumExactReach(base.size(), next.size(), confidence), pairs / 2);
         result.p = RankSumExactP(base.size(), next.size(), u);
     } else {
-        const double n = static_cast<double>(base.size());
-        const double m = static_cast<double>(next.size());
-        const double total = n + m;
-        const double sd = std::sqrt(std::max(
-            0.0, n * m / 12 * ((total + 1) - (total > 1 ? ties / (total * (total - 1)) : 0))));
-        const double z = NormalQuantile(1 - (1 - confidence) / 2);
-        reach = static_cast<std::size_t>(
-            std::max(0.0, std::min(std::floor(n * m / 2 - z * sd), static_cast<double>(pairs / 2))));
-        result.p = sd > 0 ? TwoSidedNormalP((u - n * m / 2) / sd) : 1;
+        const RankSumNormal normal = RankSumNormalApproximation(
+            static_cast<double>(base.size()), static_cast<double>(next.size()), ties, u, confidence);
+        reach = static_cast<std::size_t>(std::max(0.0, std::min(normal.reach, static_cast<double>(pairs / 2))));
+        result.p = normal.p;
     }
     // The reach-th smallest and largest difference, counted from 1.
     result.logLow = at(reach > 0 ? reach - 1 : 0);
@@ -336,22 +347,15 @@ ShiftEstimate EstimateShiftBinned(const std::vector<std::int64_t>& base, const s
         baseBelow += sameBin;
     }
     const double pairs = n * m;
-    const double total = n + m;
-    const double variance =
-        pairs / 12 * ((total + 1) - (total > 1 ? ties / (total * (total - 1)) : 0));
-    const double sd = std::sqrt(std::max(0.0, variance));
-    const double z = NormalQuantile(1 - (1 - confidence) / 2);
+    const RankSumNormal normal = RankSumNormalApproximation(n, m, ties, u, confidence);
 
     const double offset = static_cast<double>(bins - 1);
     result.logShift = (DifferenceAtRank(differences, pairs / 2) - offset) * width;
     // The reach-th smallest and largest difference, as in the exact way.
-    const double reach = std::max(1.0, std::floor(pairs / 2 - z * sd));
+    const double reach = std::max(1.0, normal.reach);
     result.logLow = (DifferenceAtRank(differences, reach - 0.5) - offset) * width;
     result.logHigh = (DifferenceAtRank(differences, pairs - reach + 0.5) - offset) * width;
-    if (sd > 0)
-        result.p = TwoSidedNormalP((u - pairs / 2) / sd);
-    else
-        result.p = 1;
+    result.p = normal.p;
     return result;
 }
 

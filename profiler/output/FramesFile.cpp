@@ -25,7 +25,7 @@ bool AnyNamedSet(const std::vector<FrameSet>& sets)
     return false;
 }
 
-void WriteRows(COutputFile& file, const CRun& run)
+void WriteRows(COutputFile& file, const CRun& run, const std::vector<FrameBreakdown>& breakdowns)
 {
     const std::vector<FrameSet>& sets = run.FrameSets();
     const bool withSet = AnyNamedSet(sets);
@@ -38,8 +38,9 @@ void WriteRows(COutputFile& file, const CRun& run)
     file.Text(CsvRecord(fields));
     const std::vector<RegionLabels> labels = RegionLabelsInWalkOrder(run);
     const double frequency = static_cast<double>(run.Facts().frequency);
-    for (const FrameSet& set : sets) {
-        const FrameBreakdown breakdown = BreakDownFrames(run, set);
+    for (std::size_t at = 0; at < sets.size() && at < breakdowns.size(); ++at) {
+        const FrameSet& set = sets[at];
+        const FrameBreakdown& breakdown = breakdowns[at];
         const std::string setName = CsvLabel(CodePageToUtf8(set.name));
         for (std::size_t frame = 0; frame < breakdown.frames.size() && file.Good(); ++frame) {
             fields.clear();
@@ -76,11 +77,27 @@ void WriteFramesFile(const CRun& run, CFailureTeller& teller, const char* path)
 {
     if (run.FrameSets().empty())
         return;
+    std::vector<FrameBreakdown> frames;
+    try {
+        for (const FrameSet& set : run.FrameSets())
+            frames.push_back(BreakDownFrames(run, set));
+    } catch (const std::bad_alloc&) {
+        TellOutOfMemory(teller, "the frames");
+        return;
+    }
+    WriteFramesFile(run, frames, teller, path);
+}
+
+void WriteFramesFile(const CRun& run, const std::vector<FrameBreakdown>& frames, CFailureTeller& teller,
+                     const char* path)
+{
+    if (run.FrameSets().empty())
+        return;
     const char* name = path != nullptr ? path : kFramesFileName;
     try {
         COutputFile file(name, COutputFile::LineEnds::asWritten);
         if (file.Good())
-            WriteRows(file, run);
+            WriteRows(file, run, frames);
         CloseAndTell(file, std::string("the frames \"") + name + "\"", teller);
     } catch (const std::bad_alloc&) {
         TellOutOfMemory(teller, "the frames");

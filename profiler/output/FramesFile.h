@@ -7,12 +7,18 @@
 // A run with no frame set writes no file.
 
 #include "profiler/output/FailureTeller.h"
+#include <vector>
+
+#include "profiler/output/FrameRegions.h"
 #include "profiler/run/RunModel.h"
 
 namespace profiler::detail {
 
 // Tells why where the file was not written whole. A path other than the
-// usual name is for the code-profiler command.
+// usual name is for the code-profiler command. frames holds each set's
+// breakdown (RunReadings.h); the other form makes them.
+void WriteFramesFile(const CRun& run, const std::vector<FrameBreakdown>& frames, CFailureTeller& teller,
+                     const char* path);
 void WriteFramesFile(const CRun& run, CFailureTeller& teller, const char* path = nullptr);
 
 // "Draw (Frame.cpp)", or the function alone where the location is empty.

@@ -36,8 +36,9 @@ std::string Frames(std::uint64_t count)
 
 class CSetText {
 public:
-    CSetText(const CRun& run, const FrameSet& set, const std::vector<RegionLabels>& labels)
-        : run(run), set(set), labels(labels), frequency(static_cast<double>(run.Facts().frequency)),
+    CSetText(const CRun& run, const FrameSet& set, const FrameBreakdown& breakdown,
+             const std::vector<RegionLabels>& labels)
+        : run(run), set(set), breakdown(breakdown), labels(labels), frequency(static_cast<double>(run.Facts().frequency)),
           frames(std::min(set.starts.size(), set.ticks.size()))
     {
     }
@@ -99,7 +100,6 @@ private:
                           [this](std::size_t a, std::size_t b) {
                               return set.ticks[a] != set.ticks[b] ? set.ticks[a] > set.ticks[b] : a < b;
                           });
-        const FrameBreakdown breakdown = BreakDownFrames(run, set);
         std::string text = "  slowest:\n";
         for (std::size_t i = 0; i < shown; ++i) {
             const std::size_t frame = order[i];
@@ -124,6 +124,7 @@ private:
 
     const CRun& run;
     const FrameSet& set;
+    const FrameBreakdown& breakdown;
     const std::vector<RegionLabels>& labels;
     const double frequency;
     const std::size_t frames;
@@ -131,16 +132,24 @@ private:
 
 }  // namespace
 
-std::string FramesSummaryText(const CRun& run)
+std::string FramesSummaryText(const CRun& run, const std::vector<FrameBreakdown>& frames)
 {
     const std::vector<FrameSet>& sets = run.FrameSets();
     if (sets.empty())
         return {};
     const std::vector<RegionLabels> labels = RegionLabelsInWalkOrder(run);
     std::string text;
-    for (const FrameSet& set : sets)
-        text += CSetText(run, set, labels).Text();
+    for (std::size_t i = 0; i < sets.size() && i < frames.size(); ++i)
+        text += CSetText(run, sets[i], frames[i], labels).Text();
     return text;
+}
+
+std::string FramesSummaryText(const CRun& run)
+{
+    std::vector<FrameBreakdown> frames;
+    for (const FrameSet& set : run.FrameSets())
+        frames.push_back(BreakDownFrames(run, set));
+    return FramesSummaryText(run, frames);
 }
 
 }  // namespace profiler::detail

@@ -10,6 +10,9 @@
 #include <cstddef>
 #include <string>
 
+#include <vector>
+
+#include "profiler/output/FrameRegions.h"
 #include "profiler/run/RunModel.h"
 
 namespace profiler::detail {
@@ -19,6 +22,8 @@ constexpr std::size_t kSlowestFramesShown = 10;
 constexpr std::size_t kFrameRegionsShown = 3;
 
 // UTF-8, lines ending in "\n", an empty line after each set.
+// frames holds each set's breakdown (RunReadings.h); the other form makes them.
+std::string FramesSummaryText(const CRun& run, const std::vector<FrameBreakdown>& frames);
 std::string FramesSummaryText(const CRun& run);
 
 }  // namespace profiler::detail

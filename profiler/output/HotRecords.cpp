@@ -95,6 +95,11 @@ std::string BytesIn(bool written, std::uint64_t bytes, const char* file)
 
 std::vector<HotRecord> FindHotRecords(const CRun& run, bool logWritten, bool traceWritten)
 {
+    return FindHotRecords(run, nullptr, logWritten, traceWritten);
+}
+
+std::vector<HotRecord> FindHotRecords(const CRun& run, const TracePlan* plan, bool logWritten, bool traceWritten)
+{
     // The plan only where a hot record makes it worth its walk.
     bool any = false;
     struct CAnyHot final : CRunVisitor {
@@ -110,10 +115,12 @@ std::vector<HotRecord> FindHotRecords(const CRun& run, bool logWritten, bool tra
     run.Walk(anyHot);
     if (!any)
         return {};
-    TracePlan plan;
-    if (traceWritten)
-        plan = PlanTrace(run);
-    CHotVisitor visitor(run.Facts(), traceWritten ? &plan : nullptr, logWritten);
+    TracePlan made;
+    if (traceWritten && plan == nullptr) {
+        made = PlanTrace(run);
+        plan = &made;
+    }
+    CHotVisitor visitor(run.Facts(), traceWritten ? plan : nullptr, logWritten);
     run.Walk(visitor);
     return std::move(visitor.found);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "profiler/output/TracePlan.h"
 #include "profiler/run/RunModel.h"
 
 namespace profiler::detail {
@@ -26,7 +27,9 @@ struct HotRecord {
     std::uint64_t traceBytes = 0;  // of its call events
 };
 
-// logWritten, traceWritten: which of the two the run writes.
+// logWritten, traceWritten: which of the two the run writes; plan, the
+// run's trace plan where it was made (RunReadings.h), else made here.
+std::vector<HotRecord> FindHotRecords(const CRun& run, const TracePlan* plan, bool logWritten, bool traceWritten);
 std::vector<HotRecord> FindHotRecords(const CRun& run, bool logWritten, bool traceWritten);
 
 // "\"ResizeTable\" (table.c(120)) on Main (4242) made 3000000 per-call

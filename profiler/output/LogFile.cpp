@@ -61,9 +61,9 @@ public:
                 }
             });
             // Calls whose ticks had neither memory nor spill file to go to.
-            if (kept + record.openCalls < record.slots) {
+            if (CallsNotKept(record, kept) > 0) {
                 log.Text("Calls not kept: ");
-                log.Count(record.slots - record.openCalls - kept);
+                log.Count(CallsNotKept(record, kept));
                 log.Text("\n");
             }
         }

@@ -16,48 +16,61 @@ namespace profiler::detail {
 
 namespace {
 
-void WriteSummary(const CRun& run, const SummaryTable& rows, CFailureTeller& teller, const char* path)
+void WriteSummary(const CRun& run, const RunReadings& readings, CFailureTeller& teller, const char* path)
 {
     std::string framesBlock;
-    try {
-        framesBlock = FramesSummaryText(run);
-    } catch (const std::bad_alloc&) {
+    if (readings.haveFrames) {
+        try {
+            framesBlock = FramesSummaryText(run, readings.frames);
+        } catch (const std::bad_alloc&) {
+            TellOutOfMemory(teller, "the summary's frames");
+        }
+    } else if (!run.FrameSets().empty()) {
         TellOutOfMemory(teller, "the summary's frames");
     }
-    WriteSummaryFiles(run.Facts(), rows, teller, path, CsvBeside(path).c_str(), framesBlock,
-                      LeftOutByBudget(PlanTrace(run)));
+    WriteSummaryFiles(run.Facts(), readings.rows, teller, path, CsvBeside(path).c_str(), framesBlock,
+                      LeftOutByBudget(readings.plan));
 }
 
-void WriteFrames(const CRun& run, const SummaryTable&, CFailureTeller& teller, const char* path)
+void WriteFrames(const CRun& run, const RunReadings& readings, CFailureTeller& teller, const char* path)
 {
-    WriteFramesFile(run, teller, path);
+    WriteFramesFile(run, readings.frames, teller, path);
 }
 
-void WriteReport(const CRun& run, const SummaryTable& rows, CFailureTeller& teller, const char* path)
+void WriteReport(const CRun& run, const RunReadings& readings, CFailureTeller& teller, const char* path)
 {
-    WriteReportFile(run, rows, teller, path);
+    WriteReportFile(run, readings.rows, readings.frames, teller, path);
 }
 
-void WriteTrace(const CRun& run, const SummaryTable&, CFailureTeller& teller, const char* path)
+void WriteTrace(const CRun& run, const RunReadings& readings, CFailureTeller& teller, const char* path)
 {
-    WriteTraceFile(run, teller, path);
+    WriteTraceFile(run, readings.plan, teller, path);
 }
 
-void WriteCapture(const CRun& run, const SummaryTable&, CFailureTeller& teller, const char* path)
+void WriteCapture(const CRun& run, const RunReadings&, CFailureTeller& teller, const char* path)
 {
     WriteCaptureFile(run, teller, path);
+}
+
+// Whether an output needs a reading that could not be made.
+bool Lacks(const ReadingsWanted& needs, const RunReadings& readings)
+{
+    return ((needs.rows || needs.charts) && !readings.haveRows) || (needs.plan && !readings.havePlan) ||
+           (needs.frames && !readings.haveFrames);
 }
 
 }  // namespace
 
 // clang-format off
+// Needs: rows, charts, plan, frames. The summary's frames block is left
+// out, and told, where the frames' breakdown had no memory.
 const OutputEntry kOutputs[] = {
-    {"summary", kSummaryFileName, "the summary", false, true,  true,  SummaryNeed::rows,           WriteSummary},
+    {"summary", kSummaryFileName, "the summary", false, true,  true,  {true,  false, true,  false}, WriteSummary},
     // Turned on with the summary; keeps starts once a frame is marked.
-    {"frames",  kFramesFileName,  "the frames",  true,  true,  false, SummaryNeed::none,           WriteFrames},
-    {"report",  kReportFileName,  "the report",  true,  true,  false, SummaryNeed::rowsWithCharts, WriteReport},
-    {"trace",   kTraceFileName,   "the trace",   true,  true,  false, SummaryNeed::none,           WriteTrace},
-    {"capture", kCaptureFileName, "the capture", false, false, false, SummaryNeed::none,           WriteCapture},
+    {"frames",  kFramesFileName,  "the frames",  true,  true,  false, {false, false, false, true},  WriteFrames},
+    {"report",  kReportFileName,  "the report",  true,  true,  false, {true,  true,  false, true},  WriteReport},
+    {"trace",   kTraceFileName,   "the trace",   true,  true,  false, {false, false, true,  false}, WriteTrace},
+    {"capture", kCaptureFileName, "the capture", false, false, false, {false, false, false, false}, WriteCapture},
 };
 // clang-format on
 
@@ -71,35 +84,46 @@ std::size_t OutputIndex(std::string_view name)
     return index;
 }
 
-void WriteOutputs(const CRun& run, std::uint32_t on, CFailureTeller& teller)
+RunReadings ReadForOutputs(const CRun& run, std::uint32_t& on, CFailureTeller& teller)
 {
-    const auto isOn = [on](std::size_t index) { return (on >> index & 1u) != 0; };
-    bool rowsNeeded = false;
-    bool chartsNeeded = false;
+    const auto isOn = [&on](std::size_t index) { return (on >> index & 1u) != 0; };
+    ReadingsWanted wanted;
     for (std::size_t i = 0; i < kOutputCount; ++i) {
-        if (isOn(i) && kOutputs[i].summary != SummaryNeed::none) {
-            rowsNeeded = true;
-            chartsNeeded = chartsNeeded || kOutputs[i].summary == SummaryNeed::rowsWithCharts;
-        }
+        if (!isOn(i))
+            continue;
+        const ReadingsWanted& needs = kOutputs[i].needs;
+        wanted.rows = wanted.rows || needs.rows;
+        wanted.charts = wanted.charts || needs.charts;
+        wanted.plan = wanted.plan || needs.plan;
+        wanted.frames = wanted.frames || needs.frames;
     }
-    // The summary and the report show the same rows: gathered in one walk
-    // over the samples for both, with the report's charts only when it is on.
-    SummaryTable rows;
-    bool haveRows = false;
-    if (rowsNeeded) {
+    // The summary's frames block needs the breakdown; a run with no set needs none.
+    wanted.frames = (wanted.frames || (isOn(OutputIndex("summary")) && !run.FrameSets().empty()));
+    RunReadings readings;
+    // One at a time, so that one with no memory leaves out only what needs it.
+    const ReadingsWanted each[] = {{false, false, wanted.plan, false},
+                                   {wanted.rows, wanted.charts, false, false},
+                                   {false, false, false, wanted.frames}};
+    for (const ReadingsWanted& one : each) {
         try {
-            rows = CollectSummary(run, chartsNeeded);
-            haveRows = true;
+            ReadRun(run, one, readings);
         } catch (const std::bad_alloc&) {
-            for (std::size_t i = 0; i < kOutputCount; ++i) {
-                if (isOn(i) && kOutputs[i].summary != SummaryNeed::none)
-                    TellOutOfMemory(teller, kOutputs[i].subject);
-            }
         }
     }
     for (std::size_t i = 0; i < kOutputCount; ++i) {
-        if (isOn(i) && (kOutputs[i].summary == SummaryNeed::none || haveRows))
-            kOutputs[i].write(run, rows, teller, kOutputs[i].file);
+        if (isOn(i) && Lacks(kOutputs[i].needs, readings)) {
+            TellOutOfMemory(teller, kOutputs[i].subject);
+            on &= ~(std::uint32_t{1} << i);
+        }
+    }
+    return readings;
+}
+
+void WriteOutputs(const CRun& run, const RunReadings& readings, std::uint32_t on, CFailureTeller& teller)
+{
+    for (std::size_t i = 0; i < kOutputCount; ++i) {
+        if ((on >> i & 1u) != 0)
+            kOutputs[i].write(run, readings, teller, kOutputs[i].file);
     }
 }
 
@@ -124,10 +148,10 @@ std::vector<WrittenFile> FilesWritten(const OutputEntry& output, const char* pat
 
 void WriteOutput(const OutputEntry& output, const CRun& run, CFailureTeller& teller, const char* path)
 {
-    const SummaryTable rows = output.summary != SummaryNeed::none
-                                  ? CollectSummary(run, output.summary == SummaryNeed::rowsWithCharts)
-                                  : SummaryTable{};
-    output.write(run, rows, teller, path != nullptr ? path : output.file);
+    std::uint32_t on = std::uint32_t{1} << static_cast<std::uint32_t>(&output - kOutputs);
+    const RunReadings readings = ReadForOutputs(run, on, teller);
+    if (on != 0)
+        output.write(run, readings, teller, path != nullptr ? path : output.file);
 }
 
 }  // namespace profiler::detail

@@ -14,12 +14,9 @@
 
 #include "profiler/output/FailureTeller.h"
 #include "profiler/run/RunModel.h"
-#include "profiler/output/SummaryRows.h"
+#include "profiler/output/RunReadings.h"
 
 namespace profiler::detail {
-
-// What an output needs of the summary's rows, gathered once for all of them.
-enum class SummaryNeed { none, rows, rowsWithCharts };
 
 struct OutputEntry {
     const char* name;      // as the command and the profiler's setters name it
@@ -28,9 +25,9 @@ struct OutputEntry {
     bool keepsStarts;      // while it is on, per-call records keep each call's start
     bool fromCapture;      // the command makes it from a capture
     bool csvBeside;        // a CSV of the same name goes beside its file
-    SummaryNeed summary;
-    // Writes the run to path; the rows are empty where summary is none.
-    void (*write)(const CRun& run, const SummaryTable& rows, CFailureTeller& teller, const char* path);
+    ReadingsWanted needs;  // what it reads beside the run, made once for every output
+    // Writes the run to path, with the readings it needs made.
+    void (*write)(const CRun& run, const RunReadings& readings, CFailureTeller& teller, const char* path);
 };
 
 extern const OutputEntry kOutputs[];
@@ -39,10 +36,15 @@ extern const std::size_t kOutputCount;
 // The index of the output of that name in kOutputs, or kOutputCount.
 std::size_t OutputIndex(std::string_view name);
 
-// Each output whose bit is set in on (bit i for kOutputs[i]), to its file,
-// in the list's order; the summary's rows are gathered once, and where there
-// is no memory for them each output that needs them is told and left out.
-void WriteOutputs(const CRun& run, std::uint32_t on, CFailureTeller& teller);
+// What the outputs whose bit is set in on (bit i for kOutputs[i]) read
+// beside the run, with the trace's plan too where the trace is on, for the
+// hot records told beside it: each made once. Where there is no memory for
+// one, each output on that needs it is told and left out of `on`.
+RunReadings ReadForOutputs(const CRun& run, std::uint32_t& on, CFailureTeller& teller);
+
+// Each output whose bit is set in on, to its file, in the list's order, from
+// the readings made for them.
+void WriteOutputs(const CRun& run, const RunReadings& readings, std::uint32_t on, CFailureTeller& teller);
 
 // A file an output writes: what a message calls it, and its path.
 struct WrittenFile {

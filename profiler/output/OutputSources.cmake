@@ -8,13 +8,13 @@ set(profiler_output_sources
     OutputList.cpp OutputList.h
     LogFile.cpp LogFile.h SummaryRows.cpp SummaryRows.h SummaryCharts.cpp SummaryCharts.h SummaryColumns.cpp SummaryColumns.h
     SummaryFile.cpp SummaryFile.h TraceFile.cpp TraceFile.h ReportPageFile.cpp ReportPageFile.h
-    ReportPageFrames.cpp ReportPageFrames.h ReportPageParts.h NumberText.cpp NumberText.h SampleStatistics.cpp SampleStatistics.h
+    ReportPageFrames.cpp ReportPageFrames.h ReportPageParts.h NumberText.cpp NumberText.h NearestRank.h SampleStatistics.cpp SampleStatistics.h
     LogLinearHistogram.cpp LogLinearHistogram.h
     DurationHistogram.cpp DurationHistogram.h TimeStrip.cpp TimeStrip.h
     DurationText.cpp DurationText.h ShareText.cpp ShareText.h CsvField.cpp CsvField.h LabelText.cpp LabelText.h
     Utf8Text.cpp Utf8Text.h JsonString.cpp JsonString.h JsonWriter.cpp JsonWriter.h
-    TraceTime.cpp TraceTime.h TraceEvent.cpp TraceEvent.h TracePlan.cpp TracePlan.h HotRecords.cpp HotRecords.h
-    FrameRegions.cpp FrameRegions.h FramesFile.cpp FramesFile.h FramesSummary.cpp FramesSummary.h
+    TraceTime.cpp TraceTime.h TraceEvent.cpp TraceEvent.h TracePlan.cpp TracePlan.h HotRecords.cpp HotRecords.h OpenRecords.cpp OpenRecords.h
+    RunReadings.cpp RunReadings.h FrameRegions.cpp FrameRegions.h FramesFile.cpp FramesFile.h FramesSummary.cpp FramesSummary.h
     TraceFrames.cpp TraceFrames.h
     ../capture/CaptureFormat.h ../capture/VarInt.h ../capture/Crc32.cpp ../capture/Crc32.h ../capture/CaptureWriter.cpp ../capture/CaptureWriter.h
     ../capture/CaptureFile.cpp ../capture/CaptureFile.h

@@ -138,7 +138,8 @@ void AppendTrees(std::string& data, const std::vector<CallTree>& callTrees, cons
 // pieces of a row or so, so that a run of many records never holds the
 // whole text at once.
 template <typename Flush>
-void AppendReportPageData(const CRun& run, const SummaryTable& table, std::string& data, Flush flush)
+void AppendReportPageData(const CRun& run, const SummaryTable& table, const std::vector<FrameBreakdown>& frames,
+                          std::string& data, Flush flush)
 {
     const RunFacts& facts = run.Facts();
     CJsonObject page(data);
@@ -174,7 +175,15 @@ void AppendReportPageData(const CRun& run, const SummaryTable& table, std::strin
     AppendTrees(page.Key("trees"), run.CallTrees(), rowOf, flush);
     // A run with no frame marked has no member for them: its page stays as it was.
     if (!run.FrameSets().empty())
-        AppendPageFrames(page.Key("frames"), run, rowOf, flush);
+        AppendPageFrames(page.Key("frames"), run, frames, rowOf, flush);
+}
+
+std::vector<FrameBreakdown> BreakDownEveryFrameSet(const CRun& run)
+{
+    std::vector<FrameBreakdown> frames;
+    for (const FrameSet& set : run.FrameSets())
+        frames.push_back(BreakDownFrames(run, set));
+    return frames;
 }
 
 }  // namespace
@@ -182,11 +191,24 @@ void AppendReportPageData(const CRun& run, const SummaryTable& table, std::strin
 std::string ReportPageData(const CRun& run, const SummaryTable& table)
 {
     std::string data;
-    AppendReportPageData(run, table, data, [](std::string&) {});
+    AppendReportPageData(run, table, BreakDownEveryFrameSet(run), data, [](std::string&) {});
     return data;
 }
 
 void WriteReportFile(const CRun& run, const SummaryTable& table, CFailureTeller& teller, const char* path)
+{
+    std::vector<FrameBreakdown> frames;
+    try {
+        frames = BreakDownEveryFrameSet(run);
+    } catch (const std::bad_alloc&) {
+        TellOutOfMemory(teller, std::string("the report \"") + (path != nullptr ? path : kReportName) + "\"");
+        return;
+    }
+    WriteReportFile(run, table, frames, teller, path);
+}
+
+void WriteReportFile(const CRun& run, const SummaryTable& table, const std::vector<FrameBreakdown>& frames,
+                     CFailureTeller& teller, const char* path)
 {
     const char* name = path != nullptr ? path : kReportName;
     const std::string subject = std::string("the report \"") + name + "\"";
@@ -195,7 +217,7 @@ void WriteReportFile(const CRun& run, const SummaryTable& table, CFailureTeller&
         file = std::make_unique<COutputFile>(name, COutputFile::LineEnds::asWritten);
         file->Text(kReportPageHead);
         std::string data;
-        AppendReportPageData(run, table, data, [&file](std::string& piece) {
+        AppendReportPageData(run, table, frames, data, [&file](std::string& piece) {
             if (piece.size() < kPieceBytes)
                 return;
             file->Text(piece);

@@ -10,6 +10,7 @@
 #include "profiler/output/FailureTeller.h"
 #include "profiler/run/RunModel.h"
 #include "profiler/output/SummaryRows.h"
+#include "profiler/output/FrameRegions.h"
 
 namespace profiler::detail {
 
@@ -19,6 +20,10 @@ namespace profiler::detail {
 std::string ReportPageData(const CRun& run, const SummaryTable& table);
 // Tells why where the page was not written whole. A path other than the
 // usual name is for the code-profiler command.
+// frames holds each frame set's breakdown (RunReadings.h); the other form
+// makes them.
+void WriteReportFile(const CRun& run, const SummaryTable& table, const std::vector<FrameBreakdown>& frames,
+                     CFailureTeller& teller, const char* path);
 void WriteReportFile(const CRun& run, const SummaryTable& table, CFailureTeller& teller,
                      const char* path = nullptr);
 

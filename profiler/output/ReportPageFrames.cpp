@@ -26,11 +26,10 @@ std::size_t RowOf(const std::vector<std::size_t>& rowOfRecord, std::size_t recor
     return record < rowOfRecord.size() ? rowOfRecord[record] : 0;
 }
 
-void AppendSet(std::string& out, const CRun& run, const FrameSet& set, const std::vector<std::size_t>& rowOfRecord,
-               const std::function<void(std::string&)>& flush)
+void AppendSet(std::string& out, const CRun& run, const FrameSet& set, const FrameBreakdown& breakdown,
+               const std::vector<std::size_t>& rowOfRecord, const std::function<void(std::string&)>& flush)
 {
     const std::size_t frames = std::min(set.starts.size(), set.ticks.size());
-    const FrameBreakdown breakdown = BreakDownFrames(run, set);
     CJsonObject object(out);
     object.String("name", set.name);
     AppendJsonSigned(object.Key("budgetTicks"), set.budgetTicks);
@@ -92,16 +91,26 @@ void AppendSet(std::string& out, const CRun& run, const FrameSet& set, const std
 
 }  // namespace
 
-void AppendPageFrames(std::string& out, const CRun& run, const std::vector<std::size_t>& rowOfRecord,
-                      const std::function<void(std::string&)>& flush)
+void AppendPageFrames(std::string& out, const CRun& run, const std::vector<FrameBreakdown>& breakdowns,
+                      const std::vector<std::size_t>& rowOfRecord, const std::function<void(std::string&)>& flush)
 {
     CJsonObject frames(out);
     frames.Unsigned("regionsKept", kPageFrameRegionsKept);
     CJsonValues sets(frames.Key("sets"));
-    for (const FrameSet& set : run.FrameSets()) {
-        AppendSet(sets.Next(), run, set, rowOfRecord, flush);
+    const std::vector<FrameSet>& all = run.FrameSets();
+    for (std::size_t i = 0; i < all.size() && i < breakdowns.size(); ++i) {
+        AppendSet(sets.Next(), run, all[i], breakdowns[i], rowOfRecord, flush);
         flush(out);
     }
+}
+
+void AppendPageFrames(std::string& out, const CRun& run, const std::vector<std::size_t>& rowOfRecord,
+                      const std::function<void(std::string&)>& flush)
+{
+    std::vector<FrameBreakdown> breakdowns;
+    for (const FrameSet& set : run.FrameSets())
+        breakdowns.push_back(BreakDownFrames(run, set));
+    AppendPageFrames(out, run, breakdowns, rowOfRecord, flush);
 }
 
 }  // namespace profiler::detail

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "profiler/output/FrameRegions.h"
 #include "profiler/run/RunModel.h"
 
 namespace profiler::detail {
@@ -22,6 +23,9 @@ constexpr std::size_t kPageFrameRegionsKept = 5;
 // frame's regions named by their row in the page's records (rowOfRecord maps
 // the run's walk order to them), and each row's median self time a frame.
 // flush is handed the text now and then, to write out what it has so far.
+// breakdowns holds each set's (RunReadings.h); the other form makes them.
+void AppendPageFrames(std::string& out, const CRun& run, const std::vector<FrameBreakdown>& breakdowns,
+                      const std::vector<std::size_t>& rowOfRecord, const std::function<void(std::string&)>& flush);
 void AppendPageFrames(std::string& out, const CRun& run, const std::vector<std::size_t>& rowOfRecord,
                       const std::function<void(std::string&)>& flush);
 

@@ -4,14 +4,6 @@
 
 namespace profiler::detail {
 
-std::uint64_t NearestRank(unsigned percent, std::uint64_t count)
-{
-    // ceil(p * n / 100) without floating point; split so p * n cannot wrap.
-    const std::uint64_t whole = count / 100 * percent;
-    const std::uint64_t rest = (count % 100 * percent + 99) / 100;
-    return std::max<std::uint64_t>(1, whole + rest);
-}
-
 double TicksToSeconds(double ticks, std::int64_t frequency)
 {
     return ticks / static_cast<double>(frequency);

@@ -2,9 +2,7 @@
 #define PROFILER_SAMPLE_STATISTICS_H
 
 // Internal to the profiler: the statistics of a record's tick samples, fed
-// one at a time. Percentiles are by nearest rank: the p-th is the sample of
-// rank ceil(p/100 * n) in ascending order, rank 1 the smallest; the median
-// is the 50th. They are exact while the samples fit the exact limit; past
+// one at a time. Percentiles are by nearest rank (NearestRank.h). They are exact while the samples fit the exact limit; past
 // it the samples go into a log-linear histogram instead, and percentiles are
 // within 1/2048 of their value, marked approximate.
 
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "profiler/output/LogLinearHistogram.h"
+#include "profiler/output/NearestRank.h"
 
 namespace profiler::detail {
 
@@ -58,9 +57,6 @@ private:
     std::vector<std::int64_t> samples;
     std::unique_ptr<CLogLinearHistogram> histogram;
 };
-
-// The rank of the p-th percentile of n samples by nearest rank, 1 to n.
-std::uint64_t NearestRank(unsigned percent, std::uint64_t count);
 
 // Ticks to seconds; a frequency of 0 gives inf or nan as the log does.
 double TicksToSeconds(double ticks, std::int64_t frequency);

@@ -118,13 +118,13 @@ void WriteText(COutputFile& text, const RunFacts& facts, const SummaryTable& tab
     }
     std::vector<std::string> cells;
     bool anyApproximate = false;
-    bool anyOpen = false;
+    std::uint64_t open = 0;
     for (const SummaryRow& row : table.rows) {
         RowCells(columns, cellFacts, row, cells);
         for (std::size_t column = 0; column < columns.size(); ++column)
             widths[column] = std::max(widths[column], Width(cells[column]));
         anyApproximate = anyApproximate || row.approximate;
-        anyOpen = anyOpen || row.openCalls > 0;
+        open = open > UINT64_MAX - row.openCalls ? UINT64_MAX : open + row.openCalls;   // a capture may hold any count
     }
     WriteLine(text, columns, widths, headings);
     for (const SummaryRow& row : table.rows) {
@@ -133,8 +133,14 @@ void WriteText(COutputFile& text, const RunFacts& facts, const SummaryTable& tab
     }
     if (anyApproximate)
         text.Text("\n~ from a histogram of the calls, within 0.1 %\n");
-    if (anyOpen)
-        text.Text("\n+N open: calls still open at Shutdown, left out of every figure\n");
+    // The run's end is one moment (RunSnapshot.h): a call that ran on past
+    // it counts as open, in every output alike.
+    if (open > 0) {
+        text.Text("\n+N open: ");
+        text.Count(open);
+        text.Text(open == 1 ? " call" : " calls");
+        text.Text(" still running at the run's end (open, or ending after it), left out of every figure\n");
+    }
     if (!traceLeftOut.empty())
         WriteTraceLeftOut(text, facts, traceLeftOut);
 }

@@ -52,26 +52,16 @@ public:
     }
 
 private:
-    // The window's closed calls, each figure of the same ones: the samples
-    // added and, once it closed, the call that filled the window (its mark),
-    // which the average of the log and the live report leaves out.
+    // The window's figures (WindowFiguresOf, Average.h).
     static void AddAveraged(SummaryRow& row, const RecordFacts& record)
     {
-        row.calls = WindowCalls(record);
+        const WindowFigures window = WindowFiguresOf(record);
+        row.calls = window.calls;
         row.samples = record.sampleCount;
-        std::uint64_t timed = record.sampleCount;
-        // Wrapping: a capture may hold any figures.
-        std::uint64_t total = static_cast<std::uint64_t>(record.totalTicks);
-        row.minTicks = record.minTicks;
-        row.maxTicks = record.maxTicks;
-        if (row.calls > record.sampleCount && record.markTicks >= 0) {
-            total += static_cast<std::uint64_t>(record.markTicks);
-            row.minTicks = timed == 0 || record.markTicks < row.minTicks ? record.markTicks : row.minTicks;
-            row.maxTicks = timed == 0 || record.markTicks > row.maxTicks ? record.markTicks : row.maxTicks;
-            ++timed;
-        }
-        row.totalTicks = static_cast<std::int64_t>(total);
-        row.meanTicks = timed == 0 ? 0.0 : static_cast<double>(row.totalTicks) / static_cast<double>(timed);
+        row.minTicks = window.minTicks;
+        row.maxTicks = window.maxTicks;
+        row.totalTicks = window.totalTicks;
+        row.meanTicks = window.MeanTicks();
         // The call tree keeps the self time of every closed call: the
         // window's own until a call past it closes, and unknown from then on.
         row.hasSelf = record.accountedCalls == row.calls;

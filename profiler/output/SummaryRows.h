@@ -41,7 +41,7 @@ struct SummaryRow {
     std::size_t charts;             // in SummaryTable::charts; CChartStore::kNone without
     std::uint64_t calls;            // counted: closed, per call or in the window
     std::uint64_t samples;          // kept, or added into the log's average
-    std::uint64_t openCalls;        // still open, in no figure of the row
+    std::uint64_t openCalls;        // running at the run's end, in no figure of the row
     std::int64_t totalTicks;        // covered by its calls, each instant once; averaged: their sum
     double share;                   // of the run, 0 to 1
     std::int64_t selfTicks;         // the total less the time in regions nested in its calls; 0 without

@@ -52,11 +52,14 @@ public:
         if (record.averaged) {
             if (record.markTicks < 0)
                 return;   // no call closed yet: nothing to place
-            // The window's closed calls are its samples and, once it closed,
-            // the call that filled it, which the mark then holds.
-            const TraceAverage average{WindowCalls(record),         record.sampleCount,
-                                        Nanoseconds(AverageTicks(record)), Nanoseconds(record.minTicks),
-                                        Nanoseconds(record.maxTicks),      WindowCalls(record) > record.sampleCount};
+            // The window's figures, as the summary's (Average.h).
+            const WindowFigures window = WindowFiguresOf(record);
+            const TraceAverage average{window.calls,
+                                       record.sampleCount,
+                                       MeanNanoseconds(window),
+                                       Nanoseconds(window.minTicks),
+                                       Nanoseconds(window.maxTicks),
+                                       window.calls > record.sampleCount};
             const TraceCallTimes times = CallTimes(record.markStart, record.markTicks, facts.initTicks, facts.frequency);
             AppendAveragedEvent(event, pid, thread.id, labels, plan.decimals, times.start, times.duration, average);
             Event(event);
@@ -104,6 +107,17 @@ private:
     }
 
     std::int64_t Nanoseconds(std::int64_t ticks) const { return TicksToNanoseconds(ticks, facts.frequency); }
+    // The window's mean: its total's nanoseconds over its timed calls, truncated.
+    std::int64_t MeanNanoseconds(const WindowFigures& window) const
+    {
+        if (window.timed == 0)
+            return 0;
+        const std::int64_t total = Nanoseconds(window.totalTicks);
+        const std::uint64_t magnitude =
+            total < 0 ? 0 - static_cast<std::uint64_t>(total) : static_cast<std::uint64_t>(total);
+        const std::uint64_t quotient = magnitude / window.timed;
+        return static_cast<std::int64_t>(total < 0 ? 0 - quotient : quotient);
+    }
 
 public:
     std::vector<std::uint32_t> threadIds;   // in walk order, for the frame tracks
@@ -120,6 +134,18 @@ private:
 
 void WriteTraceFile(const CRun& run, CFailureTeller& teller, const char* path)
 {
+    TracePlan plan;
+    try {
+        plan = PlanTrace(run);
+    } catch (const std::bad_alloc&) {
+        TellOutOfMemory(teller, std::string("the trace \"") + (path != nullptr ? path : kTraceName) + "\"");
+        return;
+    }
+    WriteTraceFile(run, plan, teller, path);
+}
+
+void WriteTraceFile(const CRun& run, const TracePlan& plan, CFailureTeller& teller, const char* path)
+{
     const char* name = path != nullptr ? path : kTraceName;
     const std::string subject = std::string("the trace \"") + name + "\"";
     std::unique_ptr<COutputFile> file;
@@ -130,7 +156,6 @@ void WriteTraceFile(const CRun& run, CFailureTeller& teller, const char* path)
             std::string process;
             AppendProcessNameEvent(process, run.Facts().processId, run.Facts().buildInfo);
             file->Text(process);
-            const TracePlan plan = PlanTrace(run);
             CTraceVisitor visitor(*file, run.Facts(), plan);
             run.Walk(visitor);
             WriteFrameTracks(*file, run, visitor.threadIds);

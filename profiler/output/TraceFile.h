@@ -7,12 +7,15 @@
 // most the run's trace budget (RunFacts), streamed to the file.
 
 #include "profiler/output/FailureTeller.h"
+#include "profiler/output/TracePlan.h"
 #include "profiler/run/RunModel.h"
 
 namespace profiler::detail {
 
 // Tells why where the trace was not written whole. A path other than the
 // usual name is for the code-profiler command.
+// plan is the run's (RunReadings.h); the other form makes it.
+void WriteTraceFile(const CRun& run, const TracePlan& plan, CFailureTeller& teller, const char* path);
 void WriteTraceFile(const CRun& run, CFailureTeller& teller, const char* path = nullptr);
 
 }  // namespace profiler::detail

@@ -1,11 +1,15 @@
 #ifndef PROFILER_RUN_LIVE_RUN_H
 #define PROFILER_RUN_LIVE_RUN_H
 
-// Internal to the profiler: the run as the writers read it (output/RunModel.h),
-// over the live thread tables. Each walk reads every table with its lock held,
-// so what a writer is handed is whole; the samples are read in place.
+// Internal to the profiler: the run over the live thread tables as a run
+// that is walked again and again, each walk a new snapshot (RunSnapshot.h)
+// of every call that has ended by then. A reader that needs every output to
+// hold the same calls takes one snapshot instead and reads that.
+
+#include <memory>
 
 #include "profiler/run/RunModel.h"
+#include "profiler/run/RunSnapshot.h"
 
 namespace profiler::detail {
 
@@ -20,20 +24,18 @@ public:
     }
 
     const RunFacts& Facts() const override { return facts; }
+    // A new snapshot, walked.
     void Walk(CRunVisitor& visitor) const override;
-    // As read with the records by the latest whole walk, else read now.
+    // As the latest walk's snapshot has them, else a new one's.
     const std::vector<CallTree>& CallTrees() const override;
-    // Every set's frames as marked up to the first call, with the budget in
-    // the run's ticks.
     const std::vector<FrameSet>& FrameSets() const override;
 
 private:
+    const CRunSnapshot& Latest() const;
+
     RunFacts facts;
     const CThreadTable* onlyTable;
-    mutable bool treesRead = false;
-    mutable std::vector<CallTree> trees;
-    mutable bool framesRead = false;
-    mutable std::vector<FrameSet> frameSets;
+    mutable std::unique_ptr<CRunSnapshot> latest;
 };
 
 }  // namespace profiler::detail

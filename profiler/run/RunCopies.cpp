@@ -40,8 +40,8 @@ public:
         const std::uint64_t kept = samples.ForEach([&copy](const SampleSpan& span) {
             copy.ticks.insert(copy.ticks.end(), span.ticks, span.ticks + span.count);
         });
-        // The slots of open calls are neither kept nor lost, as the log counts them.
-        copy.droppedSamples = kept + record.openCalls < record.slots ? record.slots - record.openCalls - kept : 0;
+        // Open calls are neither kept nor lost, as the log counts them.
+        copy.droppedSamples = CallsNotKept(record, kept);
         copy.openCalls = record.openCalls;
         copy.coveredTicks = record.coveredTicks;
         copy.selfTicks = record.selfTicks;

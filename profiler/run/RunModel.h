@@ -28,7 +28,7 @@ struct RunFacts {
     std::string clock;              // the clock's name as the summary shows it
     std::int64_t frequency = 0;     // ticks per second
     std::int64_t initTicks = 0;     // the counter at the latest Init
-    std::int64_t endTicks = 0;      // the counter at Shutdown
+    std::int64_t endTicks = 0;      // the counter at the reading that ends the run (RunSnapshot.h)
     std::uint32_t processId = 0;
     std::string date;               // local time at Shutdown, "YYYY-MM-DD hh:mm:ss"
     std::uint64_t traceBudget = kDefaultTraceBudget;   // bytes of the trace at most; 0 for no limit
@@ -66,11 +66,19 @@ struct RecordFacts {
     // it closed, else of the last one added; markTicks is -1 with none.
     std::int64_t markStart = 0;
     std::int64_t markTicks = -1;
-    std::uint64_t openCalls = 0;       // calls still open when the copy was taken, in no figure
+    std::uint64_t openCalls = 0;       // calls running at the run's moment (open, or ending after it), in no figure
     std::int64_t coveredTicks = 0;     // time covered by the record's calls, each instant once
     std::int64_t selfTicks = 0;        // covered minus time in nested regions
     std::uint64_t accountedCalls = 0;  // closed calls that the two figures above hold
 };
+
+// A per-call record's closed calls that no memory or spill file kept, of
+// which its sample source handed kept over: the one count the log and the
+// copies of the records give.
+inline std::uint64_t CallsNotKept(const RecordFacts& record, std::uint64_t kept)
+{
+    return record.callCount > kept ? record.callCount - kept : 0;
+}
 
 // A thread's call tree: which region ran inside which. Every closed call
 // counts, an averaged record's too.
@@ -115,7 +123,7 @@ struct SampleSpan {
 
 // Hands a record's kept calls over in call order, a span at a time. Calls
 // with no kept ticks (neither memory nor spill file could hold them) are
-// skipped; the count of those is slots minus what was handed over.
+// skipped; CallsNotKept counts them from what was handed over.
 class CSampleSource {
 public:
     virtual std::uint64_t ForEachSpan(void (*visit)(void* context, const SampleSpan& span), void* context) const = 0;

@@ -5,9 +5,10 @@
 // chunks that double from a few items up to a cap, so that a thread that
 // makes few keeps little, and an item never moves. The owner adds items
 // with the table lock held; a reader walks them with a cursor, under the
-// lock, a piece at a time. Chunks are made ready ahead of need
-// (ReadyBlocks.h): a first chunk always, and each next one as the one
-// before is made.
+// lock, a piece at a time. A store may charge its chunks' bytes to a budget
+// (Charge: Hold, false where the bytes would pass it, and Release). Chunks
+// are made ready ahead of need (ReadyBlocks.h): a first chunk always, and
+// each next one as the one before is made.
 
 #include <cstddef>
 #include <cstdlib>
@@ -18,7 +19,13 @@
 
 namespace profiler::detail {
 
-template <typename Item, std::size_t kFirstItems = 4, std::size_t kMostItems = 256>
+// Chunks charged to no budget.
+struct NoCharge {
+    static bool Hold(std::size_t) { return true; }
+    static void Release(std::size_t) {}
+};
+
+template <typename Item, std::size_t kFirstItems = 4, std::size_t kMostItems = 256, typename Charge = NoCharge>
 class CChunkedStore {
     struct Chunk {
         Chunk* next;
@@ -41,19 +48,26 @@ class CChunkedStore {
     }
     static_assert(alignof(Item) <= alignof(std::max_align_t), "operator new aligns the chunk for its items");
 
-    static std::size_t NextCapacity(std::size_t capacity)
-    {
-        return capacity * 2 < kMostItems ? capacity * 2 : kMostItems;
-    }
-    static std::size_t BytesOf(std::size_t capacity) { return kItemsAt + capacity * sizeof(Item); }
-
 public:
-    CChunkedStore() { KeepZeroedBlocksReady(BytesOf(kFirstItems), 1); }
+    CChunkedStore() { KeepZeroedBlocksReady(ChunkBytes(kFirstItems), 1); }
     ~CChunkedStore() { Clear(); }
     CChunkedStore(const CChunkedStore&) = delete;
     CChunkedStore& operator=(const CChunkedStore&) = delete;
 
     std::size_t Size() const { return count; }
+
+    // The bytes the chunks of a store of this many items hold, headers too.
+    static std::size_t BytesFor(std::size_t items)
+    {
+        std::size_t bytes = 0;
+        std::size_t capacity = kFirstItems;
+        for (std::size_t kept = 0; kept < items; kept += capacity) {
+            if (kept != 0)
+                capacity = NextCapacity(capacity);
+            bytes += ChunkBytes(capacity);
+        }
+        return bytes;
+    }
 
     // A new item at the end, made of arguments (whose constructor throws
     // nothing); null, adding none, when memory ran out. Throws nothing
@@ -63,10 +77,14 @@ public:
     {
         if (last == nullptr || last->used == last->capacity) {
             const std::size_t capacity = last == nullptr ? kFirstItems : NextCapacity(last->capacity);
-            Chunk* chunk = static_cast<Chunk*>(TakeZeroedBlock(BytesOf(capacity)));
-            if (chunk == nullptr)
+            if (!Charge::Hold(ChunkBytes(capacity)))
                 return nullptr;
-            AskForZeroedBlock(BytesOf(NextCapacity(capacity)));
+            Chunk* chunk = static_cast<Chunk*>(TakeZeroedBlock(ChunkBytes(capacity)));
+            if (chunk == nullptr) {
+                Charge::Release(ChunkBytes(capacity));
+                return nullptr;
+            }
+            AskForZeroedBlock(ChunkBytes(NextCapacity(capacity)));
             chunk->next = nullptr;
             chunk->capacity = capacity;
             chunk->used = 0;
@@ -86,7 +104,9 @@ public:
             Chunk* next = chunk->next;
             for (std::size_t i = 0; i < chunk->used; ++i)
                 ItemOf(chunk, i)->~Item();
+            const std::size_t bytes = ChunkBytes(chunk->capacity);
             std::free(chunk);
+            Charge::Release(bytes);
             chunk = next;
         }
         first = nullptr;
@@ -122,6 +142,12 @@ public:
     };
 
 private:
+    static std::size_t NextCapacity(std::size_t capacity)
+    {
+        return capacity * 2 < kMostItems ? capacity * 2 : kMostItems;
+    }
+    static std::size_t ChunkBytes(std::size_t capacity) { return kItemsAt + capacity * sizeof(Item); }
+
     Chunk* first = nullptr;
     Chunk* last = nullptr;
     std::size_t count = 0;

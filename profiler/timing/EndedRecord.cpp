@@ -34,9 +34,9 @@ RecordFigures PerCallFigures(std::uint64_t calls, std::int64_t firstTicks)
 
 }  // namespace
 
-CEndedRecord* CEndedRecord::Fold(const CRecord& record)
+CEndedRecord* CEndedRecord::CompactFormOf(const CRecord& record)
 {
-    // Its thread has no call open (CThreadTable::Fold), so neither has the record.
+    // Its thread has no call open (CThreadTable::CompactRecords), so neither has the record.
     const RecordFigures read = record.ReadFigures(false);
     if (read.openCalls != 0 || !SameFigures(read, record.ReadFigures(true)))
         return nullptr;
@@ -117,7 +117,7 @@ RecordFigures CEndedRecord::Figures() const
     return PerCallFigures(slots, slots == 0 ? 0 : Ticks()[0]);
 }
 
-CRecord* CEndedRecord::Unfold(CThreadTable& table, std::mutex& tableLock) const
+CRecord* CEndedRecord::MakeLive(CThreadTable& table, std::mutex& tableLock) const
 {
     const RecordFigures figures = Figures();
     CRecord* record = CRecord::Make(table, tableLock, table.calls.Sequence(), Function(), Location(), Notes(),

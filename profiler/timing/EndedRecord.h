@@ -28,11 +28,11 @@ public:
     // every figure a reader reads of it the same; null where the record
     // has no call count the two agree on, samples spilled, dropped or more
     // than kMostSlots, or memory ran out.
-    static CEndedRecord* Fold(const CRecord& record);
+    static CEndedRecord* CompactFormOf(const CRecord& record);
     static void Free(CEndedRecord* record);
     // The record live again on its table, for the owner to time on, with
     // every figure as folded (freed by CRecord::Free); throws bad_alloc.
-    CRecord* Unfold(CThreadTable& table, std::mutex& tableLock) const;
+    CRecord* MakeLive(CThreadTable& table, std::mutex& tableLock) const;
 
     std::string_view Function() const { return {function, functionSize}; }
     std::string_view Location() const { return {location, locationSize}; }

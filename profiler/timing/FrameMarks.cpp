@@ -7,29 +7,21 @@
 #include <thread>
 
 #include "profiler/clock/Counter.h"
+#include "profiler/timing/ChunkedStore.h"
 #include "profiler/timing/SampleStore.h"
 
 namespace profiler::detail {
 
 namespace {
 
-// Blocks double from 64 marks to 8192 (64 KiB), so that a set of a few
+// Chunks double from 64 marks to 8192 (64 KiB), so that a set of a few
 // marks keeps little and a million marks cost 8 bytes each and a header
-// every 8192.
-constexpr std::uint32_t kFirstBlockMarks = 64;
-constexpr std::uint32_t kLargestBlockMarks = 8192;
-
-struct MarkBlock {
-    MarkBlock* next;
-    std::uint32_t capacity;
-    std::uint32_t used;
-    std::int64_t readings[1];   // capacity of them
+// every 8192; they count against the samples' memory budget.
+struct SampleMemoryCharge {
+    static bool Hold(std::size_t bytes) { return HoldSampleMemory(bytes); }
+    static void Release(std::size_t bytes) { ReleaseSampleMemory(bytes); }
 };
-
-std::size_t BlockBytes(std::uint32_t capacity)
-{
-    return offsetof(MarkBlock, readings) + capacity * sizeof(std::int64_t);
-}
+using CMarkStore = CChunkedStore<std::int64_t, 64, 8192, SampleMemoryCharge>;
 
 // A lock held for a counter reading and a slot: a thread that finds it
 // taken yields rather than sleep, as a mark's wait is that short.
@@ -60,58 +52,28 @@ public:
     {
         std::lock_guard<CMarkLock> hold(lock);
         const std::int64_t reading = ReadCounter();
-        if (lost == 0 && (last == nullptr || last->used == last->capacity) && !NewBlock()) {
+        // Once a mark was lost the frames after it are too: a kept mark
+        // past the gap would make one frame of several.
+        if (lost != 0 || marks.Emplace(reading) == nullptr)
             ++lost;
-            return;
-        }
-        if (lost != 0) {
-            // Once a mark was lost the frames after it are too: a kept mark
-            // past the gap would make one frame of several.
-            ++lost;
-            return;
-        }
-        last->readings[last->used++] = reading;
     }
 
     void CopyTo(FrameMarksCopy& copy)
     {
         std::lock_guard<CMarkLock> hold(lock);
         copy.name.assign(name, nameSize);
-        std::size_t marks = 0;
-        for (const MarkBlock* block = first; block != nullptr; block = block->next)
-            marks += block->used;
-        copy.readings.reserve(marks);
-        for (const MarkBlock* block = first; block != nullptr; block = block->next)
-            copy.readings.insert(copy.readings.end(), block->readings, block->readings + block->used);
+        copy.readings.resize(marks.Size());
+        CMarkStore::Cursor cursor(marks);
+        for (std::int64_t& reading : copy.readings)
+            reading = *cursor.Next();
         copy.lostMarks = lost;
     }
 
 private:
-    bool NewBlock()
-    {
-        const std::uint32_t capacity =
-            last == nullptr ? kFirstBlockMarks
-                            : (last->capacity * 2 < kLargestBlockMarks ? last->capacity * 2 : kLargestBlockMarks);
-        if (!HoldSampleMemory(BlockBytes(capacity)))
-            return false;
-        MarkBlock* block = static_cast<MarkBlock*>(std::malloc(BlockBytes(capacity)));
-        if (block == nullptr) {
-            ReleaseSampleMemory(BlockBytes(capacity));
-            return false;
-        }
-        block->next = nullptr;
-        block->capacity = capacity;
-        block->used = 0;
-        (last == nullptr ? first : last->next) = block;
-        last = block;
-        return true;
-    }
-
     CMarkLock lock;
     const char* name = nullptr;
     std::size_t nameSize = 0;
-    MarkBlock* first = nullptr;
-    MarkBlock* last = nullptr;
+    CMarkStore marks;
     std::uint64_t lost = 0;
 };
 
@@ -226,14 +188,7 @@ std::uint64_t MarksOfSetsNotKept()
 
 std::size_t FrameMarkBytes(std::uint64_t marks)
 {
-    std::size_t bytes = 0;
-    std::uint32_t capacity = kFirstBlockMarks;
-    for (std::uint64_t kept = 0; kept < marks; kept += capacity) {
-        if (kept != 0)
-            capacity = capacity * 2 < kLargestBlockMarks ? capacity * 2 : kLargestBlockMarks;
-        bytes += BlockBytes(capacity);
-    }
-    return bytes;
+    return CMarkStore::BytesFor(static_cast<std::size_t>(marks));
 }
 
 }  // namespace profiler::detail

@@ -21,7 +21,7 @@
 namespace profiler::detail {
 
 struct ThreadInWalk {
-    const CThreadTable& table;
+    CThreadTable& table;    // a reader may pin it for longer (ThreadTable.h)
     std::size_t index;      // among the threads of the walk
     std::string title;      // "Name (id)", or the id
     bool initThread;        // its records come first, under no heading
@@ -35,6 +35,7 @@ template <typename Visitor>
 void WalkRecords(Visitor& visitor)
 {
     CRegistry& registry = CRegistry::Get();
+    registry.walksTaken.fetch_add(1, std::memory_order_relaxed);
     const CThreadTable* initTable = registry.initTable.load(std::memory_order_relaxed);
     const CThreadTable* walking = CRegistry::ThisThreadIfAny();
     std::size_t index = 0;
@@ -42,7 +43,7 @@ void WalkRecords(Visitor& visitor)
         if (visitor.Done())
             return;
         const ThreadInWalk thread{*table, index++, table->Title(), table == initTable, table == walking};
-        const CThreadTable::CPin pin(*table);
+        const CThreadTable::CFormHold pin(*table);
         visitor.Thread(thread);
         // The records the table held when the walk came to it.
         std::size_t records = 0;

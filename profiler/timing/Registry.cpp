@@ -32,7 +32,7 @@ void WINAPI GiveBackAtThreadEnd(void* table)
     // keeps its handle, as this is rarely its end; a reader lets go of it
     // once the thread has ended.
     CThreadTable& owner = *static_cast<CThreadTable*>(table);
-    owner.GiveBack();
+    owner.CompactAsThreadEnds();
     if (!IsThreadAFiber())
         owner.LetGoOfThread();
 }

@@ -56,6 +56,9 @@ public:
     // The table of the thread that called Init last.
     std::atomic<CThreadTable*> initTable{nullptr};
     std::atomic<std::uint32_t> callSitesNumbered{0};
+    // Walks over every table taken so far (RecordWalk.h), for the tests
+    // that count how often a reader reads the live tables.
+    std::atomic<std::uint64_t> walksTaken{0};
     // Live reports and told failures are written whole, one at a time.
     std::mutex outputLock;
     // Init and Shutdown, one at a time.

@@ -96,6 +96,11 @@ void KeepStartTicks(bool keep)
     keepStarts.store(keep, std::memory_order_relaxed);
 }
 
+bool StartTicksKept()
+{
+    return keepStarts.load(std::memory_order_relaxed);
+}
+
 bool HoldSampleMemory(std::size_t bytes)
 {
     std::size_t now = held.load(std::memory_order_relaxed);

@@ -30,6 +30,7 @@ std::size_t SampleMemoryBudget();
 std::size_t SampleMemoryHeld();
 // While on, new blocks keep each call's start reading beside its ticks.
 void KeepStartTicks(bool keep);
+bool StartTicksKept();
 // Memory held beside the blocks (the frame marks'), within the same budget:
 // false, holding nothing, where the bytes would pass it.
 bool HoldSampleMemory(std::size_t bytes);

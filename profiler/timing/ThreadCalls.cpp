@@ -57,7 +57,7 @@ void CThreadCalls::PointInto(Frame* at, std::size_t open, std::size_t count)
     end = at + count;
 }
 
-void CThreadCalls::GiveBack()
+void CThreadCalls::FreeStackOfOpenCalls()
 {
     if (top != bottom)
         return;   // a call left open: its Stop may still come
@@ -401,7 +401,7 @@ SelfFigures CThreadCalls::SelfOf(CRecordRef record, const Reading& reading, bool
     return figures;
 }
 
-bool CThreadCalls::FoldedTree(const CNoThrowArray<const void*>& keyByPlace, CNoThrowArray<CallNodeFigures>& tree) const
+bool CThreadCalls::CompactTree(const CNoThrowArray<const void*>& keyByPlace, CNoThrowArray<CallNodeFigures>& tree) const
 {
     if (!tree.Reserve(nodes.Size()))
         return false;
@@ -413,7 +413,7 @@ bool CThreadCalls::FoldedTree(const CNoThrowArray<const void*>& keyByPlace, CNoT
     return true;
 }
 
-void CThreadCalls::Fold(CNoThrowArray<CallNodeFigures>& tree)
+void CThreadCalls::ReplaceNodesByCompactTree(CNoThrowArray<CallNodeFigures>& tree)
 {
     // A record that stays live forgets the nodes that go: its next call
     // finds its node again, once the tree is live again.
@@ -430,7 +430,7 @@ void CThreadCalls::Fold(CNoThrowArray<CallNodeFigures>& tree)
     firstRoot = nullptr;
 }
 
-void CThreadCalls::Unfold(const std::unordered_map<const void*, CRecord*>& liveOf)
+void CThreadCalls::MakeNodesFromCompactTree(const std::unordered_map<const void*, CRecord*>& liveOf)
 {
     // Made as FindNode made them, in the same order, so that every list
     // of children and of a record's nodes is as it was.

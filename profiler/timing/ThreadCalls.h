@@ -162,7 +162,7 @@ public:
     SelfFigures SelfOf(CRecordRef record, const Reading& reading, bool byOwner) const;
     // Owner, once its thread has ended: gives back the stack of open calls
     // when none is open, keeping the tree. The calls stay usable.
-    void GiveBack();
+    void FreeStackOfOpenCalls();
 
     // Owner, with the table lock held: whether any call is open.
     bool AnyOpen() const { return top != bottom; }
@@ -170,14 +170,14 @@ public:
     // folded with its records (ThreadTable.h), into tree, each node's
     // record by the key of its folded form, by the record's place; false
     // when memory ran out. Throws nothing.
-    bool FoldedTree(const CNoThrowArray<const void*>& keyByPlace, CNoThrowArray<CallNodeFigures>& tree) const;
+    bool CompactTree(const CNoThrowArray<const void*>& keyByPlace, CNoThrowArray<CallNodeFigures>& tree) const;
     // Owner, with the lock held: the folded tree in place of the nodes,
     // which it gives back, before any record folds.
-    void Fold(CNoThrowArray<CallNodeFigures>& tree);
+    void ReplaceNodesByCompactTree(CNoThrowArray<CallNodeFigures>& tree);
     // Owner, with the lock held: the nodes again from the folded tree, each
     // node's record by liveOf, whose lists of nodes are made anew; throws
     // bad_alloc, changing nothing of the calls.
-    void Unfold(const std::unordered_map<const void*, CRecord*>& liveOf);
+    void MakeNodesFromCompactTree(const std::unordered_map<const void*, CRecord*>& liveOf);
     // The least depth at which a call took no node; 0 when none did.
     std::uint32_t CutAtDepth() const { return cutAtDepth.load(std::memory_order_relaxed); }
 

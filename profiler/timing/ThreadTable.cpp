@@ -36,13 +36,24 @@ bool CThreadTable::MakeLocks()
     return true;
 }
 
-CThreadTable::CPin::CPin(CThreadTable& table) : table(table)
+namespace {
+
+std::atomic<std::uint64_t> compactions{0};
+
+}  // namespace
+
+std::uint64_t CThreadTable::CompactionsSoFar()
+{
+    return compactions.load(std::memory_order_acquire);
+}
+
+CThreadTable::CFormHold::CFormHold(CThreadTable& table) : table(table)
 {
     std::lock_guard<std::mutex> hold(table.lock);
     ++table.pins;
 }
 
-CThreadTable::CPin::~CPin()
+CThreadTable::CFormHold::~CFormHold()
 {
     std::lock_guard<std::mutex> hold(table.lock);
     --table.pins;
@@ -50,7 +61,7 @@ CThreadTable::CPin::~CPin()
 
 CRecord* CThreadTable::FindIndexed(std::string_view function, std::string_view location)
 {
-    if (folded && !Unfold())
+    if (folded && !MakeRecordsLive())
         return nullptr;
     if (buckets.empty())
         return nullptr;
@@ -111,7 +122,7 @@ void CThreadTable::Index(CRecord* record, std::uint32_t hash)
 CRecord* CThreadTable::Add(std::string_view function, std::string_view location, std::string_view notes,
                            bool averaged, std::uint32_t sampleLimit)
 {
-    if (folded && !Unfold())
+    if (folded && !MakeRecordsLive())
         return nullptr;   // a record of the same labels may be among the folded
     // Everything that may run out of memory comes first, so that a failure
     // leaves the table as it was; nothing throws (NoThrowArray.h).
@@ -134,14 +145,14 @@ CRecord* CThreadTable::Add(std::string_view function, std::string_view location,
     return record;
 }
 
-void CThreadTable::GiveBack()
+void CThreadTable::CompactAsThreadEnds()
 {
     std::lock_guard<std::mutex> hold(lock);
-    calls.GiveBack();
+    calls.FreeStackOfOpenCalls();
     records.ShrinkToFit();
     sites.ShrinkToFit();
     if (pins == 0)
-        Fold();
+        CompactRecords();
 }
 
 bool CThreadTable::LabelsAt(std::uint32_t place, std::string& function, std::string& location)
@@ -166,30 +177,30 @@ bool CThreadTable::HasOpenCall(std::string_view function, std::string_view locat
     return false;
 }
 
-void CThreadTable::Fold()
+void CThreadTable::CompactRecords()
 {
     if (folded || calls.AnyOpen())
         return;   // a call left open: its Stop may still come
     // On the ending thread nothing may throw (NoThrowArray.h): where memory
     // runs out the records stay live. A record that does not fold
-    // (CEndedRecord::Fold) stays live among the folded, its nodes folded
+    // (CEndedRecord::CompactFormOf) stays live among the folded, its nodes folded
     // with the others.
     CNoThrowArray<CEndedRecord*> ended;
     CNoThrowArray<const void*> keyByPlace;   // each record's key once folded
     CNoThrowArray<CallNodeFigures> tree;
     bool made = ended.Reserve(records.size()) && keyByPlace.Reserve(records.size());
     for (std::size_t at = 0; made && at < records.size(); ++at) {
-        CEndedRecord* folding = CEndedRecord::Fold(*records[at].Live());
+        CEndedRecord* folding = CEndedRecord::CompactFormOf(*records[at].Live());
         ended.Push(folding);
         keyByPlace.Push(folding != nullptr ? CRecordRef(folding).Key() : records[at].Key());
     }
-    made = made && calls.FoldedTree(keyByPlace, tree);
+    made = made && calls.CompactTree(keyByPlace, tree);
     if (!made) {
         for (CEndedRecord* folding : ended)
             CEndedRecord::Free(folding);
         return;   // kept live
     }
-    calls.Fold(tree);
+    calls.ReplaceNodesByCompactTree(tree);
     for (std::size_t at = 0; at < records.size(); ++at) {
         if (ended[at] == nullptr)
             continue;
@@ -204,9 +215,10 @@ void CThreadTable::Fold()
     indexed = 0;
     hint = nullptr;
     folded = true;
+    compactedAs = compactions.fetch_add(1, std::memory_order_acq_rel) + 1;
 }
 
-bool CThreadTable::Unfold()
+bool CThreadTable::MakeRecordsLive()
 {
     std::unique_lock<std::mutex> hold(lock);
     // A reader reads the folded records in place: they go only once it is done.
@@ -222,7 +234,7 @@ bool CThreadTable::Unfold()
         live.reserve(records.size());
         std::unordered_map<const void*, CRecord*> liveOf;
         for (CRecordRef record : records) {
-            live.push_back(record.Ended() != nullptr ? record.Ended()->Unfold(*this, lock) : nullptr);
+            live.push_back(record.Ended() != nullptr ? record.Ended()->MakeLive(*this, lock) : nullptr);
             liveOf.emplace(record.Key(), live.back() != nullptr ? live.back() : record.Live());
         }
         std::size_t size = 8;
@@ -230,7 +242,7 @@ bool CThreadTable::Unfold()
             size *= 2;
         if (!grown.Assign(size, nullptr) || !grownHashes.Assign(size, 0))
             throw std::bad_alloc();
-        calls.Unfold(liveOf);
+        calls.MakeNodesFromCompactTree(liveOf);
     } catch (const std::bad_alloc&) {
         for (CRecord* record : live)
             CRecord::Free(record);

@@ -85,7 +85,7 @@ public:
     // is open and no reader holds a pin. Every figure stays, and the table
     // stays usable, should the thread time again. No scope holds a record
     // that goes: a scope names its record by its place (LiveAt).
-    void GiveBack();
+    void CompactAsThreadEnds();
     // As the thread ends: its description, where the program gave it no
     // name, is kept in place of the handle it is read through, which is
     // closed. A reader that finds the thread ended does the same.
@@ -95,12 +95,12 @@ public:
     // folded, for as long as it reads them: while a pin is held the owner
     // neither folds them nor makes them live again (it waits for the pin
     // to go, when it times again).
-    class CPin {
+    class CFormHold {
     public:
-        explicit CPin(CThreadTable& table);
-        ~CPin();
-        CPin(const CPin&) = delete;
-        CPin& operator=(const CPin&) = delete;
+        explicit CFormHold(CThreadTable& table);
+        ~CFormHold();
+        CFormHold(const CFormHold&) = delete;
+        CFormHold& operator=(const CFormHold&) = delete;
 
     private:
         CThreadTable& table;
@@ -108,6 +108,13 @@ public:
 
     // Readers, with the lock held.
     const CNoThrowArray<CRecordRef>& Records() const { return records; }
+    // Readers, with the lock held: the number its records were compacted
+    // as, among every table's compactions in order (CompactionsSoFar); 0
+    // while they are live. Every call of a table compacted as n or before
+    // had ended when the count read n.
+    std::uint64_t CompactedAs() const { return folded ? compactedAs : 0; }
+    // Any thread: the compactions of every table so far.
+    static std::uint64_t CompactionsSoFar();
     // Order among the tables of the thread's first Start; 0 before it.
     std::uint64_t FirstStartOrder() const { return firstStartOrder.load(std::memory_order_acquire); }
 
@@ -127,9 +134,9 @@ public:
 private:
     CRecord* FindIndexed(std::string_view function, std::string_view location);
     // With the lock held: folds every record and the tree, or changes nothing.
-    void Fold();
+    void CompactRecords();
     // Owner: the records and the tree live again; false when memory ran out.
-    bool Unfold();
+    bool MakeRecordsLive();
     // False when memory ran out; else Index and one push to records cannot.
     bool MakeRoomForOneMore();
     void Index(CRecord* record, std::uint32_t hash);
@@ -141,6 +148,7 @@ private:
     CRecord* hint = nullptr;
     CNoThrowArray<CRecord*> sites;
     bool folded = false;
+    std::uint64_t compactedAs = 0;   // under the lock, once folded
     std::size_t pins = 0;   // under the lock
     std::atomic<std::uint64_t> firstStartOrder{0};
 

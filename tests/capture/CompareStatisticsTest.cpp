@@ -16,6 +16,7 @@
 #include "profiler/compare/ShiftEstimate.h"
 #include "profiler/compare/StudentT.h"
 #include "SyntheticRuns.h"
+#include "profiler/output/SummaryRows.h"
 
 using namespace profiler::detail;
 
@@ -581,6 +582,33 @@ TEST(CompareVerdicts, RaisingTheConfidenceNeverAddsASlower)
         }
     }
     EXPECT_GT(everSlower, 0);
+}
+
+// One median for the summary and the comparison: of calls of 100, 100, 300
+// and 300 ticks, and of odd counts and ties, the comparison's median call
+// is the summary's, by nearest rank (ticks well above the clock's
+// resolution, where a record is judged by its mean).
+TEST(CompareVerdicts, TheMedianCallIsTheSummarysMedian)
+{
+    const std::vector<std::vector<std::int64_t>> cases = {
+        {100, 100, 300, 300},
+        {300, 100, 100, 300, 200},
+        {700},
+        {500, 900},
+        {100, 200, 300, 400, 500, 600, 700, 800, 900, 100000}};
+    for (const std::vector<std::int64_t>& ticks : cases) {
+        SCOPED_TRACE(::testing::PrintToString(ticks));
+        const CCapturedRun run = OneRecordRun(ticks);
+        const profiler::detail::SummaryTable summary = profiler::detail::CollectSummary(run, false);
+        ASSERT_EQ(summary.rows.size(), 1u);
+        const Comparison comparison = CompareRuns(run, run, CompareOptions{});
+        ASSERT_EQ(comparison.rows.size(), 1u);
+        EXPECT_DOUBLE_EQ(comparison.rows[0].baseSeconds, static_cast<double>(summary.rows[0].medianTicks) / 1e7);
+    }
+    // 100, 100, 300, 300: 10.0 us at 10 MHz, a call that was measured.
+    EXPECT_DOUBLE_EQ(CompareRuns(OneRecordRun({100, 100, 300, 300}), OneRecordRun({100, 100, 300, 300}),
+                                 CompareOptions{}).rows[0].baseSeconds,
+                     1e-5);
 }
 
 // A record of two or three ticks: judged by its mean, which a tick's step of
