@@ -33,7 +33,10 @@ namespace fs = std::filesystem;
 
 class CPrintedFailures final : public profiler::detail::CFailureTeller {
 public:
-    void Tell(const std::string& failure) override { std::fprintf(stderr, "bench: %s\n", failure.c_str()); }
+    void Tell(std::string_view failure) override
+    {
+        std::fprintf(stderr, "bench: %.*s\n", static_cast<int>(failure.size()), failure.data());
+    }
 };
 
 // The median of three runs, in seconds.
@@ -144,7 +147,7 @@ int main()
         const synthetic::CCapturedRun run = RunOf(4, 100, 30000, 3000, 0.2, 1, true);
         const fs::path previous = fs::current_path();
         fs::current_path(folder);
-        const double log = Seconds([&] { profiler::detail::WriteLogFile(run, teller); });
+        const double log = Seconds([&] { profiler::detail::WriteLogFile(run, teller, path("run.txt").c_str()); });
         fs::current_path(previous);
         const double capture =
             Seconds([&] { profiler::detail::WriteCaptureFile(run, teller, path("write.cpcap").c_str()); });

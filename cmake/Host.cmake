@@ -51,6 +51,13 @@ if(PROFILER_BUILD_BENCH AND TARGET capture_test_support)
     add_executable(capture_bench bench/CaptureBench.cpp)
     target_link_libraries(capture_bench PRIVATE capture_test_support code_profiler_command profiler_output
                                                 nlohmann_json_headers profiler_warnings)
+    # The gate's verdicts on simulated records (scripts/bench-gate simulate).
+    add_executable(gate_simulation bench/GateSimulation.cpp)
+    target_link_libraries(gate_simulation PRIVATE capture_test_support profiler_compare profiler_warnings)
+    # The history's figures (scripts/bench-history).
+    add_executable(history_bench bench/HistoryBench.cpp)
+    target_link_libraries(history_bench PRIVATE capture_test_support code_profiler_command profiler_output
+                                                nlohmann_json_headers profiler_warnings)
 endif()
 if(PROFILER_FUZZ)
     add_executable(capture_reader_fuzz tests/capture/CaptureReaderFuzz.cpp)

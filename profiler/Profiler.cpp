@@ -8,10 +8,16 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
+#include <string_view>
 
 #include "profiler/live/LiveReport.h"
 #include "profiler/run/RunSnapshot.h"
@@ -28,6 +34,7 @@
 #include "profiler/output/HotRecords.h"
 #include "profiler/output/LogFile.h"
 #include "profiler/output/OpenRecords.h"
+#include "profiler/output/OutputFile.h"
 #include "profiler/output/OutputList.h"
 #include "profiler/output/OutputNames.h"
 #include "profiler/timing/FrameMarks.h"
@@ -52,25 +59,36 @@ constexpr const char* kConsoleRule =
 
 // Says once, in the debugger output and on the console when it is open,
 // that output was lost and why.
-void TellFailure(CDebugConsole& console, const std::string& failure)
+// Put together in a buffer of its own, so that a failure is told where the
+// heap is gone (an output that could not be written, say); a failure longer
+// than it is cut.
+void TellFailure(CDebugConsole& console, std::string_view failure)
 {
-    const std::string text = "Code Profiler: " + failure + "\n";
+    constexpr std::string_view kPrefix = "Code Profiler: ";
+    char text[2048];
+    const std::size_t size = std::min(failure.size(), sizeof text - kPrefix.size() - 2);
+    std::memcpy(text, kPrefix.data(), kPrefix.size());
+    std::memcpy(text + kPrefix.size(), failure.data(), size);
+    text[kPrefix.size() + size] = '\n';
+    text[kPrefix.size() + size + 1] = '\0';
     std::lock_guard<std::mutex> output(CRegistry::Get().outputLock);
-    OutputDebugStringA(text.c_str());
+    OutputDebugStringA(text);
     if (console.IsOpen()) {
         console.SetColor(0);
-        console.Write(text);
+        console.Write(std::string_view(text, kPrefix.size() + size + 1));
     }
 }
 
 class CConsoleTeller final : public profiler::detail::CFailureTeller {
 public:
     explicit CConsoleTeller(CDebugConsole& console) : console(console) {}
-    void Tell(const std::string& failure) override { TellFailure(console, failure); }
+    void Tell(std::string_view failure) override { TellFailure(console, failure); }
 
 private:
     CDebugConsole& console;
 };
+
+
 
 // Each per-call record of more than a million calls, once in the debugger
 // output, with what its calls cost in the files: the first thing to change
@@ -86,17 +104,17 @@ void TellHotRecords(const profiler::detail::CRun& run, const profiler::detail::R
     }
 }
 
-// The run could not be read at Shutdown: each file it would have written, named.
+// The run could not be read at Shutdown: each file it would have written,
+// named, with no heap needed.
 void TellRunNotRead(profiler::detail::CFailureTeller& teller, bool writesLog, std::uint32_t outputs)
 {
     if (writesLog)
-        profiler::detail::TellOutOfMemory(teller, std::string("the log file \"") + profiler::detail::kLogFileName + "\"");
-    const std::size_t frames = profiler::detail::OutputIndex("frames");
-    for (std::size_t i = 0; i < profiler::detail::kOutputCount; ++i) {
-        // The frames file is written only where a frame was marked.
-        if ((outputs >> i & 1u) != 0 && (i != frames || profiler::detail::AnyFrameMarked()))
-            profiler::detail::TellOutOfMemory(teller, profiler::detail::kOutputs[i].subject);
-    }
+        profiler::detail::TellFileFailure(teller, "the log file", profiler::detail::kLogFileName,
+                                          profiler::detail::COutputFile::Failure::memory, 0);
+    // The frames file is written only where a frame was marked.
+    if (!profiler::detail::AnyFrameMarked())
+        outputs &= ~(std::uint32_t{1} << profiler::detail::OutputIndex("frames"));
+    profiler::detail::TellOutputsLost(outputs, teller);
 }
 
 // Each record with calls still open, once a Shutdown, with what they did to
@@ -440,6 +458,7 @@ void CProfiler::WriteConsoleHeader()
 
 bool CProfiler::Shutdown()
 {
+    bool writing = false;   // from here each output tells its own loss
     try {
         CRegistry& registry = CRegistry::Get();
         std::lock_guard<std::mutex> control(registry.controlLock);
@@ -485,9 +504,10 @@ bool CProfiler::Shutdown()
             return false;
         }
         const profiler::detail::CRun& run = *snapshot;
+        writing = true;
         bool whole = true;
         if (profiler::detail::WritesLog(mode))
-            whole = profiler::detail::WriteLogFile(run, teller);
+            whole = profiler::detail::WriteLogFile(run, teller, profiler::detail::kLogFileName);
         // What several outputs read (the summary's rows, the trace's plan,
         // the frames' breakdown) is made once, for all of them.
         std::uint32_t outputs = outputsOn.load(std::memory_order_relaxed);
@@ -500,6 +520,18 @@ bool CProfiler::Shutdown()
             CloseConsole();
         return whole;
     } catch (const std::bad_alloc&) {
+        // Memory ran out before any output was tried: each one this process
+        // writes is named.
+        bool first = true;
+        try {
+            first = profiler::detail::ClaimProcess().first;
+        } catch (const std::bad_alloc&) {
+        }
+        if (!writing && first) {
+            CConsoleTeller teller(console);
+            TellRunNotRead(teller, profiler::detail::WritesLog(outputMode.load(std::memory_order_relaxed)),
+                           outputsOn.load(std::memory_order_relaxed));
+        }
         return false;
     }
 }
@@ -597,9 +629,22 @@ void CProfiler::FirstFrameMarked()
     KeepStartsForOutputs();
 }
 
+// NaN or an infinity has no ticks to compare a frame with: refused, the
+// budget kept, and said once in the run.
 void CProfiler::SetFrameBudget(double milliseconds)
 {
-    profiler::detail::SetFrameBudgetMilliseconds(milliseconds);
+    if (std::isfinite(milliseconds)) {
+        profiler::detail::SetFrameBudgetMilliseconds(milliseconds);
+        return;
+    }
+    static std::atomic<bool> told{false};
+    if (told.exchange(true, std::memory_order_relaxed))
+        return;
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "SetFrameBudget takes a finite number of milliseconds, not %g: the frame budget stays %g ms",
+                  milliseconds, profiler::detail::FrameBudgetMilliseconds());
+    TellFailure(console, text);
 }
 
 void CProfiler::NameThread(std::string_view name)

@@ -162,6 +162,30 @@ TEST_F(CaptureShutdown, TheCaptureHoldsEachAveragedRecordsSumOfSquares)
     EXPECT_EQ(run.records[1].facts.sumSquares, 49.0 + 1.0);
 }
 
+// A per-call record's averaged-only field `last` holds nothing, as the
+// format says: once its first call's ticks, or the lowest number with none.
+TEST_F(CaptureShutdown, APerCallRecordsLastIsZero)
+{
+    CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_DEBUGGER, 1000, "Capture Test");
+    profiler.WriteCapture(true);
+    TimeCall(profiler, "Draw", "Frame()", false, 1, 100, 722);
+    TimeCall(profiler, "Draw", "Frame()", false, 1, 800, 805);
+    scripted_counter::Queue({4000});
+    profiler.Start("Open", "Frame()", "", false, 1);   // no call closed
+    scripted_counter::Queue({5000});
+    profiler.Shutdown();
+
+    profiler::detail::CCapturedRun run;
+    std::string problem;
+    ASSERT_TRUE(profiler::detail::ReadCaptureFile(kCaptureName, run, problem)) << problem;
+    ASSERT_EQ(run.records.size(), 2u);
+    for (const auto& record : run.records) {
+        SCOPED_TRACE(record.facts.function);
+        EXPECT_FALSE(record.facts.averaged);
+        EXPECT_EQ(record.facts.lastTicks, 0);
+    }
+}
+
 // The capture keeps the run's settings: the trace's budget, the run's label
 // (cut at 256 bytes) and its identity, 32 hex digits, the same for every
 // capture of the process and another in the next.

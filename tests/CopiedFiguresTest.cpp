@@ -47,7 +47,7 @@ TEST(CopiedFigures, AnotherThreadCopiesWhatTheOwnerReads)
             pair("PerCall", false, 1);
         for (int call = 0; call < 3; ++call)
             pair("Averaged", true, 5);
-        // Per call, then averaged: its slots stay, its count goes on.
+        // Per call, then averaged: an averaged record of a window of 1.
         pair("ThenAveraged", false, 1);
         pair("ThenAveraged", false, 1);
         pair("ThenAveraged", true, 10);

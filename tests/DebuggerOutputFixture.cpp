@@ -1,7 +1,8 @@
 // Run under a debugger by DebuggerOutputTest, with a scripted counter.
 // Without arguments: profiles in debugger mode, and exits with 0 when no
 // console was opened, 2 otherwise. With "early": a region timed before Init
-// and one after, in debugger mode. With "unwritable-log": a log whose name is
+// and one after, in debugger mode. With "frame-budget": frame budgets of NaN
+// and infinities after one of 10 ms. With "unwritable-log": a log whose name is
 // taken by a folder; exits with 0 when Shutdown said the log was not written,
 // 4 otherwise. With "dropped": more reports than a small queue holds while the
 // writer is held up, then Shutdown, which writes the queued ones and the count
@@ -22,6 +23,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -168,6 +170,18 @@ int MarkMoreSetsThanAreKept()
     return profiler.Shutdown() ? 0 : 5;
 }
 
+// Budgets that are no number of milliseconds, refused after one that is.
+int RefuseFrameBudgets()
+{
+    CScratchFolder folder;
+    CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_DEBUGGER, 1000, "Debugger Test");
+    profiler.SetFrameBudget(10);
+    profiler.SetFrameBudget(std::nan(""));
+    profiler.SetFrameBudget(INFINITY);
+    profiler.SetFrameBudget(-INFINITY);
+    return profiler.Shutdown() ? 0 : 5;
+}
+
 int ShutDownWithAnUnwritableLog()
 {
     CScratchFolder folder;
@@ -256,6 +270,8 @@ int SpillWithNoFolder()
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "frame-budget") == 0)
+        return RefuseFrameBudgets();
     if (argc > 1 && std::strcmp(argv[1], "early") == 0)
         return TimeBeforeAndAfterInit();
     if (argc > 1 && std::strcmp(argv[1], "dropped") == 0)

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "profiler/output/OutputNames.h"
 #include "support/DebugCapture.h"
 #include "support/LogFileName.h"
 #include "support/TestFiles.h"
@@ -11,6 +12,12 @@
 #include <windows.h>
 
 namespace {
+
+using profiler::detail::kCaptureFileName;
+using profiler::detail::kReportFileName;
+using profiler::detail::kSummaryCsvFileName;
+using profiler::detail::kSummaryFileName;
+using profiler::detail::kTraceFileName;
 
 // One text per line, line breaks inside a text written as \n.
 std::string Escaped(const std::vector<std::string>& texts)
@@ -132,6 +139,18 @@ TEST(DebuggerOutput, ALogThatCannotBeWrittenIsToldWithTheSystemsReason)
                                                        reason + "\n"}));
 }
 
+// A frame budget of NaN or an infinity is refused once in the run, with the
+// budget that stays.
+TEST(DebuggerOutput, AFrameBudgetThatIsNoNumberIsRefusedOnce)
+{
+    const DebugCapture capture =
+        RunUnderDebugger("\"" + ProgramFolder() + "debugger_output_fixture.exe\" frame-budget", 60000);
+    ASSERT_TRUE(capture.finished);
+    EXPECT_EQ(capture.exitCode, 0u);
+    EXPECT_EQ(capture.texts, (std::vector<std::string>{"Code Profiler: SetFrameBudget takes a finite number of "
+                                                       "milliseconds, not nan: the frame budget stays 10 ms\n"}));
+}
+
 // A run that no memory is left to read at Shutdown writes no file, and
 // names each one it would have written, the log first.
 TEST(DebuggerOutput, ARunThatCannotBeReadNamesEveryFileItWouldHaveWritten)
@@ -143,10 +162,16 @@ TEST(DebuggerOutput, ARunThatCannotBeReadNamesEveryFileItWouldHaveWritten)
     EXPECT_EQ(capture.texts, (std::vector<std::string>{
                                  std::string("Code Profiler: the log file \"") + kLogFileName +
                                      "\" could not be written: out of memory\n",
-                                 "Code Profiler: the summary could not be written: out of memory\n",
-                                 "Code Profiler: the report could not be written: out of memory\n",
-                                 "Code Profiler: the trace could not be written: out of memory\n",
-                                 "Code Profiler: the capture could not be written: out of memory\n"}));
+                                 std::string("Code Profiler: the summary \"") + kSummaryFileName +
+                                     "\" could not be written: out of memory\n",
+                                 std::string("Code Profiler: the summary \"") + kSummaryCsvFileName +
+                                     "\" could not be written: out of memory\n",
+                                 std::string("Code Profiler: the report \"") + kReportFileName +
+                                     "\" could not be written: out of memory\n",
+                                 std::string("Code Profiler: the trace \"") + kTraceFileName +
+                                     "\" could not be written: out of memory\n",
+                                 std::string("Code Profiler: the capture \"") + kCaptureFileName +
+                                     "\" could not be written: out of memory\n"}));
 }
 
 // Reports that found the queue full are counted; Shutdown writes the queued

@@ -50,12 +50,13 @@ std::vector<std::pair<std::string, std::string>> EveryOutput()
     facts.date = "2026-01-02 03:04:05";
     const profiler::detail::CLiveRun run(facts);
     CToldFailures teller;
-    EXPECT_TRUE(profiler::detail::WriteLogFile(run, teller));
+    EXPECT_TRUE(profiler::detail::WriteLogFile(run, teller, profiler::detail::kLogFileName));
     const profiler::detail::SummaryTable table = profiler::detail::CollectSummary(run, true);
-    profiler::detail::WriteSummaryFiles(run.Facts(), table, teller);
-    profiler::detail::WriteReportFile(run, table, teller);
-    profiler::detail::WriteTraceFile(run, teller);
-    profiler::detail::WriteCaptureFile(run, teller);
+    profiler::detail::WriteSummaryFiles(run.Facts(), table, teller, profiler::detail::kSummaryFileName,
+                                        profiler::detail::kSummaryCsvFileName);
+    profiler::detail::WriteReportFile(run, table, teller, profiler::detail::kReportFileName);
+    profiler::detail::WriteTraceFile(run, teller, profiler::detail::kTraceFileName);
+    profiler::detail::WriteCaptureFile(run, teller, profiler::detail::kCaptureFileName);
     EXPECT_TRUE(teller.told.empty());
     std::vector<std::pair<std::string, std::string>> files;
     for (const char* name :

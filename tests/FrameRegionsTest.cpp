@@ -9,9 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "profiler/output/OutputNames.h"
 #include "profiler/output/FrameRegions.h"
 #include "profiler/output/FramesFile.h"
 #include "profiler/output/FramesSummary.h"
+#include "profiler/output/LabelText.h"
 #include "support/InFolderOfItsOwn.h"
 #include "support/MemoryRun.h"
 #include "support/ToldFailures.h"
@@ -181,7 +183,7 @@ TEST_F(FramesFile, LabelsAndSetNamesAreGuardedAsTheSummarysCsvGuardsThem)
     named.name = "+Physics, main";
     run.SetFrameSets({Marks({0, 100}), named});
     CToldFailures told;
-    profiler::detail::WriteFramesFile(run, told);
+    profiler::detail::WriteFramesFile(run, told, profiler::detail::kFramesFileName);
     EXPECT_TRUE(told.told.empty());
     EXPECT_EQ(Bytes("Code Profiler Frames.csv"),
               "set,frame,start ticks,ticks,seconds,over budget,top region,top region self ticks\r\n"
@@ -194,13 +196,14 @@ TEST_F(FramesFile, ARunWithNoFrameSetWritesNoFileAndNoBlock)
 {
     const memory_run::CMemoryRun run = FourFrameRun();
     CToldFailures told;
-    profiler::detail::WriteFramesFile(run, told);
+    profiler::detail::WriteFramesFile(run, told, profiler::detail::kFramesFileName);
     EXPECT_FALSE(std::filesystem::exists("Code Profiler Frames.csv"));
     EXPECT_EQ(profiler::detail::FramesSummaryText(run), "");
 }
 
-// A crafted capture's frames: frames of no time, a budget below zero, lost
-// frames beside kept ones; every text is still defined.
+// A crafted capture's frames: frames of no time (whose rate is "-", once
+// "inf"), a budget below zero, lost frames beside kept ones; every text is
+// still defined.
 TEST_F(FramesFile, ACraftedRunsFramesGiveDefinedTexts)
 {
     memory_run::CMemoryRun run = FourFrameRun();
@@ -209,7 +212,7 @@ TEST_F(FramesFile, ACraftedRunsFramesGiveDefinedTexts)
     set.lostFrames = 3;
     run.SetFrameSets({set});
     EXPECT_EQ(profiler::detail::FramesSummaryText(run),
-              "Frame: 2 frames, inf frames a second\n"
+              "Frame: 2 frames, - frames a second\n"
               "  frame time: median 0 ns, 95th 0 ns, 99th 0 ns, max 0 ns\n"
               "  over the budget of -1.00 ms: 2 frames\n"
               "  lost: 3 frames past the memory budget, in no figure here\n"
@@ -217,6 +220,24 @@ TEST_F(FramesFile, ACraftedRunsFramesGiveDefinedTexts)
               "    frame 1  0 ns: no region\n"
               "    frame 2  0 ns: no region\n"
               "\n");
+}
+
+// A set's name in the block is escaped and cut as the table's labels are:
+// a line break, a carriage return, a terminal's escape and bell, and a name
+// of 100 KB, which once went out raw and whole.
+TEST_F(FramesFile, ASetsNameIsEscapedAndCutAsLabelsAre)
+{
+    memory_run::CMemoryRun run = FourFrameRun();
+    FrameSet set = Marks({0, 10, 20});
+    set.name = "Step\nOne\rTwo\x1b[2J\a" + std::string(100000, 'x');
+    run.SetFrameSets({set});
+    const std::string text = profiler::detail::FramesSummaryText(run);
+    const std::string firstLine = text.substr(0, text.find('\n'));
+    EXPECT_EQ(firstLine, profiler::detail::SummaryLabelText(set.name) + ": 2 frames, 100.0 frames a second");
+    EXPECT_EQ(firstLine.rfind("Step\\nOne\\rTwo\\x1b[2J\\x07xxx", 0), 0u) << firstLine;
+    EXPECT_LT(firstLine.size(), 200u);
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    EXPECT_EQ(text.find('\x1b'), std::string::npos);
 }
 
 }  // namespace

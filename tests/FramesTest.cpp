@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
 #include <map>
@@ -212,6 +214,25 @@ TEST_F(Frames, FramesPastTheMemoryBudgetAreCountedAsLost)
 
 // The C functions mark the same sets; a null name is the default set, and
 // the budget is the frame's.
+// NaN and the infinities leave the budget as it was: once NaN became
+// "over the budget of -922337203685 s".
+TEST_F(Frames, ABudgetThatIsNoNumberLeavesTheBudgetAsItWas)
+{
+    CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_LOG, 1000, "Frames Test");
+    profiler.WriteSummary(true);
+    profiler.SetFrameBudget(25.0);
+    profiler.SetFrameBudget(std::nan(""));
+    cprof_set_frame_budget(INFINITY);
+    cprof_set_frame_budget(-INFINITY);
+    for (const std::int64_t reading : {0, 20, 50})
+        Mark(profiler, reading);
+    scripted_counter::Queue({120});
+    ASSERT_TRUE(profiler.Shutdown());
+    EXPECT_NE(FramesBlock(ReadFileBytes(kSummaryName)).find("  over the budget of 25.0 ms: 1 frame\n"),
+              std::string::npos)
+        << FramesBlock(ReadFileBytes(kSummaryName));
+}
+
 TEST_F(Frames, TheCFunctionsMarkTheSameSetsWithTheirBudget)
 {
     CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_LOG, 1000, "Frames Test");

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "profiler/output/OutputNames.h"
 #include "profiler/output/FailureTeller.h"
 #include "profiler/output/LabelText.h"
 #include "profiler/output/LogFile.h"
@@ -86,9 +87,10 @@ TEST_F(HostileLabels, TheCsvIsSafeTheTextStaysOnItsLinesAndTheOtherFilesKeepLabe
     const memory_run::CMemoryRun run = RunWithLabels(labels);
     CToldFailures teller;
     const profiler::detail::SummaryTable table = profiler::detail::CollectSummary(run, true);
-    profiler::detail::WriteSummaryFiles(run.Facts(), table, teller);
-    EXPECT_TRUE(profiler::detail::WriteLogFile(run, teller));
-    profiler::detail::WriteTraceFile(run, teller);
+    profiler::detail::WriteSummaryFiles(run.Facts(), table, teller, profiler::detail::kSummaryFileName,
+                                        profiler::detail::kSummaryCsvFileName);
+    EXPECT_TRUE(profiler::detail::WriteLogFile(run, teller, profiler::detail::kLogFileName));
+    profiler::detail::WriteTraceFile(run, teller, profiler::detail::kTraceFileName);
     EXPECT_TRUE(teller.told.empty());
 
     const std::string csv = Bytes("Code Profiler Summary.csv");

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "profiler/output/OutputNames.h"
 #include "profiler/output/FailureTeller.h"
 #include "profiler/output/ReportPageFile.h"
 #include "profiler/output/ReportPageParts.h"
@@ -74,7 +75,7 @@ TEST(ManyRecords, TheReportWrittenInPiecesIsThePageMadeWhole)
     const memory_run::CMemoryRun run = ManyRecords(3000);   // a page of several pieces
     const profiler::detail::SummaryTable table = profiler::detail::CollectSummary(run, true);
     CToldFailures teller;
-    profiler::detail::WriteReportFile(run, table, teller);
+    profiler::detail::WriteReportFile(run, table, teller, profiler::detail::kReportFileName);
     std::ifstream file("Code Profiler Report.html", std::ios::binary);
     const std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     file.close();

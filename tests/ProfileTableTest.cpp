@@ -304,3 +304,23 @@ TEST(ProfileTable, AnUnknownModeTimesButOutputsNothing)
     EXPECT_EQ(Only(profiler).ticks, (std::vector<std::int64_t>{9}));
     EXPECT_FALSE(ProcessHasConsole());
 }
+
+// A region timed per call and then averaged is an averaged record of a
+// window of 1, in Profiles() as in the files: its count stops one past the
+// window and it keeps its first call's ticks alone. Once its count went on
+// (3 calls, 3 ticks at a limit of 1).
+TEST(ProfileTable, ARecordThatTurnedAveragedIsAnAveragedRecordOfAWindowOfOne)
+{
+    CProfiler& profiler = StartProfiler(kSilentMode);
+    TimeCall(profiler, "Load", "Level()", false, 1, 0, 4);
+    TimeCall(profiler, "Load", "Level()", false, 1, 10, 16);
+    TimeCall(profiler, "Load", "Level()", true, 10, 20, 29);
+    TimeCall(profiler, "Load", "Level()", true, 10, 30, 31);
+    const std::vector<CProfiler::FUNCTION_PROFILE> profiles = profiler.Profiles();
+    ASSERT_EQ(profiles.size(), 1u);
+    EXPECT_TRUE(profiles[0].averaged);
+    EXPECT_EQ(profiles[0].sampleLimit, 1u);
+    EXPECT_EQ(profiles[0].callCount, 2u);
+    EXPECT_EQ(profiles[0].ticks, std::vector<std::int64_t>{4});
+}
+

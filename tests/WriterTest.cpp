@@ -7,11 +7,16 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <fstream>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "profiler/output/OutputNames.h"
 #include "profiler/output/FailureTeller.h"
 #include "profiler/output/LogFile.h"
+#include "profiler/output/OutputList.h"
+#include "profiler/output/TraceFile.h"
 #include "profiler/output/ReportPageFile.h"
 #include "profiler/output/SummaryFile.h"
 #include "profiler/output/SummaryRows.h"
@@ -108,7 +113,7 @@ class Writers : public CInFolderOfItsOwn {};
 TEST_F(Writers, TheLogOfAKnownRunIsExactlyItsBytes)
 {
     CToldFailures teller;
-    EXPECT_TRUE(profiler::detail::WriteLogFile(KnownRun(), teller));
+    EXPECT_TRUE(profiler::detail::WriteLogFile(KnownRun(), teller, profiler::detail::kLogFileName));
     EXPECT_TRUE(teller.told.empty());
     EXPECT_EQ(Bytes("Code Profiler Log.txt"),
               "Build Info: Writer Test\r\n"
@@ -150,7 +155,8 @@ TEST_F(Writers, TheSummaryOfAKnownRunIsExactlyItsBytes)
 {
     CToldFailures teller;
     const memory_run::CMemoryRun run = KnownRun();
-    profiler::detail::WriteSummaryFiles(run.Facts(), profiler::detail::CollectSummary(run, false), teller);
+    profiler::detail::WriteSummaryFiles(run.Facts(), profiler::detail::CollectSummary(run, false), teller,
+                                        profiler::detail::kSummaryFileName, profiler::detail::kSummaryCsvFileName);
     EXPECT_TRUE(teller.told.empty());
     // The costliest first by the time each covered, with its own time
     // beside it. The averaged record's row is of the 4 calls of its window
@@ -246,15 +252,126 @@ TEST_F(Writers, ThePageDataCarriesTheSummarysColumnsAndItsRowsInTheSummarysOrder
               ])"));
 }
 
+// A folder in the log's place is told as the system tells it, and no part
+// of the log is left beside it.
 TEST_F(Writers, ALogThatCannotBeOpenedIsToldOnceWithItsName)
 {
     std::filesystem::create_directory("Code Profiler Log.txt");
     CToldFailures teller;
-    EXPECT_FALSE(profiler::detail::WriteLogFile(KnownRun(), teller));
+    EXPECT_FALSE(profiler::detail::WriteLogFile(KnownRun(), teller, profiler::detail::kLogFileName));
     ASSERT_EQ(teller.told.size(), 1u);
     const std::string expected = "the log file \"Code Profiler Log.txt\" could not be opened: ";
     EXPECT_EQ(teller.told[0].substr(0, expected.size()), expected);
     EXPECT_GT(teller.told[0].size(), expected.size());
+    EXPECT_TRUE(std::filesystem::is_directory("Code Profiler Log.txt"));
+    EXPECT_FALSE(std::filesystem::exists("Code Profiler Log.txt.partial"));
+}
+
+// A run that memory runs out for in the middle of a walk, past the first
+// buffer of its file: as a program whose heap is gone at Shutdown.
+class CRunOutOfMemory final : public profiler::detail::CRun {
+public:
+    explicit CRunOutOfMemory(std::size_t records) : run(ManyRecords(records)) {}
+
+    const RunFacts& Facts() const override { return run.Facts(); }
+    const std::vector<profiler::detail::CallTree>& CallTrees() const override { return run.CallTrees(); }
+    void Walk(profiler::detail::CRunVisitor& visitor) const override
+    {
+        CThrowingVisitor throwing(visitor, walks++ < wholeWalks ? 0 : throwAfter);
+        run.Walk(throwing);
+    }
+    // The first wholeWalks walks (a plan's, say) go whole; each later one
+    // throws after throwAfter records.
+    std::size_t wholeWalks = 0;
+    std::size_t throwAfter = 3000;
+
+private:
+    static memory_run::CMemoryRun ManyRecords(std::size_t count)
+    {
+        RunFacts facts;
+        facts.buildInfo = "Build Info: Writer Test";
+        facts.frequency = 1000;
+        facts.endTicks = 1000000;
+        std::vector<ThreadFacts> threads(1);
+        threads[0].id = 11;
+        threads[0].title = "11";
+        threads[0].initThread = true;
+        std::vector<memory_run::Record> records(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            records[i].facts = PerCall(0, "A region of a long name, so that the file fills its buffer", "Here()", "", 2);
+            records[i].facts.function += std::to_string(i);
+            records[i].calls = {{0, 5, static_cast<std::int64_t>(10 * i)}, {1, 7, static_cast<std::int64_t>(10 * i + 5)}};
+        }
+        return memory_run::CMemoryRun(facts, threads, std::move(records));
+    }
+
+    class CThrowingVisitor final : public profiler::detail::CRunVisitor {
+    public:
+        CThrowingVisitor(profiler::detail::CRunVisitor& visitor, std::size_t after) : visitor(visitor), after(after) {}
+        bool Done() const override { return visitor.Done(); }
+        void Thread(const ThreadFacts& thread) override { visitor.Thread(thread); }
+        void Record(const ThreadFacts& thread, const RecordFacts& record,
+                    const profiler::detail::CSampleSource& samples) override
+        {
+            if (after != 0 && seen++ == after)
+                throw std::bad_alloc();
+            visitor.Record(thread, record, samples);
+        }
+
+    private:
+        profiler::detail::CRunVisitor& visitor;
+        std::size_t after;
+        std::size_t seen = 0;
+    };
+
+    memory_run::CMemoryRun run;
+    mutable std::size_t walks = 0;
+};
+
+// An output that memory runs out for half written is never left cut: the
+// file there before stays as it was, nothing is left beside it, and the
+// failure names the file. Each output once wrote the part it had.
+TEST_F(Writers, AnOutputThatCannotBeFinishedLeavesTheFileBeforeItAndIsToldWithItsName)
+{
+    const struct {
+        const char* output;   // of the list, or the log
+        const char* file;
+        const char* told;
+        std::size_t wholeWalks;   // before the writing one
+    } cases[] = {
+        {"log", profiler::detail::kLogFileName, "the log file", 0},
+        {"trace", profiler::detail::kTraceFileName, "the trace", 1},
+        {"capture", profiler::detail::kCaptureFileName, "the capture", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        std::ofstream(c.file, std::ios::binary) << "the run before";
+        CRunOutOfMemory run(20000);
+        run.wholeWalks = c.wholeWalks;
+        CToldFailures teller;
+        if (std::string(c.output) == "log") {
+            EXPECT_FALSE(profiler::detail::WriteLogFile(run, teller, c.file));
+        } else {
+            const std::size_t index = profiler::detail::OutputIndex(c.output);
+            ASSERT_LT(index, profiler::detail::kOutputCount);
+            profiler::detail::WriteOutput(profiler::detail::kOutputs[index], run, teller, nullptr);
+        }
+        EXPECT_TRUE(Bytes(c.file) == "the run before") << "a cut file of " << Bytes(c.file).size() << " bytes";
+        EXPECT_FALSE(std::filesystem::exists(std::string(c.file) + ".partial"));
+        EXPECT_EQ(teller.told, (std::vector<std::string>{std::string(c.told) + " \"" + c.file +
+                                                         "\" could not be written: out of memory"}));
+    }
+}
+
+// A whole file takes the place of the one before.
+TEST_F(Writers, AWholeOutputTakesThePlaceOfTheFileBeforeIt)
+{
+    std::ofstream(profiler::detail::kLogFileName, std::ios::binary) << "the run before";
+    CToldFailures teller;
+    EXPECT_TRUE(profiler::detail::WriteLogFile(KnownRun(), teller, profiler::detail::kLogFileName));
+    EXPECT_TRUE(teller.told.empty());
+    EXPECT_EQ(Bytes(profiler::detail::kLogFileName).rfind("Build Info: Writer Test\r\n", 0), 0u);
+    EXPECT_FALSE(std::filesystem::exists(std::string(profiler::detail::kLogFileName) + ".partial"));
 }
 
 }  // namespace

@@ -140,7 +140,9 @@ public:
     // budget; frames past it are counted as lost.
     void MarkFrame();
     void MarkFrame(std::string_view name);
-    // A frame longer than this is over budget (1000/60 ms unless set).
+    // A frame longer than this is over budget (1000/60 ms unless set). NaN
+    // or an infinity is refused, said once in the debugger output, and the
+    // budget stays as it was.
     void SetFrameBudget(double milliseconds);
 
     // The calling thread's name in the log and in its live reports.

@@ -1,12 +1,8 @@
 #include "profiler/capture/CaptureFile.h"
 
-#include <memory>
-#include <new>
-#include <string>
 #include <string_view>
 
 #include "profiler/output/OutputFile.h"
-#include "profiler/output/OutputNames.h"
 #include "profiler/capture/CaptureFormat.h"
 #include "profiler/capture/CaptureWriter.h"
 
@@ -31,20 +27,11 @@ private:
 
 void WriteCaptureFile(const CRun& run, CFailureTeller& teller, const char* path)
 {
-    const char* name = path != nullptr ? path : kCaptureFileName;
-    const std::string subject = std::string("the capture \"") + name + "\"";
-    std::unique_ptr<COutputFile> file;
-    try {
-        file = std::make_unique<COutputFile>(name, COutputFile::LineEnds::asWritten);
-        if (file->Good()) {
-            COutputFileSink sink(*file);
-            WriteCapture(run, sink);
-        }
-    } catch (const std::bad_alloc&) {
-        TellOutOfMemory(teller, subject);
-        return;
-    }
-    CloseAndTell(*file, subject, teller);
+    auto write = [&run](COutputFile& file) {
+        COutputFileSink sink(file);
+        WriteCapture(run, sink);
+    };
+    WriteOutputFile(path, "the capture", COutputFile::LineEnds::asWritten, teller, write);
 }
 
 }  // namespace profiler::detail

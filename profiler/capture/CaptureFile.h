@@ -1,8 +1,7 @@
 #ifndef PROFILER_CAPTURE_FILE_H
 #define PROFILER_CAPTURE_FILE_H
 
-// Internal to the profiler: the capture file, "Code Profiler Capture.cpcap":
-// the whole run, for the code-profiler command to compare with another or to
+// Internal to the profiler: the capture file: the whole run, for the code-profiler command to compare with another or to
 // make its other files from (docs/capture-format.md).
 
 #include "profiler/output/FailureTeller.h"
@@ -10,9 +9,9 @@
 
 namespace profiler::detail {
 
-// Tells why where the capture was not written whole. A path other than the
-// usual name is for tests and tools.
-void WriteCaptureFile(const CRun& run, CFailureTeller& teller, const char* path = nullptr);
+// To path, whole or not at all (OutputFile.h); tells why where it was not
+// written. The usual names are in the list of outputs (OutputList.h).
+void WriteCaptureFile(const CRun& run, CFailureTeller& teller, const char* path);
 
 }  // namespace profiler::detail
 

@@ -166,7 +166,7 @@ public:
         out.Unsigned(record.callCount);
         out.Unsigned(record.sampleLimit);
         out.Unsigned(record.slots);
-        out.Signed(record.lastTicks);
+        out.Signed(record.averaged ? record.lastTicks : 0);   // per-call: nothing, as the format says
         out.Signed(record.totalTicks);
         out.Unsigned(record.sampleCount);
         out.Signed(record.minTicks);

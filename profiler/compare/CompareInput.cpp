@@ -124,6 +124,34 @@ private:
     std::set<std::string> frameSets;
 };
 
+// The first duration below 0, of a call, an averaged record or a frame.
+class CDurationChecker final : public CComparisonVisitor {
+public:
+    bool Done() const override { return !problem.empty(); }
+    void Thread(const ThreadFacts&) override {}
+    void Record(const ThreadFacts& threadFacts, const RecordFacts& record, const CSampleSource& samples) override
+    {
+        std::string fault;
+        if (!record.averaged)
+            fault = NegativeTicks(samples, "call");
+        else if (record.lastTicks < 0)
+            fault = "last ticks " + Number(record.lastTicks) + " below 0";
+        else if (record.sampleCount > 0 && record.minTicks < 0)
+            fault = "min " + Number(record.minTicks) + " below 0";
+        if (!fault.empty())
+            problem = "record \"" + record.function + "\" at \"" + record.location + "\" on thread " +
+                      threadFacts.title + ": " + fault;
+    }
+    void Frames(const RecordFacts& set, const CSampleSource& frames) override
+    {
+        const std::string fault = NegativeTicks(frames, "frame");
+        if (!fault.empty())
+            problem = "frame set \"" + set.function + "\": " + fault;
+    }
+
+    std::string problem;
+};
+
 class CFrameSamples final : public CSampleSource {
 public:
     explicit CFrameSamples(const FrameSet& set) : set(set) {}
@@ -167,6 +195,13 @@ std::string ComparisonInputProblem(const CRun& run)
     CInputChecker checker;
     WalkComparisonInputs(run, checker);
     return checker.problem.empty() ? std::string() : "is not comparable: " + checker.problem;
+}
+
+std::string DurationProblem(const CRun& run)
+{
+    CDurationChecker checker;
+    WalkComparisonInputs(run, checker);
+    return checker.problem.empty() ? std::string() : "holds a duration below 0: " + checker.problem;
 }
 
 }  // namespace profiler::detail

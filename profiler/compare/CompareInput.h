@@ -35,6 +35,11 @@ void WalkComparisonInputs(const CRun& run, CComparisonVisitor& visitor);
 // Empty when the run can be compared; else what is wrong, as a phrase after
 // the file's name: "is not comparable: record ..." or "... frame set ...".
 std::string ComparisonInputProblem(const CRun& run);
+// Empty when no call, averaged record or frame of the run lasts less than
+// nothing, which no clock gives and no output can show; else the first, as
+// a phrase after the file's name: "holds a duration below 0: frame set ...".
+// Every command refuses such a run.
+std::string DurationProblem(const CRun& run);
 
 }  // namespace profiler::detail
 

@@ -41,15 +41,19 @@ MeanChange EstimateMeanChange(const MeanSamples& base, const MeanSamples& next, 
     const double baseVariance = LogMeanVariance(base, baseMean);
     const double nextVariance = LogMeanVariance(next, nextMean);
     const double se = std::sqrt(baseVariance + nextVariance);
+    change.standardError = se;
     change.degrees = WelchDegrees(baseVariance, static_cast<double>(base.count) - 1, nextVariance,
                                   static_cast<double>(next.count) - 1);
     const double t = StudentQuantile(confidence, change.degrees);
     change.logLow = change.logShift - t * se;
     change.logHigh = change.logShift + t * se;
-    if (se > 0)
-        change.p = TwoSidedStudentP(change.logShift / se, change.degrees);
-    else
+    if (se > 0) {
+        change.t = change.logShift / se;
+        change.p = TwoSidedStudentP(change.t, change.degrees);
+    } else {
         change.p = change.logShift == 0 ? 1 : 0;
+        change.t = change.logShift == 0 ? 0 : std::copysign(INFINITY, change.logShift);
+    }
     return change;
 }
 

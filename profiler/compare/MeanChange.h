@@ -26,6 +26,8 @@ struct MeanChange {
     double logHigh = 0;
     double p = 1;
     double degrees = 0;     // of the t distribution used
+    double standardError = 0;   // of the log
+    double t = 0;               // logShift / standardError
 };
 
 MeanChange EstimateMeanChange(const MeanSamples& base, const MeanSamples& next, double confidence);

@@ -13,6 +13,7 @@
 #include "profiler/compare/MeanChange.h"
 #include "profiler/compare/RunSetChange.h"
 #include "profiler/compare/ShiftEstimate.h"
+#include "profiler/compare/TrimmedMeanChange.h"
 
 namespace profiler::detail {
 
@@ -104,12 +105,6 @@ struct Side {
     std::uint64_t samples = 0;
 };
 
-// The median as the summary gives it (NearestRank.h); reorders ticks.
-double MedianOf(std::vector<std::int64_t>& ticks)
-{
-    return static_cast<double>(NearestRankValue(ticks, 50));
-}
-
 // As the summary counts them: an averaged record's calls in its window.
 std::uint64_t Calls(const GatheredRecord& record)
 {
@@ -128,17 +123,6 @@ MeanSamples MeanSamplesOf(const GatheredRecord& record)
     return MeanSamples{window.timed, static_cast<double>(window.totalTicks), window.sumSquares};
 }
 
-MeanSamples MeanSamplesOf(const std::vector<std::int64_t>& ticks)
-{
-    MeanSamples samples;
-    for (std::int64_t t : ticks) {
-        ++samples.count;
-        samples.sum += static_cast<double>(t);
-        samples.sumSquares += static_cast<double>(t) * static_cast<double>(t);
-    }
-    return samples;
-}
-
 std::vector<std::int64_t> Pooled(const Side& side)
 {
     std::vector<std::int64_t> pooled;
@@ -147,41 +131,33 @@ std::vector<std::int64_t> Pooled(const Side& side)
     return pooled;
 }
 
-// One run's typical call in ticks of its frequency, or NaN with no call to
-// tell.
-double RunTicks(const SideRecord& run, bool byMean)
+// One run's figure in ticks of its frequency, NaN with no call to tell.
+double RunTicks(const SideRecord& run, FigureKind kind)
 {
-    if (run.record->facts.averaged) {
-        const WindowFigures window = WindowFiguresOf(run.record->facts);
-        return window.timed == 0 ? NAN : window.MeanTicks();
-    }
-    if (run.Ticks().empty())
-        return NAN;
-    if (byMean) {
-        const MeanSamples samples = MeanSamplesOf(run.Ticks());
-        return samples.sum / static_cast<double>(samples.count);
-    }
-    std::vector<std::int64_t> ticks = run.Ticks();
-    return MedianOf(ticks);
+    return FigureTicks(run.record->facts, run.Ticks(), kind);
 }
 
-// Its figure: the log of that call in seconds, under one tick counted as
-// half a tick, as in the shift.
-double RunFigure(const SideRecord& run, bool byMean)
-{
-    const double ticks = RunTicks(run, byMean);
-    return std::isnan(ticks) ? NAN : std::log(std::max(ticks, 0.5) / run.frequency);
-}
-
-std::vector<double> RunFigures(const Side& side, bool byMean)
+// Each run's figure, as the log of seconds; runs with none left out.
+std::vector<double> RunFigures(const Side& side, FigureKind kind)
 {
     std::vector<double> figures;
     for (const SideRecord& run : side.runs) {
-        const double figure = RunFigure(run, byMean);
-        if (!std::isnan(figure))
-            figures.push_back(figure);
+        const double ticks = RunTicks(run, kind);
+        if (!std::isnan(ticks))
+            figures.push_back(LogFigureSeconds(ticks, run.frequency));
     }
     return figures;
+}
+
+// Each run's figure in seconds, for the row.
+std::vector<double> RunSeconds(const Side& side, FigureKind kind)
+{
+    std::vector<double> seconds;
+    for (const SideRecord& run : side.runs) {
+        const double ticks = RunTicks(run, kind);
+        seconds.push_back(std::isnan(ticks) ? NAN : ticks / run.frequency);
+    }
+    return seconds;
 }
 
 double GeometricMean(const std::vector<double>& logs)
@@ -190,13 +166,6 @@ double GeometricMean(const std::vector<double>& logs)
     for (double f : logs)
         sum += f;
     return logs.empty() ? 0 : std::exp(sum / static_cast<double>(logs.size()));
-}
-
-// The typical call of a side of one run, in seconds.
-double Typical(const SideRecord& run, bool byMean)
-{
-    const double ticks = RunTicks(run, byMean);
-    return std::isnan(ticks) ? 0 : ticks / run.frequency;
 }
 
 int Rank(Verdict verdict)
@@ -222,30 +191,64 @@ bool Reaches(double ratio, double thresholdPercent)
 
 struct Estimate {
     bool defined = false;
+    RowTest test = RowTest::none;
     double logShift = 0, logLow = 0, logHigh = 0, p = 1;
+    bool lowOpen = false, highOpen = false;
+    double standardError = NAN, t = NAN, degrees = NAN, rankU = NAN, rankDeviation = NAN;
 };
 
-// One run a side.
-Estimate EstimateOneRunEach(const Side& base, const Side& next, bool averaged, bool byMean, double confidence)
+Estimate FromMeans(const MeanChange& change, double rates)
 {
     Estimate estimate;
+    if (!change.defined)
+        return estimate;
+    estimate.defined = true;
+    estimate.test = RowTest::logMeans;
+    estimate.logShift = change.logShift + rates;
+    estimate.logLow = change.logLow + rates;
+    estimate.logHigh = change.logHigh + rates;
+    estimate.p = change.p;
+    estimate.standardError = change.standardError;
+    estimate.t = change.t;
+    estimate.degrees = change.degrees;
+    return estimate;
+}
+
+// One run a side.
+Estimate EstimateOneRunEach(const Side& base, const Side& next, FigureKind kind, double confidence)
+{
     const SideRecord& before = base.runs.front();
     const SideRecord& now = next.runs.front();
-    if (averaged || byMean) {
-        const MeanChange change =
-            averaged ? EstimateMeanChange(MeanSamplesOf(*before.record), MeanSamplesOf(*now.record), confidence)
-                     : EstimateMeanChange(MeanSamplesOf(before.Ticks()), MeanSamplesOf(now.Ticks()), confidence);
-        if (!change.defined)
-            return estimate;
+    if (kind == FigureKind::mean) {
         // Means in seconds, for runs of different clock rates.
         const double rates = std::log(before.frequency / now.frequency);
-        estimate = Estimate{true, change.logShift + rates, change.logLow + rates, change.logHigh + rates, change.p};
+        return FromMeans(EstimateMeanChange(MeanSamplesOf(*before.record), MeanSamplesOf(*now.record), confidence),
+                         rates);
+    }
+    Estimate estimate;
+    if (kind == FigureKind::trimmedMean) {
+        const TrimmedMeanChange change =
+            EstimateTrimmedMeanChange(TrimmedMeanOf(before.Ticks()), TrimmedMeanOf(now.Ticks()), confidence);
+        if (!change.defined)
+            return estimate;
+        estimate.defined = true;
+        estimate.test = RowTest::trimmedMeans;
+        estimate.logShift = change.logShift, estimate.logLow = change.logLow, estimate.logHigh = change.logHigh;
+        estimate.p = change.p;
+        estimate.standardError = change.standardError, estimate.t = change.t, estimate.degrees = change.degrees;
         return estimate;
     }
     const ShiftEstimate shift = EstimateShift(before.Ticks(), now.Ticks(), confidence);
-    return Estimate{true, shift.logShift, shift.logLow, shift.logHigh, shift.p};
+    estimate.defined = true;
+    estimate.test = shift.exact ? RowTest::rankExact : RowTest::rankNormal;
+    estimate.logShift = shift.logShift, estimate.logLow = shift.logLow, estimate.logHigh = shift.logHigh;
+    estimate.p = shift.p;
+    estimate.lowOpen = shift.lowOpen, estimate.highOpen = shift.highOpen;
+    estimate.rankU = shift.u;
+    if (!shift.exact)
+        estimate.rankDeviation = shift.uDeviation;
+    return estimate;
 }
-
 
 // What holds for every row: whether a side holds more than one run, and the
 // first base run's tick, the clock every side's ticks are in.
@@ -329,32 +332,55 @@ bool Mixed(const RecordPair& pair)
     return false;
 }
 
-// A per-call record's pooled medians, and whether it is at the clock's
-// resolution: one tick above the threshold of a median call of either side
-// (then the row takes the ticks of the middle half of its calls).
-struct Medians {
-    bool byMean = false;
-    double baseTicks = 0;
-    double newTicks = 0;
-};
-
-Medians MediansOf(const RecordPair& pair, double thresholdPercent, CompareRow& row)
+// A per-call record's figure by the rule of the clock's resolution, on the
+// pooled median call of either side; at the clock's resolution, the ticks
+// of the middle half of its calls, for the row.
+FigureKind PerCallFigure(const RecordPair& pair, CompareRow& row)
 {
-    Medians medians;
-    const double share = std::max(thresholdPercent, 1.0) / 100;
     std::vector<std::int64_t> pooledBase = Pooled(pair.before), pooledNew = Pooled(pair.now);
-    medians.baseTicks = MedianOf(pooledBase);
-    medians.newTicks = MedianOf(pooledNew);
-    medians.byMean = (!pooledBase.empty() && medians.baseTicks * share < 1) ||
-                     (!pooledNew.empty() && medians.newTicks * share < 1);
-    if (medians.byMean) {
-        std::vector<std::int64_t> both = std::move(pooledBase);
-        both.insert(both.end(), pooledNew.begin(), pooledNew.end());
-        row.atResolution = true;
-        row.lowTicks = NearestRankValue(both, 25);
-        row.highTicks = NearestRankValue(both, 75);
+    const bool atResolution = (!pooledBase.empty() && AtClockResolution(MedianTicks(pooledBase))) ||
+                              (!pooledNew.empty() && AtClockResolution(MedianTicks(pooledNew)));
+    if (!atResolution)
+        return FigureKind::median;
+    std::vector<std::int64_t> both = std::move(pooledBase);
+    both.insert(both.end(), pooledNew.begin(), pooledNew.end());
+    row.atResolution = true;
+    row.lowTicks = NearestRankValue(both, 25);
+    row.highTicks = NearestRankValue(both, 75);
+    return FigureKind::trimmedMean;
+}
+
+// Whether every kept call of every run of a side takes one tick count.
+bool OnOneTickValue(const Side& side)
+{
+    for (const SideRecord& run : side.runs) {
+        if (!TrimmedMeanOf(run.Ticks()).oneValue)
+            return false;
     }
-    return medians;
+    return !side.runs.empty();
+}
+
+// Calls that all take one tick count took anything within a tick of it:
+// the interval reaches every ratio those durations allow, a side whose
+// calls spread over the ticks taken at its figure (their steps average
+// out), a figure under half a tick as half a tick.
+void ReachTheClocksSteps(CompareRow& row, bool baseOnOneValue, bool newOnOneValue)
+{
+    const double base = std::max(row.baseSeconds / row.tickSeconds, 0.5);
+    const double next = std::max(row.newSeconds / row.tickSeconds, 0.5);
+    const double baseLow = baseOnOneValue ? std::max(base - 1, 0.5) : base;
+    const double baseHigh = baseOnOneValue ? base + 1 : base;
+    const double newLow = newOnOneValue ? std::max(next - 1, 0.5) : next;
+    const double newHigh = newOnOneValue ? next + 1 : next;
+    const double low = newLow / baseHigh - 1, high = newHigh / baseLow - 1;
+    if (low < row.low) {
+        row.low = low;
+        row.lowOpen = false;
+    }
+    if (high > row.high) {
+        row.high = high;
+        row.highOpen = false;
+    }
 }
 
 // The row's names and counts, before any figure.
@@ -375,70 +401,56 @@ CompareRow RowOf(const RecordPair& pair, double tickSeconds)
 }
 
 // How a row's record is read: whether every run of both sides holds it in
-// one kind, per call, and its pooled medians; for sets of runs, each run's
-// figure.
+// one kind, its figure, and each run's figure as the log of seconds.
 struct RecordReading {
     bool mixed = false;
-    bool perCall = false;
-    Medians medians;
     std::vector<double> baseFigures, newFigures;
 };
-
-// Base and New: of a set, the geometric mean of its runs' figures; of one
-// run, its median call or mean.
-void TellTypical(const RecordPair& pair, const CompareBasis& basis, const RecordReading& reading, CompareRow& row)
-{
-    const Medians& medians = reading.medians;
-    if (basis.sets) {
-        row.baseSeconds = GeometricMean(reading.baseFigures);
-        row.newSeconds = GeometricMean(reading.newFigures);
-        return;
-    }
-    // The medians just found, where they are the figure.
-    const bool byMedian = reading.perCall && !medians.byMean;
-    if (!pair.before.runs.empty())
-        row.baseSeconds = byMedian ? medians.baseTicks * basis.tickSeconds
-                                   : Typical(pair.before.runs.front(), medians.byMean);
-    if (!pair.now.runs.empty())
-        row.newSeconds = byMedian ? medians.newTicks * basis.tickSeconds
-                                  : Typical(pair.now.runs.front(), medians.byMean);
-}
 
 // The change of a record both sides hold, where each holds enough samples;
 // undefined otherwise.
 Estimate EstimateChange(const RecordPair& pair, const CompareBasis& basis, const RecordReading& reading,
-                        const CompareOptions& options, CompareRow& row)
+                        const CompareOptions& options, const CompareRow& row)
 {
-    const std::uint64_t fewest = FewestCallsToJudge(options.confidence);
-    if (reading.mixed || row.baseSamples < fewest || row.newSamples < fewest)
+    if (reading.mixed || row.baseSamples < kFewestCallsToJudge || row.newSamples < kFewestCallsToJudge)
         return Estimate{};
-    if (basis.sets) {
-        const RunSetChange change = EstimateRunSetChange(reading.baseFigures, reading.newFigures, options.confidence);
-        return Estimate{change.defined, change.logShift, change.logLow, change.logHigh, change.p};
-    }
-    const Medians& medians = reading.medians;
-    // One run cannot show how far a mean of a few ticks moves between runs:
-    // a verdict needs a tick's change.
-    if (medians.byMean && medians.baseTicks > 0)
-        row.floorPercent = 100 / std::max(medians.baseTicks, 0.5);
-    return EstimateOneRunEach(pair.before, pair.now, row.averaged, medians.byMean, options.confidence);
+    if (!basis.sets)
+        return EstimateOneRunEach(pair.before, pair.now, row.figure, options.confidence);
+    const RunSetChange change = EstimateRunSetChange(reading.baseFigures, reading.newFigures, options.confidence);
+    Estimate estimate;
+    if (!change.defined)
+        return estimate;
+    estimate.defined = true;
+    estimate.test = RowTest::runFigures;
+    estimate.logShift = change.logShift, estimate.logLow = change.logLow, estimate.logHigh = change.logHigh;
+    estimate.p = change.p;
+    estimate.standardError = change.standardError, estimate.t = change.t, estimate.degrees = change.degrees;
+    return estimate;
 }
 
-// Estimate: a row's Base and New, and where both sides hold enough samples,
-// its change with its interval and p, not yet corrected.
+// Estimate: a row's figures, and where both sides hold enough samples, its
+// change with its interval and p, not yet corrected.
 CompareRow EstimateRow(const RecordPair& pair, const CompareBasis& basis, const CompareOptions& options)
 {
     CompareRow row = RowOf(pair, basis.tickSeconds);
     RecordReading reading;
     reading.mixed = Mixed(pair);
-    reading.perCall = !row.averaged && !reading.mixed;
-    if (reading.perCall)
-        reading.medians = MediansOf(pair, options.thresholdPercent, row);
-    if (basis.sets) {
-        reading.baseFigures = RunFigures(pair.before, reading.medians.byMean);
-        reading.newFigures = RunFigures(pair.now, reading.medians.byMean);
+    row.figure = row.averaged ? FigureKind::mean : reading.mixed ? FigureKind::median : PerCallFigure(pair, row);
+    row.runNoiseSeen = basis.sets;
+    row.baseRunSeconds = RunSeconds(pair.before, row.figure);
+    row.newRunSeconds = RunSeconds(pair.now, row.figure);
+    reading.baseFigures = RunFigures(pair.before, row.figure);
+    reading.newFigures = RunFigures(pair.now, row.figure);
+    // Base and New: of a set, the geometric mean of its runs' figures; of
+    // one run, its figure.
+    row.baseSeconds = GeometricMean(reading.baseFigures);
+    row.newSeconds = GeometricMean(reading.newFigures);
+    if (!basis.sets) {
+        if (!row.baseRunSeconds.empty() && !std::isnan(row.baseRunSeconds.front()))
+            row.baseSeconds = row.baseRunSeconds.front();
+        if (!row.newRunSeconds.empty() && !std::isnan(row.newRunSeconds.front()))
+            row.newSeconds = row.newRunSeconds.front();
     }
-    TellTypical(pair, basis, reading, row);
     if (pair.before.runs.empty() || pair.now.runs.empty()) {
         row.verdict = pair.before.runs.empty() ? Verdict::added : Verdict::gone;
         return row;
@@ -446,13 +458,23 @@ CompareRow EstimateRow(const RecordPair& pair, const CompareBasis& basis, const 
     const Estimate estimate = EstimateChange(pair, basis, reading, options, row);
     if (!estimate.defined) {
         row.verdict = Verdict::tooFewCalls;
+        row.rule = reading.mixed ? "per-call in one run, averaged in another" : "under 10 calls on a side";
         return row;
     }
+    const bool baseOnOneValue = row.atResolution && OnOneTickValue(pair.before);
+    const bool newOnOneValue = row.atResolution && OnOneTickValue(pair.now);
+    row.oneTickValue = baseOnOneValue || newOnOneValue;
     row.judged = true;
+    row.test = estimate.test;
     row.change = std::expm1(estimate.logShift);
     row.low = std::expm1(estimate.logLow);
     row.high = std::expm1(estimate.logHigh);
+    row.lowOpen = estimate.lowOpen, row.highOpen = estimate.highOpen;
     row.p = estimate.p;
+    row.standardError = estimate.standardError, row.t = estimate.t, row.degrees = estimate.degrees;
+    row.rankU = estimate.rankU, row.rankDeviation = estimate.rankDeviation;
+    if (row.oneTickValue)
+        ReachTheClocksSteps(row, baseOnOneValue, newOnOneValue);
     return row;
 }
 
@@ -472,23 +494,40 @@ const char* VerdictText(Verdict verdict)
     return "";
 }
 
-std::uint64_t FewestCallsToJudge(double confidence)
+const char* RowTestText(RowTest test)
 {
-    return std::max<std::uint64_t>(10, FewestCallsForShift(confidence));
+    switch (test) {
+    case RowTest::none: return "";
+    case RowTest::rankExact: return "rank-sum exact";
+    case RowTest::rankNormal: return "rank-sum normal";
+    case RowTest::trimmedMeans: return "Yuen on the trimmed means";
+    case RowTest::logMeans: return "Welch on the log means";
+    case RowTest::runFigures: return "Welch on the runs' figures";
+    }
+    return "";
 }
 
-Verdict JudgeRow(const CompareRow& row, double thresholdPercent, double confidence)
+Judgement JudgeRow(const CompareRow& row, double thresholdPercent, double confidence)
 {
-    const double threshold = std::max(thresholdPercent, row.floorPercent);
-    const bool real = row.adjustedP < 1 - confidence;
-    if (real && row.low > 0 && Reaches(row.change, threshold))
-        return Verdict::slower;
-    if (real && row.high < 0 && Reaches(-row.change, threshold))
-        return Verdict::faster;
-    const bool proven = real && (row.low > 0 || row.high < 0);
-    if (!proven && (Reaches(row.high, threshold) || Reaches(-row.low, threshold)))
-        return Verdict::unsure;
-    return Verdict::same;
+    const double level = 1 - confidence;
+    const bool above = row.low > 0 || (row.low == 0 && row.lowOpen);
+    const bool below = row.high < 0 || (row.high == 0 && row.highOpen);
+    const bool real = row.adjustedP < level;
+    const bool up = real && above && Reaches(row.change, thresholdPercent);
+    const bool down = real && below && Reaches(-row.change, thresholdPercent);
+    if (up)
+        return {Verdict::slower, "change at the threshold or more, interval above zero"};
+    if (down)
+        return {Verdict::faster, "change at the threshold or more, interval below zero"};
+    if (!Reaches(row.high, thresholdPercent) && !Reaches(-row.low, thresholdPercent))
+        return {Verdict::same, "interval within the threshold"};
+    if (row.oneTickValue)
+        return {Verdict::unsure, "calls on one tick value: the clock cannot show the change's size"};
+    if (!real && row.p < level && (above || below))
+        return {Verdict::unsure, "p not below the level after Holm's correction"};
+    if (real && (above || below))
+        return {Verdict::unsure, "change shown, but not whether it reaches the threshold"};
+    return {Verdict::unsure, "interval reaching the threshold, no change shown"};
 }
 
 namespace {
@@ -508,7 +547,9 @@ void Correct(Comparison& comparison, const CompareOptions& options)
         if (!row.judged)
             continue;
         row.adjustedP = adjusted[k++];
-        row.verdict = JudgeRow(row, options.thresholdPercent, options.confidence);
+        const Judgement judgement = JudgeRow(row, options.thresholdPercent, options.confidence);
+        row.verdict = judgement.verdict;
+        row.rule = judgement.rule;
         comparison.anySlower = comparison.anySlower || row.verdict == Verdict::slower;
     }
     comparison.judged = p.size();
@@ -551,6 +592,45 @@ Comparison CompareRunSets(const std::vector<const CRun*>& baseRuns, const std::v
     Correct(comparison, options);
     Order(comparison.rows);
     return comparison;
+}
+
+std::vector<RunSetRecord> ReadRunSet(const std::vector<const CRun*>& runs)
+{
+    std::vector<GatheredRun> gathered;
+    for (const CRun* run : runs)
+        gathered.push_back(Gather(*run));
+    const double tickSeconds = !gathered.empty() && gathered[0].frequency > 0 ? 1 / gathered[0].frequency : 0;
+    std::vector<RunSetRecord> records;
+    for (const Key& key : PairedKeys({}, gathered)) {
+        const Side side = SideOf(gathered, key, tickSeconds);
+        const GatheredRecord& named = *side.runs.front().record;
+        RunSetRecord record;
+        record.threadName = std::get<0>(key);
+        record.occurrence = std::get<1>(key);
+        record.thread = named.threadTitle;
+        record.function = named.facts.function;
+        record.location = named.facts.location;
+        record.averaged = named.facts.averaged;
+        record.frames = named.frames;
+        for (const SideRecord& run : side.runs)
+            record.mixed = record.mixed || run.record->facts.averaged != record.averaged;
+        record.calls = side.calls;
+        record.samples = side.samples;
+        record.tickSeconds = tickSeconds;
+        if (!record.averaged && !record.mixed) {
+            std::vector<std::int64_t> pooled = Pooled(side);
+            record.medianTicks = pooled.empty() ? 0 : MedianTicks(pooled);
+            // The middle half tells a record at the clock's resolution.
+            if (!pooled.empty() && AtClockResolution(record.medianTicks)) {
+                record.lowTicks = NearestRankValue(pooled, 25);
+                record.highTicks = NearestRankValue(pooled, 75);
+            }
+        }
+        record.medianFigures = RunFigures(side, FigureKind::median);
+        record.resolutionFigures = RunFigures(side, FigureKind::trimmedMean);
+        records.push_back(std::move(record));
+    }
+    return records;
 }
 
 }  // namespace profiler::detail

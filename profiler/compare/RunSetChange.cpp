@@ -51,16 +51,19 @@ RunSetChange EstimateRunSetChange(const std::vector<double>& baseFigures, const 
         change.degrees = known.count - 1;
     }
     const double se = std::sqrt(baseTerm + nextTerm);
+    change.standardError = se;
     if (!(se > 0)) {
         // Runs that agree to the last bit: the change is what it is.
         change.logLow = change.logHigh = change.logShift;
         change.p = change.logShift == 0 ? 1 : 0;
+        change.t = change.logShift == 0 ? 0 : std::copysign(INFINITY, change.logShift);
         return change;
     }
     const double t = StudentQuantile(confidence, change.degrees);
     change.logLow = change.logShift - t * se;
     change.logHigh = change.logShift + t * se;
-    change.p = TwoSidedStudentP(change.logShift / se, change.degrees);
+    change.t = change.logShift / se;
+    change.p = TwoSidedStudentP(change.t, change.degrees);
     return change;
 }
 

@@ -3,7 +3,7 @@
 
 // Internal to the profiler: how much a record moved between two sets of
 // runs, with the run as the unit of noise. Each run gives the record one
-// figure, the log of its typical call (RunComparison.h says which), and the
+// figure, the log of its typical call (RunFigure.h says which), and the
 // sets' figures are compared by Welch's t test: the difference of their
 // means, each mean's variance from the spread of its runs' figures, and the
 // degrees of freedom from Welch and Satterthwaite. The calls inside a run
@@ -26,6 +26,8 @@ struct RunSetChange {
     double logHigh = 0;
     double p = 1;
     double degrees = 0;
+    double standardError = 0;   // of the log
+    double t = 0;               // logShift / standardError
 };
 
 RunSetChange EstimateRunSetChange(const std::vector<double>& baseFigures, const std::vector<double>& nextFigures,

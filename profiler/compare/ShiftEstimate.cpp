@@ -50,8 +50,6 @@ std::vector<Bin> FilledBins(const std::vector<std::int64_t>& ticks, double lowes
     return filled;
 }
 
-// The difference (in bins) at which `rank` of the ordered differences lie,
-// each bin of differences spread evenly over its width.
 // The rank-sum statistic U of n and m calls under its normal
 // approximation, ties corrected: the rank among the pairs' differences,
 // counted from either end, at which the interval's bounds lie (before each
@@ -59,6 +57,7 @@ std::vector<Bin> FilledBins(const std::vector<std::int64_t>& ticks, double lowes
 struct RankSumNormal {
     double reach;
     double p;
+    double sd;   // of U
 };
 
 RankSumNormal RankSumNormalApproximation(double n, double m, double ties, double u, double confidence)
@@ -68,9 +67,11 @@ RankSumNormal RankSumNormalApproximation(double n, double m, double ties, double
     const double sd =
         std::sqrt(std::max(0.0, pairs / 12 * ((total + 1) - (total > 1 ? ties / (total * (total - 1)) : 0))));
     const double z = NormalQuantile(1 - (1 - confidence) / 2);
-    return {std::floor(pairs / 2 - z * sd), sd > 0 ? TwoSidedNormalP((u - pairs / 2) / sd) : 1};
+    return {std::floor(pairs / 2 - z * sd), sd > 0 ? TwoSidedNormalP((u - pairs / 2) / sd) : 1, sd};
 }
 
+// The difference (in bins) at which `rank` of the ordered differences lie,
+// each bin of differences spread evenly over its width.
 double DifferenceAtRank(const std::vector<double>& differences, double rank)
 {
     double below = 0;
@@ -81,6 +82,28 @@ double DifferenceAtRank(const std::vector<double>& differences, double rank)
         below += here;
     }
     return static_cast<double>(differences.size()) - 0.5;
+}
+
+// The interval as the test inverts it: zero inside exactly where the
+// p-value does not reject it. Rejected, the end towards zero stops at zero,
+// open, on the side U points to (with many ties the estimate itself can be
+// zero while U is far from its middle).
+void AgreeAtZero(ShiftEstimate& result, double pairs, double confidence)
+{
+    if (result.p < 1 - confidence) {
+        if (result.u > pairs / 2 && result.logLow <= 0) {
+            result.logLow = 0;
+            result.lowOpen = true;
+            result.logHigh = std::max(result.logHigh, 0.0);
+        } else if (result.u < pairs / 2 && result.logHigh >= 0) {
+            result.logHigh = 0;
+            result.highOpen = true;
+            result.logLow = std::min(result.logLow, 0.0);
+        }
+    } else {
+        result.logLow = std::min(result.logLow, 0.0);
+        result.logHigh = std::max(result.logHigh, 0.0);
+    }
 }
 
 }  // namespace
@@ -220,7 +243,17 @@ ShiftEstimate EstimateShiftCounted(const std::vector<std::int64_t>& base, const 
     const double reach = std::max(1.0, std::min(normal.reach, middle));
     result.logLow = DifferenceOfRank(baseCounts, nextCounts, reach);
     result.logHigh = DifferenceOfRank(baseCounts, nextCounts, pairs - reach + 1);
+    // At least the next distinct difference on either side: the clock's step.
+    const double below = PairsUpTo(baseCounts, nextCounts, result.logShift - 1e-12, nullptr);
+    if (below >= 1)
+        result.logLow = std::min(result.logLow, DifferenceOfRank(baseCounts, nextCounts, below));
+    const double atOrBelow = PairsUpTo(baseCounts, nextCounts, result.logShift + 1e-12, nullptr);
+    if (atOrBelow < pairs)
+        result.logHigh = std::max(result.logHigh, DifferenceOfRank(baseCounts, nextCounts, atOrBelow + 1));
     result.p = normal.p;
+    result.u = u;
+    result.uDeviation = normal.sd;
+    AgreeAtZero(result, pairs, confidence);
     return result;
 }
 
@@ -245,10 +278,12 @@ ShiftEstimate EstimateShiftExact(const std::vector<std::int64_t>& base, const st
         for (double x : baseLogs)
             differences.push_back(y - x);
     }
-    // U and the ties, in one merge of the two sorted lists.
+    // U, the ties and the groups of tied calls, in one merge of the two
+    // sorted lists.
     double u = 0;
     double ties = 0;
     std::size_t below = 0;
+    std::vector<TieGroup> groups;
     for (std::size_t i = 0, j = 0; i < baseLogs.size() || j < nextLogs.size();) {
         const double value = j == nextLogs.size() || (i < baseLogs.size() && baseLogs[i] < nextLogs[j])
                                  ? baseLogs[i]
@@ -262,7 +297,9 @@ ShiftEstimate EstimateShiftExact(const std::vector<std::int64_t>& base, const st
         below += inBase;
         const double t = static_cast<double>(inBase + inNext);
         ties += t * t * t - t;
+        groups.push_back(TieGroup{inBase, inNext});
     }
+    result.u = u;
     const std::size_t pairs = differences.size();
     // The k-th smallest difference, counted from 0.
     auto at = [&differences](std::size_t k) {
@@ -276,19 +313,37 @@ ShiftEstimate EstimateShiftExact(const std::vector<std::int64_t>& base, const st
                                         upperMiddle) / 2;
     std::size_t reach = 0;
     if (static_cast<double>(pairs) <= kExactPairs) {
-        // The p-value and the interval from U's exact distribution: the
-        // normal one's tails are too light for a few dozen calls.
-        reach = std::min(RankSumExactReach(base.size(), next.size(), confidence), pairs / 2);
-        result.p = RankSumExactP(base.size(), next.size(), u);
+        // The p-value and the interval from U's exact distribution, with
+        // ties where the calls tie: the normal one's tails are too light
+        // for a few dozen calls.
+        const RankSumTest test = RankSumExactTest(groups, confidence);
+        reach = std::min(static_cast<std::size_t>(std::max(0.0, std::ceil(test.reach - 1e-9))), pairs / 2);
+        result.p = test.p;
+        result.exact = true;
     } else {
         const RankSumNormal normal = RankSumNormalApproximation(
             static_cast<double>(base.size()), static_cast<double>(next.size()), ties, u, confidence);
         reach = static_cast<std::size_t>(std::max(0.0, std::min(normal.reach, static_cast<double>(pairs / 2))));
         result.p = normal.p;
+        result.uDeviation = normal.sd;
     }
-    // The reach-th smallest and largest difference, counted from 1.
+    // The reach-th smallest and largest difference, counted from 1; with
+    // no rank inside the pairs, the smallest and the largest.
     result.logLow = at(reach > 0 ? reach - 1 : 0);
     result.logHigh = at(pairs - (reach > 0 ? reach : 1));
+    // At least the next distinct difference on either side: the clock's step.
+    double stepBelow = -INFINITY, stepAbove = INFINITY;
+    for (double d : differences) {
+        if (d < result.logShift - 1e-12)
+            stepBelow = std::max(stepBelow, d);
+        else if (d > result.logShift + 1e-12)
+            stepAbove = std::min(stepAbove, d);
+    }
+    if (std::isfinite(stepBelow))
+        result.logLow = std::min(result.logLow, stepBelow);
+    if (std::isfinite(stepAbove))
+        result.logHigh = std::max(result.logHigh, stepAbove);
+    AgreeAtZero(result, static_cast<double>(base.size()) * static_cast<double>(next.size()), confidence);
     return result;
 }
 
@@ -356,17 +411,10 @@ ShiftEstimate EstimateShiftBinned(const std::vector<std::int64_t>& base, const s
     result.logLow = (DifferenceAtRank(differences, reach - 0.5) - offset) * width;
     result.logHigh = (DifferenceAtRank(differences, pairs - reach + 0.5) - offset) * width;
     result.p = normal.p;
+    result.u = u;
+    result.uDeviation = normal.sd;
+    AgreeAtZero(result, pairs, confidence);
     return result;
-}
-
-std::uint64_t FewestCallsForShift(double confidence)
-{
-    const double z = NormalQuantile(1 - (1 - confidence) / 2);
-    for (std::uint64_t calls = 2;; ++calls) {
-        const double c = static_cast<double>(calls);
-        if (c * c / 2 - z * std::sqrt(c * c * (2 * c + 1) / 12) >= 1)
-            return calls;
-    }
 }
 
 }  // namespace profiler::detail

@@ -22,6 +22,14 @@
 // counted instead of binned, and the differences at the ranks are found
 // exactly: a shift smaller than a bin still shows.
 // Durations under one tick count as half a tick.
+//
+// Calls on a few tick values share a few differences: with many calls the
+// ranks' ends would fall inside the one difference the estimate sits on
+// and the interval would collapse onto one ratio of ticks, the clock's
+// step read as certainty. So the interval reaches at least the next
+// distinct difference on either side of the estimate. And it holds zero
+// exactly where the p-value does not reject it (an end the test puts just
+// past zero is zero, open).
 
 #include <cstdint>
 #include <vector>
@@ -34,6 +42,11 @@ struct ShiftEstimate {
     double logHigh = 0;
     double p = 1;          // two-sided, against no shift
     double binWidth = 0;   // of the log-durations: the estimate's resolution
+    bool lowOpen = false;  // an end at zero that zero itself is not in
+    bool highOpen = false;
+    double u = 0;          // Mann-Whitney's U, ties as half
+    double uDeviation = 0; // its standard deviation, by the normal way; 0 by the exact one
+    bool exact = false;    // p and interval from U's exact distribution
 };
 
 constexpr double kExactPairs = 4096;
@@ -50,9 +63,6 @@ ShiftEstimate EstimateShiftCounted(const std::vector<std::int64_t>& base, const 
                                    double confidence);
 ShiftEstimate EstimateShiftBinned(const std::vector<std::int64_t>& base, const std::vector<std::int64_t>& next,
                                   double confidence);
-
-// Fewest calls in each run for which the interval exists at this confidence.
-std::uint64_t FewestCallsForShift(double confidence);
 
 }  // namespace profiler::detail
 

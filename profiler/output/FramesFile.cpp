@@ -1,7 +1,5 @@
 #include "profiler/output/FramesFile.h"
 
-#include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -9,7 +7,6 @@
 #include "profiler/output/FrameRegions.h"
 #include "profiler/output/NumberText.h"
 #include "profiler/output/OutputFile.h"
-#include "profiler/output/OutputNames.h"
 #include "profiler/output/Utf8Text.h"
 
 namespace profiler::detail {
@@ -82,7 +79,7 @@ void WriteFramesFile(const CRun& run, CFailureTeller& teller, const char* path)
         for (const FrameSet& set : run.FrameSets())
             frames.push_back(BreakDownFrames(run, set));
     } catch (const std::bad_alloc&) {
-        TellOutOfMemory(teller, "the frames");
+        TellFileFailure(teller, "the frames", path, COutputFile::Failure::memory, 0);
         return;
     }
     WriteFramesFile(run, frames, teller, path);
@@ -93,15 +90,8 @@ void WriteFramesFile(const CRun& run, const std::vector<FrameBreakdown>& frames,
 {
     if (run.FrameSets().empty())
         return;
-    const char* name = path != nullptr ? path : kFramesFileName;
-    try {
-        COutputFile file(name, COutputFile::LineEnds::asWritten);
-        if (file.Good())
-            WriteRows(file, run, frames);
-        CloseAndTell(file, std::string("the frames \"") + name + "\"", teller);
-    } catch (const std::bad_alloc&) {
-        TellOutOfMemory(teller, "the frames");
-    }
+    auto write = [&run, &frames](COutputFile& file) { WriteRows(file, run, frames); };
+    WriteOutputFile(path, "the frames", COutputFile::LineEnds::asWritten, teller, write);
 }
 
 }  // namespace profiler::detail

@@ -1,7 +1,7 @@
 #ifndef PROFILER_OUTPUT_FRAMES_FILE_H
 #define PROFILER_OUTPUT_FRAMES_FILE_H
 
-// Internal to the profiler: "Code Profiler Frames.csv", one row for each
+// Internal to the profiler: the frames file, one row for each
 // marked frame of every set: when it began, how long it took, whether it
 // went over the budget, and the region whose self time in it was largest.
 // A run with no frame set writes no file.
@@ -14,12 +14,13 @@
 
 namespace profiler::detail {
 
-// Tells why where the file was not written whole. A path other than the
-// usual name is for the code-profiler command. frames holds each set's
-// breakdown (RunReadings.h); the other form makes them.
+// To path, whole or not at all (OutputFile.h); tells why where it was not
+// written. The usual names are in the list of outputs (OutputList.h).
+// frames holds each set's breakdown (RunReadings.h); the other form makes
+// them.
 void WriteFramesFile(const CRun& run, const std::vector<FrameBreakdown>& frames, CFailureTeller& teller,
                      const char* path);
-void WriteFramesFile(const CRun& run, CFailureTeller& teller, const char* path = nullptr);
+void WriteFramesFile(const CRun& run, CFailureTeller& teller, const char* path);
 
 // "Draw (Frame.cpp)", or the function alone where the location is empty.
 std::string FrameRegionName(const std::string& function, const std::string& location);

@@ -45,12 +45,14 @@ public:
 
     std::string Text() const
     {
-        std::string text = CodePageToUtf8(set.name) + ": ";
+        // Escaped and cut as the table's labels, so that a name never breaks
+        // the block's lines or reaches a terminal as a command.
+        std::string text = SummaryLabelText(CodePageToUtf8(set.name)) + ": ";
         if (frames == 0) {
             text += set.lostFrames == 0 ? "no frame: marked once, and a frame lasts from one mark to the next\n"
                                         : "no frame kept\n";
         } else {
-            text += Frames(frames) + ", " + OneDecimal(FramesASecond()) + " frames a second\n";
+            text += Frames(frames) + ", " + FramesASecond() + " frames a second\n";
             text += Percentiles();
             text += "  over the budget of " + Duration(set.budgetTicks) + ": " + Frames(OverBudget()) + "\n";
         }
@@ -64,12 +66,15 @@ public:
 private:
     std::string Duration(std::int64_t ticks) const { return DurationText(static_cast<double>(ticks) / frequency); }
 
-    double FramesASecond() const
+    // "-" where the frames took no time, which has no rate.
+    std::string FramesASecond() const
     {
         std::int64_t total = 0;
         for (std::size_t i = 0; i < frames; ++i)
             total = SaturatingSum(total, set.ticks[i]);
-        return static_cast<double>(frames) / (static_cast<double>(total) / frequency);
+        if (total <= 0)
+            return "-";
+        return OneDecimal(static_cast<double>(frames) / (static_cast<double>(total) / frequency));
     }
 
     std::string Percentiles() const

@@ -3,9 +3,6 @@
 
 #include "profiler/output/LogFile.h"
 
-#include <memory>
-#include <new>
-#include <string>
 
 #include "profiler/output/OutputFile.h"
 #include "profiler/output/Average.h"
@@ -94,27 +91,18 @@ private:
 
 }  // namespace
 
-bool WriteLogFile(const CRun& run, CFailureTeller& teller)
+bool WriteLogFile(const CRun& run, CFailureTeller& teller, const char* path)
 {
-    const std::string subject = std::string("the log file \"") + kLogFileName + "\"";
-    std::unique_ptr<COutputFile> log;
-    try {
-        log = std::make_unique<COutputFile>(kLogFileName);
-    } catch (const std::bad_alloc&) {
-        TellOutOfMemory(teller, subject);
-        return false;
-    }
-    // Where the file did not open, the writes are dropped and the walk ends
-    // at once; closing tells why.
-    log->Text(run.Facts().buildInfo);
-    log->Text("\n");
-    log->Text(kLogRule);
-    log->Text("\n\n");
-
-    CLogVisitor visitor(*log, run.Facts().frequency);
-    run.Walk(visitor);
-
-    return CloseAndTell(*log, subject, teller);
+    // Streamed: what the log holds goes through the file's buffer alone.
+    auto write = [&run](COutputFile& log) {
+        log.Text(run.Facts().buildInfo);
+        log.Text("\n");
+        log.Text(kLogRule);
+        log.Text("\n\n");
+        CLogVisitor visitor(log, run.Facts().frequency);
+        run.Walk(visitor);
+    };
+    return WriteOutputFile(path, "the log file", COutputFile::LineEnds::text, teller, write);
 }
 
 }  // namespace profiler::detail

@@ -1,10 +1,13 @@
 #include "profiler/output/OutputList.h"
 
+#include <cstring>
 #include <new>
+#include <stdexcept>
 #include <string>
 
 #include "profiler/output/FramesFile.h"
 #include "profiler/output/FramesSummary.h"
+#include "profiler/output/OutputFile.h"
 #include "profiler/output/OutputNames.h"
 #include "profiler/output/ReportPageFile.h"
 #include "profiler/output/SummaryFile.h"
@@ -19,17 +22,30 @@ namespace {
 void WriteSummary(const CRun& run, const RunReadings& readings, CFailureTeller& teller, const char* path)
 {
     std::string framesBlock;
+    bool framesLost = false;
     if (readings.haveFrames) {
         try {
             framesBlock = FramesSummaryText(run, readings.frames);
         } catch (const std::bad_alloc&) {
-            TellOutOfMemory(teller, "the summary's frames");
+            framesLost = true;
         }
-    } else if (!run.FrameSets().empty()) {
-        TellOutOfMemory(teller, "the summary's frames");
+    } else {
+        try {
+            framesLost = !run.FrameSets().empty();
+        } catch (const std::bad_alloc&) {
+            framesLost = true;
+        }
+    }
+    if (framesLost) {
+        // The summary goes on without its frames, and says so where they go.
+        TellOutOfMemory(teller, std::string("the frames block of the summary \"") + path + "\"");
+        try {
+            framesBlock = "Frames: left out, as memory ran out for them\n\n";
+        } catch (const std::bad_alloc&) {
+        }
     }
     WriteSummaryFiles(run.Facts(), readings.rows, teller, path, CsvBeside(path).c_str(), framesBlock,
-                      LeftOutByBudget(readings.plan));
+                      LeftOutByBudget(readings.plan, run));
 }
 
 void WriteFrames(const CRun& run, const RunReadings& readings, CFailureTeller& teller, const char* path)
@@ -50,6 +66,27 @@ void WriteTrace(const CRun& run, const RunReadings& readings, CFailureTeller& te
 void WriteCapture(const CRun& run, const RunReadings&, CFailureTeller& teller, const char* path)
 {
     WriteCaptureFile(run, teller, path);
+}
+
+// The CSV beside a file, in out (of size bytes) where it fits there; false
+// where it does not.
+bool CsvBesideInPlace(const char* path, char* out, std::size_t size)
+{
+    const std::size_t length = std::strlen(path);
+    std::size_t stem = length;
+    for (std::size_t i = length; i > 0; --i) {
+        if (path[i - 1] == '/' || path[i - 1] == '\\')
+            break;
+        if (path[i - 1] == '.') {
+            stem = i - 1;
+            break;
+        }
+    }
+    if (stem + 5 > size)
+        return false;
+    std::memcpy(out, path, stem);
+    std::memcpy(out + stem, ".csv", 5);
+    return true;
 }
 
 // Whether an output needs a reading that could not be made.
@@ -84,7 +121,42 @@ std::size_t OutputIndex(std::string_view name)
     return index;
 }
 
-RunReadings ReadForOutputs(const CRun& run, std::uint32_t& on, CFailureTeller& teller)
+void TellOutputLost(const OutputEntry& output, const char* path, CFailureTeller& teller)
+{
+    const char* file = path != nullptr ? path : output.file;
+    TellFileFailure(teller, output.subject, file, COutputFile::Failure::memory, 0);
+    char csv[512];
+    if (output.csvBeside && CsvBesideInPlace(file, csv, sizeof csv))
+        TellFileFailure(teller, output.subject, csv, COutputFile::Failure::memory, 0);
+}
+
+void TellOutputsLost(std::uint32_t on, CFailureTeller& teller)
+{
+    for (std::size_t i = 0; i < kOutputCount; ++i) {
+        if ((on >> i & 1u) != 0)
+            TellOutputLost(kOutputs[i], nullptr, teller);
+    }
+}
+
+namespace {
+
+// One output, its running out of memory told of each of its files: the
+// next output is written all the same.
+void WriteOrTell(const OutputEntry& output, const CRun& run, const RunReadings& readings, CFailureTeller& teller,
+                 const char* path)
+{
+    try {
+        output.write(run, readings, teller, path);
+    } catch (const std::bad_alloc&) {
+        TellOutputLost(output, path, teller);
+    } catch (const std::length_error&) {
+        TellOutputLost(output, path, teller);
+    }
+}
+
+}  // namespace
+
+RunReadings ReadForOutputs(const CRun& run, std::uint32_t& on, CFailureTeller& teller, const char* path)
 {
     const auto isOn = [&on](std::size_t index) { return (on >> index & 1u) != 0; };
     ReadingsWanted wanted;
@@ -97,8 +169,12 @@ RunReadings ReadForOutputs(const CRun& run, std::uint32_t& on, CFailureTeller& t
         wanted.plan = wanted.plan || needs.plan;
         wanted.frames = wanted.frames || needs.frames;
     }
-    // The summary's frames block needs the breakdown; a run with no set needs none.
-    wanted.frames = (wanted.frames || (isOn(OutputIndex("summary")) && !run.FrameSets().empty()));
+    // The summary's frames block needs the breakdown; a run with no set needs
+    // none. Frame sets that memory runs out for are told by what needs them.
+    try {
+        wanted.frames = (wanted.frames || (isOn(OutputIndex("summary")) && !run.FrameSets().empty()));
+    } catch (const std::bad_alloc&) {
+    }
     RunReadings readings;
     // One at a time, so that one with no memory leaves out only what needs it.
     const ReadingsWanted each[] = {{false, false, wanted.plan, false},
@@ -112,7 +188,7 @@ RunReadings ReadForOutputs(const CRun& run, std::uint32_t& on, CFailureTeller& t
     }
     for (std::size_t i = 0; i < kOutputCount; ++i) {
         if (isOn(i) && Lacks(kOutputs[i].needs, readings)) {
-            TellOutOfMemory(teller, kOutputs[i].subject);
+            TellOutputLost(kOutputs[i], path, teller);
             on &= ~(std::uint32_t{1} << i);
         }
     }
@@ -123,7 +199,7 @@ void WriteOutputs(const CRun& run, const RunReadings& readings, std::uint32_t on
 {
     for (std::size_t i = 0; i < kOutputCount; ++i) {
         if ((on >> i & 1u) != 0)
-            kOutputs[i].write(run, readings, teller, kOutputs[i].file);
+            WriteOrTell(kOutputs[i], run, readings, teller, kOutputs[i].file);
     }
 }
 
@@ -148,10 +224,17 @@ std::vector<WrittenFile> FilesWritten(const OutputEntry& output, const char* pat
 
 void WriteOutput(const OutputEntry& output, const CRun& run, CFailureTeller& teller, const char* path)
 {
+    const char* file = path != nullptr ? path : output.file;
     std::uint32_t on = std::uint32_t{1} << static_cast<std::uint32_t>(&output - kOutputs);
-    const RunReadings readings = ReadForOutputs(run, on, teller);
+    RunReadings readings;
+    try {
+        readings = ReadForOutputs(run, on, teller, file);
+    } catch (const std::bad_alloc&) {
+        TellOutputLost(output, file, teller);
+        return;
+    }
     if (on != 0)
-        output.write(run, readings, teller, path != nullptr ? path : output.file);
+        WriteOrTell(output, run, readings, teller, file);
 }
 
 }  // namespace profiler::detail

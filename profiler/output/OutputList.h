@@ -39,11 +39,13 @@ std::size_t OutputIndex(std::string_view name);
 // What the outputs whose bit is set in on (bit i for kOutputs[i]) read
 // beside the run, with the trace's plan too where the trace is on, for the
 // hot records told beside it: each made once. Where there is no memory for
-// one, each output on that needs it is told and left out of `on`.
-RunReadings ReadForOutputs(const CRun& run, std::uint32_t& on, CFailureTeller& teller);
+// one, each output on that needs it is told, with its file (at path, or its
+// own where null), and left out of `on`.
+RunReadings ReadForOutputs(const CRun& run, std::uint32_t& on, CFailureTeller& teller, const char* path = nullptr);
 
 // Each output whose bit is set in on, to its file, in the list's order, from
-// the readings made for them.
+// the readings made for them. An output that memory runs out for is told,
+// and the next one written.
 void WriteOutputs(const CRun& run, const RunReadings& readings, std::uint32_t on, CFailureTeller& teller);
 
 // A file an output writes: what a message calls it, and its path.
@@ -57,6 +59,12 @@ std::string CsvBeside(const std::string& path);
 
 // Every file the output writes to path (its own file where null).
 std::vector<WrittenFile> FilesWritten(const OutputEntry& output, const char* path);
+
+// Each file of the output at path (its own file where null), or of each
+// output whose bit is set in on, told as not written for want of memory;
+// with no heap at all.
+void TellOutputLost(const OutputEntry& output, const char* path, CFailureTeller& teller);
+void TellOutputsLost(std::uint32_t on, CFailureTeller& teller);
 
 // One output, to path (its own file where null).
 void WriteOutput(const OutputEntry& output, const CRun& run, CFailureTeller& teller, const char* path);

@@ -3,15 +3,12 @@
 
 #include "profiler/output/ReportPageFile.h"
 
-#include <memory>
-#include <new>
 #include <string_view>
 #include <vector>
 
 #include "profiler/output/DurationHistogram.h"
 #include "profiler/output/JsonWriter.h"
 #include "profiler/output/OutputFile.h"
-#include "profiler/output/OutputNames.h"
 #include "profiler/output/ReportPageFrames.h"
 #include "profiler/output/ReportPageParts.h"
 #include "profiler/output/SummaryColumns.h"
@@ -21,7 +18,6 @@ namespace profiler::detail {
 
 namespace {
 
-constexpr const char* kReportName = kReportFileName;
 // The data goes to the file's buffer in pieces of about this many bytes: a
 // few rows' worth, held once.
 constexpr std::size_t kPieceBytes = 16 * 1024;
@@ -201,7 +197,7 @@ void WriteReportFile(const CRun& run, const SummaryTable& table, CFailureTeller&
     try {
         frames = BreakDownEveryFrameSet(run);
     } catch (const std::bad_alloc&) {
-        TellOutOfMemory(teller, std::string("the report \"") + (path != nullptr ? path : kReportName) + "\"");
+        TellFileFailure(teller, "the report", path, COutputFile::Failure::memory, 0);
         return;
     }
     WriteReportFile(run, table, frames, teller, path);
@@ -210,26 +206,19 @@ void WriteReportFile(const CRun& run, const SummaryTable& table, CFailureTeller&
 void WriteReportFile(const CRun& run, const SummaryTable& table, const std::vector<FrameBreakdown>& frames,
                      CFailureTeller& teller, const char* path)
 {
-    const char* name = path != nullptr ? path : kReportName;
-    const std::string subject = std::string("the report \"") + name + "\"";
-    std::unique_ptr<COutputFile> file;
-    try {
-        file = std::make_unique<COutputFile>(name, COutputFile::LineEnds::asWritten);
-        file->Text(kReportPageHead);
+    auto write = [&run, &table, &frames](COutputFile& file) {
+        file.Text(kReportPageHead);
         std::string data;
         AppendReportPageData(run, table, frames, data, [&file](std::string& piece) {
             if (piece.size() < kPieceBytes)
                 return;
-            file->Text(piece);
+            file.Text(piece);
             piece.clear();
         });
-        file->Text(data);
-        file->Text(kReportPageTail);
-    } catch (const std::bad_alloc&) {
-        TellOutOfMemory(teller, subject);
-        return;
-    }
-    CloseAndTell(*file, subject, teller);
+        file.Text(data);
+        file.Text(kReportPageTail);
+    };
+    WriteOutputFile(path, "the report", COutputFile::LineEnds::asWritten, teller, write);
 }
 
 }  // namespace profiler::detail

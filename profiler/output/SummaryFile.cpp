@@ -11,17 +11,14 @@
 
 #include "profiler/output/CsvField.h"
 #include "profiler/output/DurationText.h"
+#include "profiler/output/LabelText.h"
 #include "profiler/output/OutputFile.h"
-#include "profiler/output/OutputNames.h"
 #include "profiler/output/SummaryColumns.h"
 #include "profiler/output/Utf8Text.h"
 
 namespace profiler::detail {
 
 namespace {
-
-constexpr const char* kSummaryName = kSummaryFileName;
-constexpr const char* kCsvName = kSummaryCsvFileName;
 
 // Characters a UTF-8 text takes on a line: its bytes that begin one.
 std::size_t Width(const std::string& utf8)
@@ -71,10 +68,16 @@ void RowCells(const std::vector<const SummaryColumn*>& columns, const SummaryCel
 
 void WriteTraceLeftOut(COutputFile& text, const RunFacts& facts, const std::vector<TraceLeftOut>& traceLeftOut)
 {
-    text.Text("\nThe trace keeps to ");
-    text.Count(facts.traceBudget);
-    text.Text(" bytes: of these regions it holds the longest calls and leaves out the others\n");
+    const auto regions = std::count_if(traceLeftOut.begin(), traceLeftOut.end(),
+                                       [](const TraceLeftOut& cut) { return !cut.frameSet; });
+    if (regions > 0) {
+        text.Text("\nThe trace keeps to ");
+        text.Count(facts.traceBudget);
+        text.Text(" bytes: of these regions it holds the longest calls and leaves out the others\n");
+    }
     for (const TraceLeftOut& record : traceLeftOut) {
+        if (record.frameSet)
+            continue;
         text.Text("  ");
         text.Text(CodePageToUtf8(record.function));
         text.Text("  ");
@@ -86,6 +89,22 @@ void WriteTraceLeftOut(COutputFile& text, const RunFacts& facts, const std::vect
         text.Text(" of ");
         text.Count(record.calls);
         text.Text(" calls left out\n");
+    }
+    if (regions == static_cast<std::ptrdiff_t>(traceLeftOut.size()))
+        return;
+    text.Text("\nThe trace keeps to ");
+    text.Count(facts.traceBudget);
+    text.Text(" bytes: of these frame sets it holds the longest frames and leaves out the others\n");
+    for (const TraceLeftOut& set : traceLeftOut) {
+        if (!set.frameSet)
+            continue;
+        text.Text("  ");
+        text.Text(SummaryLabelText(CodePageToUtf8(set.function)));
+        text.Text(": ");
+        text.Count(set.leftOut);
+        text.Text(" of ");
+        text.Count(set.calls);
+        text.Text(" frames left out\n");
     }
 }
 
@@ -172,32 +191,11 @@ void WriteSummaryFiles(const RunFacts& facts, const SummaryTable& table, CFailur
                        const char* textPath, const char* csvPath, const std::string& framesBlock,
                        const std::vector<TraceLeftOut>& traceLeftOut)
 {
-    const char* textName = textPath != nullptr ? textPath : kSummaryName;
-    const char* csvName = csvPath != nullptr ? csvPath : kCsvName;
-    // One file after the other: the text's buffers are gone before the
-    // CSV's are made.
-    const auto open = [&teller](const char* name, COutputFile::LineEnds lineEnds) {
-        try {
-            return std::make_unique<COutputFile>(name, lineEnds);
-        } catch (const std::bad_alloc&) {
-            TellOutOfMemory(teller, "the summary");
-            return std::unique_ptr<COutputFile>();
-        }
-    };
-    std::unique_ptr<COutputFile> text = open(textName, COutputFile::LineEnds::text);
-    if (text == nullptr)
-        return;
-    if (text->Good())
-        WriteText(*text, facts, table, framesBlock, traceLeftOut);
-    CloseAndTell(*text, std::string("the summary \"") + textName + "\"", teller);
-    text.reset();
-
-    std::unique_ptr<COutputFile> csv = open(csvName, COutputFile::LineEnds::asWritten);
-    if (csv == nullptr)
-        return;
-    if (csv->Good())
-        WriteCsv(*csv, facts, table);
-    CloseAndTell(*csv, std::string("the summary \"") + csvName + "\"", teller);
+    // One file after the other, each whole or not at all.
+    auto text = [&](COutputFile& file) { WriteText(file, facts, table, framesBlock, traceLeftOut); };
+    WriteOutputFile(textPath, "the summary", COutputFile::LineEnds::text, teller, text);
+    auto csv = [&](COutputFile& file) { WriteCsv(file, facts, table); };
+    WriteOutputFile(csvPath, "the summary", COutputFile::LineEnds::asWritten, teller, csv);
 }
 
 }  // namespace profiler::detail

@@ -148,7 +148,8 @@ void AppendThreadSortIndexEvent(std::string& out, std::uint32_t pid, std::uint32
 }
 
 void AppendFrameEvent(std::string& out, std::uint32_t pid, std::uint32_t tid, std::string_view setName,
-                      std::uint64_t frame, std::int64_t start, std::int64_t duration, bool overBudget)
+                      std::uint64_t frame, std::int64_t startMicroseconds, std::int64_t durationMicroseconds,
+                      bool overBudget)
 {
     CJsonObject event(out);
     std::string name(setName);
@@ -157,13 +158,28 @@ void AppendFrameEvent(std::string& out, std::uint32_t pid, std::uint32_t tid, st
     event.String("name", name);
     event.String("cat", "frame");
     event.String("ph", "X");
-    AppendTraceTime(event.Key("ts"), start);
-    AppendTraceTime(event.Key("dur"), duration);
+    AppendJsonSigned(event.Key("ts"), startMicroseconds);
+    AppendJsonSigned(event.Key("dur"), durationMicroseconds);
     event.Unsigned("pid", pid);
     event.Unsigned("tid", tid);
     CJsonObject args(event.Key("args"));
     args.Unsigned("frame", frame);
     args.Key("over budget") += overBudget ? "true" : "false";
+}
+
+void AppendFramesEvent(std::string& out, std::uint32_t pid, std::uint32_t tid, std::string_view trackName,
+                       std::uint64_t frames, std::uint64_t inTrace)
+{
+    CJsonObject event(out);
+    event.String("name", "frames");
+    event.String("ph", "M");
+    event.Unsigned("pid", pid);
+    event.Unsigned("tid", tid);
+    CJsonObject args(event.Key("args"));
+    args.String("name", trackName);
+    args.Unsigned("frames", frames);
+    args.Unsigned("in trace", inTrace);
+    args.Unsigned("left out for the budget", frames - inTrace);
 }
 
 }  // namespace profiler::detail

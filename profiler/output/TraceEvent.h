@@ -91,9 +91,15 @@ void AppendThreadNameEvent(std::string& out, std::uint32_t pid, std::uint32_t ti
 void AppendThreadSortIndexEvent(std::string& out, std::uint32_t pid, std::uint32_t tid, std::int64_t index);
 // A marked frame on its set's track: {"name":"Frame 2","cat":"frame","ph":"X",
 // "ts":start,"dur":duration,"pid":pid,"tid":tid,"args":{"frame":2,"over budget":false}};
-// trace times.
+// in whole microseconds (FrameTraceTimes), so that a viewer that adds the
+// start and the duration as doubles lands exactly on the next frame's start.
 void AppendFrameEvent(std::string& out, std::uint32_t pid, std::uint32_t tid, std::string_view setName,
-                      std::uint64_t frame, std::int64_t start, std::int64_t duration, bool overBudget);
+                      std::uint64_t frame, std::int64_t startMicroseconds, std::int64_t durationMicroseconds,
+                      bool overBudget);
+// A frame set's track's counts: {"name":"frames","ph":"M","pid":pid,"tid":tid,
+// "args":{"name":track,"frames":..,"in trace":..,"left out for the budget":..}}.
+void AppendFramesEvent(std::string& out, std::uint32_t pid, std::uint32_t tid, std::string_view trackName,
+                       std::uint64_t frames, std::uint64_t inTrace);
 // {"name":"process_name","ph":"M","pid":pid,"args":{"name":name}}
 void AppendProcessNameEvent(std::string& out, std::uint32_t pid, std::string_view systemName);
 

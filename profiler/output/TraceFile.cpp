@@ -7,13 +7,10 @@
 #include "profiler/output/TraceFile.h"
 
 #include <limits>
-#include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "profiler/output/OutputFile.h"
-#include "profiler/output/OutputNames.h"
 #include "profiler/output/SaturatingTicks.h"
 #include "profiler/output/TraceEvent.h"
 #include "profiler/output/TraceFrames.h"
@@ -24,8 +21,6 @@
 namespace profiler::detail {
 
 namespace {
-
-constexpr const char* kTraceName = kTraceFileName;
 
 class CTraceVisitor final : public CRunVisitor {
 public:
@@ -138,7 +133,7 @@ void WriteTraceFile(const CRun& run, CFailureTeller& teller, const char* path)
     try {
         plan = PlanTrace(run);
     } catch (const std::bad_alloc&) {
-        TellOutOfMemory(teller, std::string("the trace \"") + (path != nullptr ? path : kTraceName) + "\"");
+        TellFileFailure(teller, "the trace", path, COutputFile::Failure::memory, 0);
         return;
     }
     WriteTraceFile(run, plan, teller, path);
@@ -146,26 +141,17 @@ void WriteTraceFile(const CRun& run, CFailureTeller& teller, const char* path)
 
 void WriteTraceFile(const CRun& run, const TracePlan& plan, CFailureTeller& teller, const char* path)
 {
-    const char* name = path != nullptr ? path : kTraceName;
-    const std::string subject = std::string("the trace \"") + name + "\"";
-    std::unique_ptr<COutputFile> file;
-    try {
-        file = std::make_unique<COutputFile>(name, COutputFile::LineEnds::asWritten);
-        if (file->Good()) {
-            file->Text(kTraceDocumentStart);
-            std::string process;
-            AppendProcessNameEvent(process, run.Facts().processId, run.Facts().buildInfo);
-            file->Text(process);
-            CTraceVisitor visitor(*file, run.Facts(), plan);
-            run.Walk(visitor);
-            WriteFrameTracks(*file, run, visitor.threadIds);
-            file->Text(kTraceDocumentEnd);
-        }
-    } catch (const std::bad_alloc&) {
-        TellOutOfMemory(teller, subject);
-        return;
-    }
-    CloseAndTell(*file, subject, teller);
+    auto write = [&run, &plan](COutputFile& file) {
+        file.Text(kTraceDocumentStart);
+        std::string process;
+        AppendProcessNameEvent(process, run.Facts().processId, run.Facts().buildInfo);
+        file.Text(process);
+        CTraceVisitor visitor(file, run.Facts(), plan);
+        run.Walk(visitor);
+        WriteFrameTracks(file, run, plan, visitor.threadIds);
+        file.Text(kTraceDocumentEnd);
+    };
+    WriteOutputFile(path, "the trace", COutputFile::LineEnds::asWritten, teller, write);
 }
 
 }  // namespace profiler::detail

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-#include "profiler/output/SaturatingTicks.h"
 #include "profiler/output/TraceEvent.h"
-#include "profiler/output/TraceTime.h"
 
 namespace profiler::detail {
 
@@ -35,7 +33,8 @@ std::vector<std::uint32_t> FrameTrackIds(std::size_t sets, const std::vector<std
     return ids;
 }
 
-void WriteFrameTracks(COutputFile& file, const CRun& run, const std::vector<std::uint32_t>& threadIds)
+void WriteFrameTracks(COutputFile& file, const CRun& run, const TracePlan& plan,
+                      const std::vector<std::uint32_t>& threadIds)
 {
     const std::vector<FrameSet>& sets = run.FrameSets();
     if (sets.empty())
@@ -54,15 +53,23 @@ void WriteFrameTracks(COutputFile& file, const CRun& run, const std::vector<std:
                                    static_cast<std::int64_t>(i) - static_cast<std::int64_t>(sets.size()));
         Write(file, event);
         const std::size_t frames = std::min(set.starts.size(), set.ticks.size());
+        TraceFramesPlan planned;
+        if (i < plan.frameSets.size())
+            planned = plan.frameSets[i];
+        else   // not planned: every frame
+            planned = {frames, frames, ChooseLongest(set.ticks.data(), frames, frames)};
+        event.clear();
+        AppendFramesEvent(event, facts.processId, tids[i], FrameTrackName(set), planned.frames, planned.inTrace);
+        Write(file, event);
+        CTracedCalls traced(planned.choice);
         for (std::size_t frame = 0; frame < frames && file.Good(); ++frame) {
-            const std::int64_t start = TicksToNanoseconds(SaturatingDifference(set.starts[frame], facts.initTicks),
-                                                          facts.frequency);
-            const std::int64_t end = TicksToNanoseconds(
-                SaturatingDifference(SaturatingSum(set.starts[frame], set.ticks[frame]), facts.initTicks),
-                facts.frequency);
+            if (!traced.Next(set.ticks[frame]))
+                continue;
+            const TraceCallTimes times = FrameTimes(set.starts[frame], set.ticks[frame], facts.initTicks,
+                                                    facts.frequency);
             event.clear();
-            AppendFrameEvent(event, facts.processId, tids[i], set.name, frame + 1, start,
-                             SaturatingDifference(end, start), set.ticks[frame] > set.budgetTicks);
+            AppendFrameEvent(event, facts.processId, tids[i], set.name, frame + 1, times.start, times.duration,
+                             set.ticks[frame] > set.budgetTicks);
             Write(file, event);
         }
     }

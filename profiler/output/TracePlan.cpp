@@ -7,7 +7,9 @@
 
 #include "profiler/output/Average.h"
 #include "profiler/output/SaturatingTicks.h"
+#include "profiler/output/JsonWriter.h"
 #include "profiler/output/TraceEvent.h"
+#include "profiler/output/TraceFrames.h"
 #include "profiler/output/TraceTime.h"
 
 namespace profiler::detail {
@@ -42,6 +44,10 @@ public:
         std::string event;
         AppendThreadNameEvent(event, facts.processId, thread.id, thread.title);
         fixedBytes += kTraceEventSeparator.size() + event.size();
+        // Below the frame tracks, where there are any.
+        event.clear();
+        AppendThreadSortIndexEvent(event, facts.processId, thread.id, static_cast<std::int64_t>(threads++));
+        sortIndexBytes += kTraceEventSeparator.size() + event.size();
     }
 
     void Record(const ThreadFacts& thread, const RecordFacts& record, const CSampleSource& samples) override
@@ -110,7 +116,22 @@ public:
     std::vector<Labels> labels;
     std::vector<RecordCost> costs;
     std::uint64_t fixedBytes = 0;
+    std::uint64_t sortIndexBytes = 0;   // the threads' sort indices, written with frame tracks
+    std::size_t threads = 0;
 };
+
+// What a share of the budget is asked for: units (calls, frames) of at most
+// unitBytes each; inTrace is where the share goes.
+struct BudgetClaim {
+    std::uint64_t placeable = 0;
+    std::uint64_t unitBytes = 1;
+    std::uint64_t* inTrace = nullptr;
+};
+
+std::uint64_t Less(std::uint64_t from, std::uint64_t bytes)
+{
+    return from > bytes ? from - bytes : 0;
+}
 
 // Where two records share a function label but not the location, both
 // names take the location.
@@ -129,33 +150,74 @@ void NameRecords(TracePlan& plan, const std::vector<CPlanVisitor::Labels>& label
     }
 }
 
-void ShareBudget(TracePlan& plan, const std::vector<RecordCost>& costs, std::uint64_t fixedBytes)
+// The smallest claims first, each given all it asks while that is within an
+// equal share of what is left.
+void ShareBudget(std::uint64_t remaining, std::vector<BudgetClaim> claims)
 {
-    std::uint64_t remaining = plan.budget > fixedBytes ? plan.budget - fixedBytes : 0;
-    std::vector<std::size_t> perCall;
-    for (std::size_t i = 0; i < costs.size(); ++i) {
-        remaining = remaining > costs[i].otherBytes ? remaining - costs[i].otherBytes : 0;
-        if (costs[i].perCall && plan.records[i].placeable > 0)
-            perCall.push_back(i);
-    }
-    const auto need = [&](std::size_t i) {
-        const std::uint64_t calls = plan.records[i].placeable;
-        return calls > kLongestCount / costs[i].callBytes ? kLongestCount : calls * costs[i].callBytes;
+    const auto need = [](const BudgetClaim& claim) {
+        return claim.placeable > kLongestCount / claim.unitBytes ? kLongestCount : claim.placeable * claim.unitBytes;
     };
-    std::stable_sort(perCall.begin(), perCall.end(), [&](std::size_t a, std::size_t b) { return need(a) < need(b); });
-    std::uint64_t left = perCall.size();
-    for (const std::size_t i : perCall) {
+    std::stable_sort(claims.begin(), claims.end(),
+                     [&](const BudgetClaim& a, const BudgetClaim& b) { return need(a) < need(b); });
+    std::uint64_t left = claims.size();
+    for (const BudgetClaim& claim : claims) {
         const std::uint64_t share = remaining / left--;
-        TraceRecordPlan& record = plan.records[i];
-        if (need(i) <= share) {
-            record.inTrace = record.placeable;
-        } else {
-            // Never a record left out whole.
-            record.inTrace = std::max<std::uint64_t>(1, share / costs[i].callBytes);
-        }
-        const std::uint64_t taken = record.inTrace * costs[i].callBytes;
-        remaining = remaining > taken ? remaining - taken : 0;
+        // Never a record, or a track, left out whole.
+        *claim.inTrace = need(claim) <= share ? claim.placeable
+                                              : std::max<std::uint64_t>(1, share / claim.unitBytes);
+        remaining = Less(remaining, *claim.inTrace * claim.unitBytes);
     }
+}
+
+// Digits of the longest of these whole microseconds.
+std::uint64_t LongestWholeLength(std::int64_t a, std::int64_t b)
+{
+    std::string text;
+    AppendJsonSigned(text, a);
+    const std::size_t first = text.size();
+    text.clear();
+    AppendJsonSigned(text, b);
+    return std::max(first, text.size());
+}
+
+// A frame set's track: its fixed events' bytes, and the most one frame's
+// event takes.
+struct FramesCost {
+    std::uint64_t otherBytes = 0;
+    std::uint64_t frameBytes = 0;
+};
+
+FramesCost CostOfFrames(const RunFacts& facts, const FrameSet& set, std::size_t sets)
+{
+    constexpr std::uint32_t kLongestId = std::numeric_limits<std::uint32_t>::max();
+    FramesCost cost;
+    std::string event;
+    AppendThreadNameEvent(event, facts.processId, kLongestId, FrameTrackName(set));
+    cost.otherBytes += kTraceEventSeparator.size() + event.size();
+    event.clear();
+    AppendThreadSortIndexEvent(event, facts.processId, kLongestId, -static_cast<std::int64_t>(sets));
+    cost.otherBytes += kTraceEventSeparator.size() + event.size();
+    event.clear();
+    AppendFramesEvent(event, facts.processId, kLongestId, FrameTrackName(set), kLongestCount, 0);
+    cost.otherBytes += kTraceEventSeparator.size() + event.size();
+
+    const std::size_t frames = std::min(set.starts.size(), set.ticks.size());
+    std::int64_t earliest = 0;
+    std::int64_t latest = 0;
+    std::int64_t shortest = 0;
+    std::int64_t longest = 0;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const TraceCallTimes times = FrameTimes(set.starts[i], set.ticks[i], facts.initTicks, facts.frequency);
+        earliest = std::min(earliest, times.start);
+        latest = std::max(latest, times.start);
+        shortest = std::min(shortest, times.duration);
+        longest = std::max(longest, times.duration);
+    }
+    event.clear();
+    AppendFrameEvent(event, facts.processId, kLongestId, set.name, frames, 0, 0, false);
+    cost.frameBytes = kTraceEventSeparator.size() + event.size() - 2 + LongestWholeLength(earliest, latest) +
+                      LongestWholeLength(shortest, longest);
+    return cost;
 }
 
 }  // namespace
@@ -166,6 +228,16 @@ TraceCallTimes CallTimes(std::int64_t startTicks, std::int64_t ticks, std::int64
     const std::int64_t end =
         TicksToNanoseconds(SaturatingDifference(SaturatingSum(startTicks, ticks), initTicks), frequency);
     return {start, SaturatingDifference(end, start)};
+}
+
+TraceCallTimes FrameTimes(std::int64_t startTicks, std::int64_t ticks, std::int64_t initTicks, std::int64_t frequency)
+{
+    const auto wholeMicroseconds = [&](std::int64_t at) {
+        const std::int64_t nanoseconds = TicksToNanoseconds(SaturatingDifference(at, initTicks), frequency);
+        return nanoseconds / 1000 - (nanoseconds % 1000 < 0 ? 1 : 0);   // rounded down, before Init too
+    };
+    const std::int64_t start = wholeMicroseconds(startTicks);
+    return {start, SaturatingDifference(wholeMicroseconds(SaturatingSum(startTicks, ticks)), start)};
 }
 
 TracePlan PlanTrace(const CRun& run)
@@ -191,13 +263,34 @@ TracePlan PlanTrace(const CRun& run, std::uint64_t budget)
     }
     std::string process;
     AppendProcessNameEvent(process, run.Facts().processId, run.Facts().buildInfo);
-    const std::uint64_t fixedBytes =
+    std::uint64_t fixedBytes =
         visitor.fixedBytes + kTraceDocumentStart.size() + process.size() + kTraceDocumentEnd.size();
+    std::vector<BudgetClaim> claims;
+    for (std::size_t i = 0; i < plan.records.size(); ++i) {
+        fixedBytes += visitor.costs[i].otherBytes;
+        if (visitor.costs[i].perCall && plan.records[i].placeable > 0)
+            claims.push_back({plan.records[i].placeable, visitor.costs[i].callBytes, &plan.records[i].inTrace});
+    }
+    const std::vector<FrameSet>& sets = run.FrameSets();
+    plan.frameSets.resize(sets.size());
+    if (!sets.empty())
+        fixedBytes += visitor.sortIndexBytes;
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+        const FramesCost cost = CostOfFrames(run.Facts(), sets[i], sets.size());
+        fixedBytes += cost.otherBytes;
+        plan.frameSets[i].frames = std::min(sets[i].starts.size(), sets[i].ticks.size());
+        if (plan.frameSets[i].frames > 0)
+            claims.push_back({plan.frameSets[i].frames, cost.frameBytes, &plan.frameSets[i].inTrace});
+    }
     if (budget == 0) {
-        for (TraceRecordPlan& record : plan.records)
-            record.inTrace = record.placeable;
+        for (const BudgetClaim& claim : claims)
+            *claim.inTrace = claim.placeable;
     } else {
-        ShareBudget(plan, visitor.costs, fixedBytes);
+        ShareBudget(Less(budget, fixedBytes), std::move(claims));
+    }
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+        TraceFramesPlan& frames = plan.frameSets[i];
+        frames.choice = ChooseLongest(sets[i].ticks.data(), static_cast<std::size_t>(frames.frames), frames.inTrace);
     }
     for (std::size_t i = 0; i < plan.records.size(); ++i) {
         if (!visitor.costs[i].perCall)
@@ -226,13 +319,19 @@ TraceRecordPlan TracePlan::For(std::size_t place, std::uint32_t threadId, const 
     return late;
 }
 
-std::vector<TraceLeftOut> LeftOutByBudget(const TracePlan& plan)
+std::vector<TraceLeftOut> LeftOutByBudget(const TracePlan& plan, const CRun& run)
 {
     std::vector<TraceLeftOut> cut;
     for (std::size_t i = 0; i < plan.records.size(); ++i) {
         const TraceRecordPlan& record = plan.records[i];
         if (plan.LeftOutByBudget(i) > 0)
             cut.push_back({record.function, record.location, record.thread, record.calls, plan.LeftOutByBudget(i)});
+    }
+    const std::vector<FrameSet>& sets = run.FrameSets();
+    for (std::size_t i = 0; i < plan.frameSets.size() && i < sets.size(); ++i) {
+        const TraceFramesPlan& frames = plan.frameSets[i];
+        if (frames.inTrace < frames.frames)
+            cut.push_back({sets[i].name, {}, {}, frames.frames, frames.frames - frames.inTrace, true});
     }
     return cut;
 }
@@ -250,6 +349,45 @@ CTracedCalls::CTracedCalls(const TraceRecordPlan& planned, const CSampleSource& 
         });
         choice = ChooseLongestCalls(std::move(ticks), planned.inTrace);
     }
+}
+
+TraceCallChoice ChooseLongest(const std::int64_t* ticks, std::size_t count, std::uint64_t keep)
+{
+    TraceCallChoice choice;
+    if (keep == 0 || count == 0) {
+        choice.longerThan = std::numeric_limits<std::int64_t>::max();
+        return choice;
+    }
+    if (keep >= count) {
+        choice.longerThan = std::numeric_limits<std::int64_t>::min();
+        choice.alsoOfLength = count;
+        return choice;
+    }
+    // The keep-th longest, a byte at a time from the highest: each pass
+    // counts the ticks that share the bytes found so far by their next
+    // byte. Keys are the ticks with the sign bit turned, so that they order
+    // as unsigned numbers.
+    constexpr std::uint64_t kSign = std::uint64_t{1} << 63;
+    std::uint64_t found = 0;
+    std::uint64_t rank = keep;   // among the ticks that share found's bytes, from the longest
+    for (int shift = 56; shift >= 0; shift -= 8) {
+        const std::uint64_t known = shift == 56 ? 0 : ~std::uint64_t{0} << (shift + 8);
+        std::uint64_t counts[256] = {};
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint64_t key = static_cast<std::uint64_t>(ticks[i]) ^ kSign;
+            if ((key & known) == found)
+                ++counts[(key >> shift) & 0xFF];
+        }
+        int digit = 255;
+        while (rank > counts[digit]) {
+            rank -= counts[digit];
+            --digit;
+        }
+        found |= static_cast<std::uint64_t>(digit) << shift;
+    }
+    choice.longerThan = static_cast<std::int64_t>(found ^ kSign);
+    choice.alsoOfLength = rank;
+    return choice;
 }
 
 TraceCallChoice ChooseLongestCalls(std::vector<std::int64_t> ticks, std::uint64_t keep)

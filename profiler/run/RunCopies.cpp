@@ -1,5 +1,6 @@
 #include "profiler/run/RunCopies.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -42,6 +43,15 @@ public:
         });
         // Open calls are neither kept nor lost, as the log counts them.
         copy.droppedSamples = CallsNotKept(record, kept);
+        if (record.averaged && record.sampleLimit == 1) {
+            // An averaged record of a window of 1 counts to one past it:
+            // one that was timed per call first too (docs/using.md, a
+            // region's kind), whose window is its first call, with that
+            // call's ticks alone.
+            copy.callCount = std::min<std::uint64_t>(copy.callCount, 2);
+            if (copy.ticks.size() > 1)
+                copy.ticks.resize(1);
+        }
         copy.openCalls = record.openCalls;
         copy.coveredTicks = record.coveredTicks;
         copy.selfTicks = record.selfTicks;

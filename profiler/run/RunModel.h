@@ -164,7 +164,8 @@ public:
         static const std::vector<CallTree> none;
         return none;
     }
-    // The run's frame sets, in the order of each set's first mark.
+    // The run's frame sets, in the order of each set's first mark; throws
+    // bad_alloc where there is no memory for them.
     virtual const std::vector<FrameSet>& FrameSets() const
     {
         static const std::vector<FrameSet> none;

@@ -97,7 +97,7 @@ RecordFacts FactsOf(const CRunSnapshot::Record& snapshot)
     facts.callCount = figures.callCount;
     facts.sampleLimit = figures.sampleLimit;
     facts.slots = figures.slots;
-    facts.lastTicks = figures.lastTicks;
+    facts.lastTicks = figures.averaged ? figures.lastTicks : 0;   // an averaged record's alone
     facts.totalTicks = figures.totalTicks;
     facts.sampleCount = figures.sampleCount;
     facts.minTicks = figures.minTicks;
@@ -309,8 +309,10 @@ std::unique_ptr<CRunSnapshot> TakeRunSnapshotAt(RunFacts facts, const CThreadTab
             snapshot->frameSets.push_back(std::move(set));
         }
     } catch (const std::bad_alloc&) {
-        // No memory for the copies: the outputs say nothing of frames.
+        // No memory for the copies: each output that reads the frames tells
+        // of its file (FrameSets throws), none leaves them out unsaid.
         std::vector<FrameSet>().swap(snapshot->frameSets);
+        snapshot->framesLost = true;
     }
     return snapshot;
 }

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "profiler/run/RunModel.h"
@@ -40,7 +41,12 @@ public:
     void Walk(CRunVisitor& visitor) const override;
     const std::vector<CallTree>& CallTrees() const override { return trees; }
     // Every set's frames that had ended by the moment.
-    const std::vector<FrameSet>& FrameSets() const override { return frameSets; }
+    const std::vector<FrameSet>& FrameSets() const override
+    {
+        if (framesLost)
+            throw std::bad_alloc();
+        return frameSets;
+    }
 
     // Slots a record's later reads leave out: [from, to) (calls open as the
     // walk read them, or not kept).
@@ -71,6 +77,7 @@ private:
     std::vector<SlotRange> leftOut;
     std::vector<CallTree> trees;
     std::vector<FrameSet> frameSets;
+    bool framesLost = false;   // memory ran out for them
 };
 
 // The run now, of every thread: the counter read into facts.endTicks as the

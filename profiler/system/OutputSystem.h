@@ -25,6 +25,16 @@ void* CreateOutputFile(const char* path, std::uint32_t& error);
 std::size_t WriteOutputFile(void* file, const char* bytes, std::size_t size, std::uint32_t& error);
 // False, with the error code, when the system could not close it.
 bool CloseOutputFile(void* file, std::uint32_t& error);
+// Puts the closed file from in the place of to, replacing what is there, in
+// one step: a reader of to finds the old file or the new one, never a part.
+// False, with the error code, when it could not.
+bool ReplaceFileWith(const char* to, const char* from, std::uint32_t& error);
+// What path names: nothing, a file, a folder, or a device or a pipe (which
+// an output is written to in its place: there is no file to put beside it).
+enum class PathKind { none, file, folder, deviceOrPipe };
+PathKind KindOfPath(const char* path);
+// Removes the file; false where there was none or it could not be removed.
+bool RemoveFile(const char* path);
 
 // An existing file open for reading; null with the error code, and missing
 // true when there is no such file.

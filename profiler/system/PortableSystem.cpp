@@ -70,6 +70,30 @@ bool CloseOutputFile(void* file, std::uint32_t& error)
     return false;
 }
 
+bool ReplaceFileWith(const char* to, const char* from, std::uint32_t& error)
+{
+    errno = 0;
+    if (std::rename(from, to) == 0)
+        return true;
+    error = ErrorOr(EIO);
+    return false;
+}
+
+PathKind KindOfPath(const char* path)
+{
+    struct stat status;
+    if (stat(path, &status) != 0)
+        return PathKind::none;
+    if (S_ISREG(status.st_mode))
+        return PathKind::file;
+    return S_ISDIR(status.st_mode) ? PathKind::folder : PathKind::deviceOrPipe;
+}
+
+bool RemoveFile(const char* path)
+{
+    return std::remove(path) == 0;
+}
+
 void* OpenInputFile(const char* path, std::uint32_t& error, bool& missing)
 {
     errno = 0;

@@ -16,23 +16,52 @@ namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// A UTF-8 path as UTF-16, in place while it fits, so that the usual names
+// need no heap (the outputs are written even where it is gone); empty where
+// the bytes are not UTF-8, which go to the narrow calls in the code page.
+class CWidePath {
+public:
+    explicit CWidePath(const char* path)
+    {
+        const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
+        if (length <= 0)
+            return;
+        if (length > static_cast<int>(sizeof inPlace / sizeof inPlace[0])) {
+            onHeap.resize(static_cast<std::size_t>(length));
+            text = onHeap.data();
+        } else {
+            text = inPlace;
+        }
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, text, length);
+    }
+    CWidePath(const CWidePath&) = delete;
+    CWidePath& operator=(const CWidePath&) = delete;
+
+    const wchar_t* Text() const { return text; }
+
+private:
+    wchar_t inPlace[MAX_PATH + 1];
+    std::vector<wchar_t> onHeap;
+    wchar_t* text = nullptr;
+};
+
 // A UTF-8 path opened through CreateFileW; other bytes through CreateFileA,
 // in the code page.
-HANDLE OpenPath(const char* path, DWORD access, DWORD creation, DWORD flags)
+HANDLE OpenPath(const char* path, DWORD access, DWORD creation, DWORD flags, DWORD share = kShareAll)
 {
-    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
-    if (length <= 0)
-        return CreateFileA(path, access, kShareAll, nullptr, creation, flags, nullptr);
-    std::vector<wchar_t> wide(static_cast<std::size_t>(length));
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide.data(), length);
-    return CreateFileW(wide.data(), access, kShareAll, nullptr, creation, flags, nullptr);
+    const CWidePath wide(path);
+    if (wide.Text() == nullptr)
+        return CreateFileA(path, access, share, nullptr, creation, flags, nullptr);
+    return CreateFileW(wide.Text(), access, share, nullptr, creation, flags, nullptr);
 }
 
 }  // namespace
 
 void* CreateOutputFile(const char* path, std::uint32_t& error)
 {
-    HANDLE handle = OpenPath(path, GENERIC_WRITE, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+    // Read by others while it is written, but never written by a second writer.
+    HANDLE handle = OpenPath(path, GENERIC_WRITE, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                             FILE_SHARE_READ | FILE_SHARE_DELETE);
     if (handle == INVALID_HANDLE_VALUE) {
         error = GetLastError();
         return nullptr;
@@ -119,6 +148,43 @@ bool CloseOutputFile(void* file, std::uint32_t& error)
         return true;
     error = GetLastError();
     return false;
+}
+
+bool ReplaceFileWith(const char* to, const char* from, std::uint32_t& error)
+{
+    const CWidePath wideTo(to);
+    const CWidePath wideFrom(from);
+    constexpr DWORD kFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+    const BOOL moved = wideTo.Text() != nullptr && wideFrom.Text() != nullptr
+                           ? MoveFileExW(wideFrom.Text(), wideTo.Text(), kFlags)
+                           : MoveFileExA(from, to, kFlags);
+    if (moved)
+        return true;
+    error = GetLastError();
+    return false;
+}
+
+PathKind KindOfPath(const char* path)
+{
+    HANDLE handle = OpenPath(path, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    if (handle == INVALID_HANDLE_VALUE)
+        return PathKind::none;
+    PathKind kind = PathKind::file;
+    BY_HANDLE_FILE_INFORMATION information;
+    const DWORD type = GetFileType(handle);
+    if (type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE)
+        kind = PathKind::deviceOrPipe;
+    else if (GetFileInformationByHandle(handle, &information) &&
+             (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        kind = PathKind::folder;
+    CloseHandle(handle);
+    return kind;
+}
+
+bool RemoveFile(const char* path)
+{
+    const CWidePath wide(path);
+    return (wide.Text() != nullptr ? DeleteFileW(wide.Text()) : DeleteFileA(path)) != 0;
 }
 
 bool FillRandomBytes(unsigned char* bytes, std::size_t count)

@@ -23,7 +23,7 @@ namespace {
 
 class CNoFailure final : public profiler::detail::CFailureTeller {
 public:
-    void Tell(const std::string& failure) override { ADD_FAILURE() << failure; }
+    void Tell(std::string_view failure) override { ADD_FAILURE() << failure; }
 };
 
 std::string Bytes(const std::filesystem::path& path)
@@ -179,6 +179,7 @@ TEST(CaptureFiles, AnOutputThatWouldOverwriteTheCaptureOrAnotherOutputIsTold)
     const std::string capture = Bytes(path("run.cpcap"));
     std::filesystem::create_hard_link(path("run.cpcap"), path("alias.json"));
     std::filesystem::copy_file(path("run.cpcap"), path("x.csv"));
+    std::filesystem::create_directory(path("folder"));
     struct Case {
         std::vector<std::string> arguments;
         std::string message;
@@ -198,6 +199,9 @@ TEST(CaptureFiles, AnOutputThatWouldOverwriteTheCaptureOrAnotherOutputIsTold)
         {{"report", path("run.cpcap"), "-o", path("alias.json")},   // another name of the same file
          "the report \"" + path("alias.json") + "\" would overwrite the capture \"" + path("run.cpcap") +
              "\" it is made from"},
+        // A folder: once the summary's CSV was written beside it.
+        {{"summary", path("run.cpcap"), "-o", path("folder")}, "the summary \"" + path("folder") + "\" is a folder"},
+        {{"trace", path("run.cpcap"), "-o", path("folder")}, "the trace \"" + path("folder") + "\" is a folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -207,6 +211,8 @@ TEST(CaptureFiles, AnOutputThatWouldOverwriteTheCaptureOrAnotherOutputIsTold)
     }
     EXPECT_FALSE(std::filesystem::exists(folder / "s.csv"));
     EXPECT_FALSE(std::filesystem::exists(folder / "x"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "folder.csv"));
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "folder"));
     for (const char* name : {"run.cpcap", "alias.json", "x.csv"})
         EXPECT_TRUE(Bytes(folder / name) == capture) << name;
     std::filesystem::remove_all(folder);

@@ -41,7 +41,7 @@ constexpr const char* kNowhere = "/dev/null";
 
 class CAbortingTeller final : public profiler::detail::CFailureTeller {
 public:
-    void Tell(const std::string&) override { std::abort(); }
+    void Tell(std::string_view) override { std::abort(); }
 };
 
 void Exercise(const std::string& bytes)

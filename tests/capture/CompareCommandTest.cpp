@@ -85,8 +85,8 @@ TEST_F(CommandTest, TextIsAlignedWithTheWorstSlowdownFirst)
                        " (1 run)\n1 slower, 0 unsure, 0 faster of 3 records judged (threshold 5 %, confidence 95 %, "
                        "Holm's correction over the records judged)\nOne capture a side: the noise between runs is not "
                        "seen, so a change may be the machine's; for a gate, compare folders of five runs a side\n"
-                       "Base and New: the median call, or the mean for an averaged record or one at the clock's "
-                       "resolution\n\n"
+                       "Base and New: the median call, the 20 % trimmed mean of the calls at the clock's resolution (a "
+                       "median under 100 ticks), the mean of an averaged record\n\n"
                        "Thread  Function  Location    Kind      Calls base  Calls new     Base      New   Change  "
                        "        Interval  Verdict\n"
                        "1       Step      Physics|()  per-call         100        100   100 \xC2\xB5s   120 \xC2\xB5s  "
@@ -110,7 +110,9 @@ TEST_F(CommandTest, MarkdownCsvAndJsonHoldTheSameRows)
     ASSERT_EQ(Run({"compare", base, slow, "--format", "csv"}), 1);
     EXPECT_EQ(out.substr(0, out.find("\r\n")), "thread,function,location,kind,base_calls,new_calls,base_seconds,"
                                                "new_seconds,change_percent,low_percent,high_percent,p,adjusted_p,verdict,"
-                                               "base_runs,new_runs,resolution");
+                                               "base_runs,new_runs,resolution,figure,base_run_seconds,new_run_seconds,"
+                                               "test,standard_error,t,degrees,rank_u,rank_deviation,low_open,high_open,"
+                                               "run_noise_seen,rule");
     EXPECT_NE(out.find("\r\n1,Step,Physics|(),per-call,100,100,0.0001003,0.0001203,"), std::string::npos) << out;
     ASSERT_EQ(Run({"compare", base, slow, "--format", "json"}), 1);
     EXPECT_NE(out.find("{\"thread\":\"1\",\"function\":\"Step\",\"location\":\"Physics|()\",\"kind\":\"per-call\","
@@ -160,7 +162,7 @@ TEST_F(CommandTest, SlowerFramesFailTheGate)
               "1       Draw      Scene()   per-call         100        100  90.0 \xC2\xB5s  90.0 \xC2\xB5s   "
               "+0.0 %    [+0.0, +0.0] %  same\n"
               "        Physics             frames           100        100  1.00 ms  1.00 ms   +0.0 %    "
-              "[+0.0, +0.0] %  same\n");
+              "[-0.0, +0.0] %  same\n");
 
     ASSERT_EQ(Run({"compare", base, slow, "--format", "markdown"}), 1);
     EXPECT_NE(out.find("|  | Frame |  | frames | 102 | 102 | 16.0 ms | 20.0 ms | +25.0 % | [+25.0, +25.0] % | "
@@ -320,6 +322,39 @@ TEST_F(CommandTest, FiguresNoRunMakesAreToldWithTheRecordAndTheField)
     }
 }
 
+// A duration below 0, which no clock gives, is refused by every command as
+// compare refuses it, and nothing is written: once summary, trace and frames
+// wrote "dur": -0.5 and "-333333.3 frames a second".
+TEST_F(CommandTest, EveryCommandRefusesADurationBelowZero)
+{
+    using Change = void (*)(synthetic::CCapturedRun&);
+    const struct {
+        const char* name;
+        Change change;
+        std::string problem;
+    } cases[] = {
+        {"call", [](synthetic::CCapturedRun& run) { run.records[1].ticks[3] = -5; },
+         "record \"Step\" at \"Physics|()\" on thread 1: ticks -5 of call 4 below 0"},
+        {"frame", [](synthetic::CCapturedRun& run) { run.frameSets.push_back({"Physics", 10, {1, 2, 3}, {1, -7, 1}, 0}); },
+         "frame set \"Physics\": ticks -7 of frame 2 below 0"},
+        {"averaged", [](synthetic::CCapturedRun& run) { run.records[2].facts.lastTicks = -1; },
+         "record \"Inner\" at \"Step()\" on thread 1: last ticks -1 below 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        synthetic::CCapturedRun run = CaptureRun(1000);
+        c.change(run);
+        const std::string bad = File(std::string(c.name) + ".cpcap", synthetic::CaptureBytes(run));
+        for (const char* command : {"summary", "trace", "report", "frames"}) {
+            SCOPED_TRACE(command);
+            const std::string made = (folder / (std::string(c.name) + "-" + command + ".out")).string();
+            EXPECT_EQ(Run({command, bad, "-o", made}), 2);
+            EXPECT_EQ(errors, "code-profiler: \"" + bad + "\" holds a duration below 0: " + c.problem + "\n");
+            EXPECT_FALSE(std::filesystem::exists(made));
+        }
+    }
+}
+
 // A folder of captures a side: each run one figure per record; the text
 // says how many runs each side had, and a capture a side says once that it
 // cannot see the noise between runs.
@@ -339,9 +374,8 @@ TEST_F(CommandTest, FoldersOfCapturesAreSetsOfRuns)
               "Base: " + base + " (5 runs)\nNew:  " + next +
                   " (5 runs)\n1 slower, 0 unsure, 0 faster of 3 records judged (threshold 5 %, confidence 95 %, "
                   "Holm's correction over the records judged)\nThe run is the unit of noise: each run's figure of a "
-                  "record (the log of its median call, or of its mean) compared by Welch's t\nBase and New: the "
-                  "geometric mean of the runs' median calls, or of their means for an averaged record or one at the "
-                  "clock's resolution");
+                  "record (the log of its median call, of its calls' 20 % trimmed mean at the clock's resolution, or "
+                  "of its mean) compared by Welch's t\nBase and New: the geometric mean of the runs' figures");
     EXPECT_EQ(out.find("One capture a side"), std::string::npos);
     ASSERT_EQ(Run({"compare", base, next, "--format", "json"}), 1);
     EXPECT_NE(out.find("\"baseRuns\":5,\"newRuns\":5,\"anySlower\":true"), std::string::npos) << out;
@@ -368,7 +402,7 @@ TEST_F(CommandTest, ARecordAtTheClocksResolutionSaysSo)
     std::vector<std::int64_t> even, more;
     for (int i = 0; i < 1000; ++i) {
         even.push_back(i % 2 == 0 ? 2 : 3);
-        more.push_back(i % 10 < 4 ? 2 : 3);
+        more.push_back(i % 25 < 12 ? 2 : 3);
     }
     synthetic::AddPerCall(base, "Tiny", "Loop()", even);
     synthetic::AddPerCall(next, "Tiny", "Loop()", more);
@@ -376,11 +410,15 @@ TEST_F(CommandTest, ARecordAtTheClocksResolutionSaysSo)
     const std::string b = File("b.cpcap", synthetic::CaptureBytes(next));
     ASSERT_EQ(Run({"compare", a, b}), 0) << errors;
     EXPECT_NE(out.find("Verdict  Resolution\n1       Tiny      Loop()    per-call        1000       1000  250 ns  "
-                       "260 ns  +4.0 %  [+2.2, +5.8] %  same     2\xE2\x80\x93" "3 ticks of 100 ns\n"),
+                       "253 ns  +1.3 %  [-1.6, +4.3] %  same     2\xE2\x80\x93" "3 ticks of 100 ns\n"),
               std::string::npos)
         << out;
     ASSERT_EQ(Run({"compare", a, b, "--format", "csv"}), 0);
-    EXPECT_NE(out.find(",same,1,1,2\xE2\x80\x93" "3 ticks of 100 ns\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(",same,1,1,2\xE2\x80\x93" "3 ticks of 100 ns,trimmed mean,2.5e-07,2.53333333e-07,"
+                       "Yuen on the trimmed means,0.0148158767,0.893988727,1197.76373,,,false,false,false,"
+                       "interval within the threshold\r\n"),
+              std::string::npos)
+        << out;
 }
 
 // The whole JSON: a row a line, null for what a side lacks (a record gone,
@@ -403,19 +441,29 @@ TEST_F(CommandTest, TheJsonHoldsEveryRowOnALineWithNullWhereASideHasNothing)
     ASSERT_NE(settings, std::string::npos) << out;
     EXPECT_EQ(out.substr(settings),
               ",\"thresholdPercent\":5,\"confidence\":0.95,\"correction\":\"holm\",\"judged\":0,\"baseRuns\":1,"
-              "\"newRuns\":1,\"anySlower\":false,\"rows\":[\n"
+              "\"newRuns\":1,\"anySlower\":false,\"repeatedBase\":[],\"repeatedNew\":[],\"rows\":[\n"
               "{\"thread\":\"Main (1)\",\"function\":\"Tiny\",\"location\":\"Loop()\",\"kind\":\"per-call\","
-              "\"baseCalls\":5,\"newCalls\":5,\"baseSeconds\":2.4e-07,\"newSeconds\":2.8e-07,\"changePercent\":null,"
+              "\"baseCalls\":5,\"newCalls\":5,\"baseSeconds\":2.33333333e-07,\"newSeconds\":3e-07,\"changePercent\":null,"
               "\"lowPercent\":null,\"highPercent\":null,\"p\":null,\"adjustedP\":null,\"verdict\":\"too few calls\","
-              "\"baseRuns\":1,\"newRuns\":1,\"resolution\":\"2\xE2\x80\x93" "3 ticks of 100 ns\"},\n"
+              "\"baseRuns\":1,\"newRuns\":1,\"resolution\":\"2\xE2\x80\x93" "3 ticks of 100 ns\","
+              "\"figure\":\"trimmed mean\",\"baseRunSeconds\":[2.33333333e-07],\"newRunSeconds\":[3e-07],\"test\":null,"
+              "\"standardError\":null,\"t\":null,\"degrees\":null,\"rankU\":null,\"rankDeviation\":null,"
+              "\"lowOpen\":null,\"highOpen\":null,\"runNoiseSeen\":false,\"oneTickValue\":false,"
+              "\"rule\":\"under 10 calls on a side\"},\n"
               "{\"thread\":\"Main (1)\",\"function\":\"New\",\"location\":\"b\",\"kind\":\"per-call\","
               "\"baseCalls\":null,\"newCalls\":3,\"baseSeconds\":null,\"newSeconds\":5e-05,\"changePercent\":null,"
               "\"lowPercent\":null,\"highPercent\":null,\"p\":null,\"adjustedP\":null,\"verdict\":\"new\","
-              "\"baseRuns\":0,\"newRuns\":1,\"resolution\":null},\n"
+              "\"baseRuns\":0,\"newRuns\":1,\"resolution\":null,\"figure\":\"median\",\"baseRunSeconds\":[],"
+              "\"newRunSeconds\":[5e-05],\"test\":null,\"standardError\":null,\"t\":null,\"degrees\":null,"
+              "\"rankU\":null,\"rankDeviation\":null,\"lowOpen\":null,\"highOpen\":null,\"runNoiseSeen\":false,"
+              "\"oneTickValue\":false,\"rule\":\"\"},\n"
               "{\"thread\":\"Main (1)\",\"function\":\"Old\",\"location\":\"\\\"a\\\"\",\"kind\":\"per-call\","
               "\"baseCalls\":3,\"newCalls\":null,\"baseSeconds\":5e-05,\"newSeconds\":null,\"changePercent\":null,"
               "\"lowPercent\":null,\"highPercent\":null,\"p\":null,\"adjustedP\":null,\"verdict\":\"gone\","
-              "\"baseRuns\":1,\"newRuns\":0,\"resolution\":null}\n"
+              "\"baseRuns\":1,\"newRuns\":0,\"resolution\":null,\"figure\":\"median\",\"baseRunSeconds\":[5e-05],"
+              "\"newRunSeconds\":[],\"test\":null,\"standardError\":null,\"t\":null,\"degrees\":null,"
+              "\"rankU\":null,\"rankDeviation\":null,\"lowOpen\":null,\"highOpen\":null,\"runNoiseSeen\":false,"
+              "\"oneTickValue\":false,\"rule\":\"\"}\n"
               "]}\n");
 }
 
@@ -468,11 +516,130 @@ TEST_F(CommandTest, BadArgumentsAreToldWithTheUsage)
         {"compare", good, good, "--format", "xml"},
         {"compare", good, good, "--colour"},
         {"frobnicate"},
+        {"summary", good, "-o", ""},   // once taken as no -o
+        {"trace", good, "-o"},
     };
     for (const auto& arguments : cases) {
         EXPECT_EQ(Run(arguments), 2);
         EXPECT_NE(errors.find("usage: code-profiler"), std::string::npos);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A path as the JSON writes it: its backslashes escaped.
+std::string Escaped(const std::string& path)
+{
+    std::string escaped;
+    for (char c : path)
+        escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return escaped;
+}
+
+// Copies of one capture are one run: five copies a side were five runs
+// that agreed to the last bit ("[+11.4, +11.4] %", slower). Each copy is
+// told and counted once, by its bytes, or by the run identity the capture
+// keeps where the bytes differ (one run written twice).
+TEST_F(CommandTest, ARunTwiceOnASideIsCountedOnce)
+{
+    std::filesystem::create_directories(folder / "base");
+    std::filesystem::create_directories(folder / "new");
+    for (int r = 0; r < 5; ++r) {
+        File("base/" + std::to_string(r) + ".cpcap", Capture(1000));
+        File("new/" + std::to_string(r) + ".cpcap", Capture(1114));
+    }
+    const std::string base = (folder / "base").string();
+    const std::string next = (folder / "new").string();
+    // A capture's name as the folder's listing gives it.
+    const auto in = [](const std::string& side, const char* name) {
+        return (std::filesystem::path(side) / name).string();
+    };
+    Run({"compare", base, next});
+    const std::string told = in(base, "1.cpcap") + " is " + in(base, "0.cpcap") + " again (the same bytes): counted once\n";
+    EXPECT_EQ(out.rfind("Base: " + base + " (1 run)\nNew:  " + next + " (1 run)\n" + told, 0), 0u) << out;
+    EXPECT_NE(out.find(in(next, "4.cpcap") + " is " + in(next, "0.cpcap") + " again (the same bytes): counted once\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("One capture a side"), std::string::npos) << out;
+    Run({"compare", base, next, "--format", "json"});
+    EXPECT_NE(out.find("\"baseRuns\":1,\"newRuns\":1,"), std::string::npos) << out;
+    EXPECT_NE(out.find("\"repeatedBase\":[{\"file\":\"" + Escaped(in(base, "1.cpcap")) + "\",\"of\":\"" +
+                       Escaped(in(base, "0.cpcap")) + "\",\"by\":\"bytes\"},"),
+              std::string::npos)
+        << out;
+
+    // One run's identity in two captures of different bytes.
+    std::filesystem::create_directories(folder / "twice");
+    synthetic::CCapturedRun first = CaptureRun(1000), again = CaptureRun(1001);
+    first.facts.runId = again.facts.runId = "0123456789abcdef0123456789abcdef";
+    File("twice/a.cpcap", synthetic::CaptureBytes(first));
+    File("twice/b.cpcap", synthetic::CaptureBytes(again));
+    synthetic::CCapturedRun other = CaptureRun(1002);
+    other.facts.runId = "fedcba9876543210fedcba9876543210";
+    File("twice/c.cpcap", synthetic::CaptureBytes(other));
+    const std::string twice = (folder / "twice").string();
+    Run({"compare", twice, next});
+    EXPECT_EQ(out.rfind("Base: " + twice + " (2 runs)\nNew:  " + next + " (1 run)\n" + in(twice, "b.cpcap") + " is " +
+                            in(twice, "a.cpcap") + " again (the same run identity): counted once\n",
+                        0),
+              0u)
+        << out;
+}
+
+// The JSON of sets says what each row rests on: each run's figure, the
+// test with its standard error, t and degrees of freedom, and the rule.
+TEST_F(CommandTest, TheJsonOfSetsHoldsEachRunsFigureAndTheTest)
+{
+    std::filesystem::create_directories(folder / "base");
+    std::filesystem::create_directories(folder / "new");
+    for (int r = 0; r < 3; ++r) {
+        File("base/run" + std::to_string(r) + ".cpcap", Capture(1000 + 2 * r));
+        File("new/run" + std::to_string(r) + ".cpcap", Capture(1300 + 2 * r));
+    }
+    ASSERT_EQ(Run({"compare", (folder / "base").string(), (folder / "new").string(), "--format", "json"}), 1);
+    // Step's calls: 1000 + 2r + i % 7 ticks, median 1003 + 2r.
+    EXPECT_NE(out.find("\"function\":\"Step\",\"location\":\"Physics|()\",\"kind\":\"per-call\","), std::string::npos);
+    EXPECT_NE(out.find("\"figure\":\"median\",\"baseRunSeconds\":[0.0001003,0.0001005,0.0001007],"
+                       "\"newRunSeconds\":[0.0001303,0.0001305,0.0001307],\"test\":\"Welch on the runs' figures\","
+                       "\"standardError\":"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\"runNoiseSeen\":true,\"oneTickValue\":false,"
+                       "\"rule\":\"change at the threshold or more, interval above zero\"}"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find(",\"t\":180.1"), std::string::npos) << out;
+    EXPECT_NE(out.find(",\"degrees\":3.755"), std::string::npos) << out;
+}
+
+}  // namespace
+
+namespace {
+
+// An unsure row says why in the text and the markdown; calls of 0 ticks
+// are calls, judged, not too few.
+TEST_F(CommandTest, AnUnsureRowSaysWhy)
+{
+    synthetic::CCapturedRun base = CaptureRun(1000), next = CaptureRun(1000);
+    synthetic::AddPerCall(base, "Zero", "Spin()", std::vector<std::int64_t>(12, 0));
+    synthetic::AddPerCall(next, "Zero", "Spin()", std::vector<std::int64_t>(12, 1));
+    const std::string a = File("a.cpcap", synthetic::CaptureBytes(base));
+    const std::string b = File("b.cpcap", synthetic::CaptureBytes(next));
+    ASSERT_EQ(Run({"compare", a, b}), 0) << errors;
+    EXPECT_NE(out.find("Verdict  Resolution           Why unsure\n1       Zero      Spin()      per-call          12"
+                       "         12     0 ns   100 ns  +100.0 %  [-66.7, +300.0] %  unsure   0\xE2\x80\x93"
+                       "1 ticks of 100 ns  calls on one tick value: the clock cannot show the change's size\n"
+                       "1       Frame     Render()    per-call         100        100   100 \xC2\xB5s   100 \xC2\xB5s"
+                       "    +0.0 %     [-0.1, +0.1] %  same\n"),
+              std::string::npos)
+        << out;
+    ASSERT_EQ(Run({"compare", a, b, "--format", "markdown"}), 0) << errors;
+    EXPECT_NE(out.find("| unsure | 0\xE2\x80\x93" "1 ticks of 100 ns | calls on one tick value: the clock cannot show "
+                       "the change's size |\n"),
+              std::string::npos)
+        << out;
 }
 
 }  // namespace

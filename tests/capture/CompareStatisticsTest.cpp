@@ -59,8 +59,15 @@ TEST(ShiftEstimate, BinnedAgreesWithEveryPairListed)
         const ShiftEstimate binned = EstimateShiftBinned(base, next, 0.95);
         const double tolerance = 1.5 * binned.binWidth + 1e-12;
         EXPECT_NEAR(binned.logShift, exact.logShift, tolerance);
-        EXPECT_NEAR(binned.logLow, exact.logLow, tolerance);
-        EXPECT_NEAR(binned.logHigh, exact.logHigh, tolerance);
+        if (c.median > 100) {
+            EXPECT_NEAR(binned.logLow, exact.logLow, tolerance);
+            EXPECT_NEAR(binned.logHigh, exact.logHigh, tolerance);
+        } else {
+            // Calls that tie: every pair listed reaches the next step of
+            // the differences (log 4/3 and the like), the bins spread theirs.
+            EXPECT_LE(exact.logLow, binned.logLow + tolerance);
+            EXPECT_GE(exact.logHigh, binned.logHigh - tolerance);
+        }
         EXPECT_NEAR(binned.p, exact.p, 0.02 + 0.1 * exact.p);
     }
 }
@@ -434,30 +441,56 @@ TEST(CompareVerdicts, TheThresholdsEdgeIsOneVerdictAtEveryScale)
 }
 
 struct Judged {
-    double change, low, high, adjustedP;
+    double change, low, high, p, adjustedP;
+    bool oneTickValue;
     const char* verdict;
+    const char* rule;
 };
 
+// Slower needs the corrected p below the level (and so the interval above
+// zero) and the change at the threshold; same needs the whole interval
+// within the threshold; a whole interval beyond it is never same.
 TEST(CompareVerdicts, SlowerNeedsTheWholeIntervalAboveZeroAndTheChangeAtTheThreshold)
 {
+    const char* slower = "change at the threshold or more, interval above zero";
+    const char* within = "interval within the threshold";
+    const char* open = "interval reaching the threshold, no change shown";
+    const char* underIt = "change shown, but not whether it reaches the threshold";
     const Judged cases[] = {
-        {0.08, 0.02, 0.14, 0.001, "slower"},
-        {0.05, 0.01, 0.09, 0.001, "slower"},     // at the threshold
-        {0.04, 0.01, 0.07, 0.001, "same"},       // real, but under it
-        {0.001, 0.001, 0.166, 0.04, "same"},     // "+0.1 % [+0.1, +16.6] %": too small to fail for
-        {0.02, -0.07, 0.16, 0.3, "unsure"},      // spans zero and the threshold
-        {0.08, 0.01, 0.15, 0.2, "unsure"},       // Holm's correction leaves it unproven
-        {0.01, -0.02, 0.04, 0.5, "same"},        // within the threshold either way
-        {-0.08, -0.14, -0.02, 0.001, "faster"},
-        {-0.02, -0.09, 0.03, 0.3, "unsure"},
+        {0.08, 0.02, 0.14, 0.001, 0.001, false, "slower", slower},
+        {0.05, 0.01, 0.09, 0.001, 0.001, false, "slower", slower},       // at the threshold
+        {0.147, 0.140, 0.154, 1e-9, 1e-9, false, "slower", slower},     // "+14.7 % [+14.0, +15.4] %", once same
+        {0.04, 0.01, 0.07, 0.001, 0.001, false, "unsure", underIt},      // real, but it may be under the threshold
+        {0.04, 0.01, 0.045, 0.001, 0.001, false, "same", within},        // real, and shown under it
+        {0.001, 0.001, 0.166, 0.04, 0.04, false, "unsure", underIt},     // "+0.1 % [+0.1, +16.6] %"
+        {0.16, 0.021, 0.319, 0.01, 0.01, false, "slower", slower},      // "+16.0 % [+2.1, +31.9]", once same
+        {0.02, -0.07, 0.16, 0.3, 0.3, false, "unsure", open},            // spans zero and the threshold
+        {0.08, 0.01, 0.15, 0.001, 0.2, false, "unsure", "p not below the level after Holm's correction"},
+        {0.01, -0.02, 0.04, 0.5, 0.5, false, "same", within},            // within the threshold either way
+        {-0.08, -0.14, -0.02, 0.001, 0.001, false, "faster", "change at the threshold or more, interval below zero"},
+        {-0.02, -0.09, 0.03, 0.3, 0.3, false, "unsure", open},
+        {0.5, -0.33, 3.0, 1e-9, 1e-9, true, "unsure", "calls on one tick value: the clock cannot show the change's size"},
+        {0.184, 0.128, 0.243, 1e-9, 1e-9, true, "slower", slower},      // 38 ticks to 45, every call
+        {0.1, -0.3, 0.5, 0.4, 0.4, true, "unsure", "calls on one tick value: the clock cannot show the change's size"},
+        {0.0, 0.0, 0.0, 1, 1, true, "same", within},                     // one tick value, unchanged
     };
     for (const Judged& c : cases) {
         SCOPED_TRACE(c.change);
         CompareRow row;
         row.judged = true;
-        row.change = c.change, row.low = c.low, row.high = c.high, row.adjustedP = c.adjustedP;
-        EXPECT_EQ(std::string(VerdictText(JudgeRow(row, 5, 0.95))), c.verdict);
+        row.change = c.change, row.low = c.low, row.high = c.high, row.p = c.p, row.adjustedP = c.adjustedP;
+        row.oneTickValue = c.oneTickValue;
+        const Judgement judgement = JudgeRow(row, 5, 0.95);
+        EXPECT_EQ(std::string(VerdictText(judgement.verdict)), c.verdict);
+        EXPECT_EQ(std::string(judgement.rule), c.rule);
     }
+    // An end at zero that zero is not in: the test rejected no change.
+    CompareRow open0;
+    open0.judged = true;
+    open0.change = 0.06, open0.low = 0, open0.high = 0.1, open0.p = open0.adjustedP = 0.01;
+    EXPECT_EQ(JudgeRow(open0, 5, 0.95).verdict, Verdict::unsure);
+    open0.lowOpen = true;
+    EXPECT_EQ(JudgeRow(open0, 5, 0.95).verdict, Verdict::slower);
 }
 
 // Runs with a known spread between them: each run moves all of its calls by
@@ -587,7 +620,7 @@ TEST(CompareVerdicts, RaisingTheConfidenceNeverAddsASlower)
 // One median for the summary and the comparison: of calls of 100, 100, 300
 // and 300 ticks, and of odd counts and ties, the comparison's median call
 // is the summary's, by nearest rank (ticks well above the clock's
-// resolution, where a record is judged by its mean).
+// resolution, where a record is judged by its trimmed mean).
 TEST(CompareVerdicts, TheMedianCallIsTheSummarysMedian)
 {
     const std::vector<std::vector<std::int64_t>> cases = {
@@ -611,12 +644,12 @@ TEST(CompareVerdicts, TheMedianCallIsTheSummarysMedian)
                      1e-5);
 }
 
-// A record of two or three ticks: judged by its mean, which a tick's step of
-// the median does not move, and told at its resolution.
-TEST(CompareVerdicts, ARecordOfAFewTicksIsJudgedByItsMean)
+// A record of two or three ticks: judged by its calls' trimmed mean, which
+// a tick's step of the median does not move, and told at its resolution.
+TEST(CompareVerdicts, ARecordOfAFewTicksIsJudgedByItsTrimmedMean)
 {
-    // Base: half the calls take 2 ticks, half 3 (median 2.5, mean 2.5);
-    // new: a few more take 3 (median 3, mean 2.6).
+    // Base: half the calls take 2 ticks, half 3 (trimmed mean 2.5); new:
+    // six in ten take 3 (the middle three fifths 2 + 2/3 on average).
     std::vector<std::int64_t> base, next;
     for (int i = 0; i < 1000; ++i) {
         base.push_back(i % 2 == 0 ? 2 : 3);
@@ -625,14 +658,17 @@ TEST(CompareVerdicts, ARecordOfAFewTicksIsJudgedByItsMean)
     const Comparison comparison = CompareRuns(OneRecordRun(base), OneRecordRun(next), CompareOptions{});
     const CompareRow& row = comparison.rows[0];
     EXPECT_TRUE(row.atResolution);
+    EXPECT_EQ(row.figure, FigureKind::trimmedMean);
+    EXPECT_EQ(row.test, RowTest::trimmedMeans);
     EXPECT_EQ(row.lowTicks, 2);
     EXPECT_EQ(row.highTicks, 3);
-    EXPECT_NEAR(row.change, 0.04, 1e-9);
+    EXPECT_NEAR(row.change, (2 + 2.0 / 3) / 2.5 - 1, 1e-9);
     EXPECT_NEAR(row.baseSeconds, 2.5e-7, 1e-15);
-    // One run a side: a mean 4 % up is within a tick of the median.
-    EXPECT_EQ(row.verdict, Verdict::same);
+    // One run a side: the calls moved, though the run's noise is not seen.
+    EXPECT_EQ(row.verdict, Verdict::slower);
+    EXPECT_FALSE(row.runNoiseSeen);
 
-    // Five runs a side whose means all moved 20 % show it.
+    // Five runs a side whose calls all moved 20 % show it.
     std::mt19937_64 random(2);
     std::vector<CCapturedRun> baseSet, nextSet;
     for (int r = 0; r < 5; ++r) {
@@ -642,8 +678,7 @@ TEST(CompareVerdicts, ARecordOfAFewTicksIsJudgedByItsMean)
     const Comparison sets = CompareRunSets(Pointers(baseSet), Pointers(nextSet), CompareOptions{});
     EXPECT_TRUE(sets.rows[0].atResolution);
     EXPECT_EQ(sets.rows[0].verdict, Verdict::slower);
-    // One of those runs against one: a fifth more, but under a tick.
-    EXPECT_NE(CompareRuns(baseSet[0], nextSet[0], CompareOptions{}).rows[0].verdict, Verdict::slower);
+    EXPECT_TRUE(sets.rows[0].runNoiseSeen);
 }
 
 }  // namespace

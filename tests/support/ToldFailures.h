@@ -11,7 +11,7 @@
 
 class CToldFailures final : public profiler::detail::CFailureTeller {
 public:
-    void Tell(const std::string& failure) override { told.push_back(failure); }
+    void Tell(std::string_view failure) override { told.emplace_back(failure); }
     std::vector<std::string> told;
 };
 

@@ -1,9 +1,6 @@
 #include "tools/code-profiler/CodeProfilerCommand.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -14,9 +11,13 @@
 #include "profiler/output/OutputList.h"
 #include "profiler/capture/CaptureReader.h"
 #include "profiler/compare/CompareInput.h"
-#include "profiler/compare/NormalQuantile.h"
+#include "profiler/compare/RepeatedRuns.h"
+#include "profiler/system/OutputSystem.h"
 #include "profiler/compare/RunComparison.h"
+#include "tools/code-profiler/CommandOptions.h"
 #include "tools/code-profiler/CompareOutput.h"
+#include "tools/code-profiler/ErrorsTeller.h"
+#include "tools/code-profiler/HistoryCommand.h"
 #include "tools/code-profiler/OutputClash.h"
 #include "tools/code-profiler/Quoted.h"
 
@@ -30,43 +31,22 @@ std::string Usage()
     "usage: code-profiler compare BASE NEW [--threshold PERCENT] [--confidence LEVEL]\n"
     "                             [--format text|csv|json|markdown]\n"
     "       (BASE and NEW: a capture, or a folder of captures, one a run; five runs a side for a gate)\n"
+    "       code-profiler history DIR [--since NAME] [--threshold PERCENT] [--confidence LEVEL]\n"
+    "                             [--format text|markdown|json|html] [-o FILE]\n"
+    "       (DIR: a folder a commit, in natural order of their names, each of one or more captures)\n"
     "       code-profiler summary CAPTURE [-o FILE]\n"
     "       code-profiler frames CAPTURE [-o FILE]\n"
     "       code-profiler trace CAPTURE [--all] [-o FILE]\n"
     "       code-profiler report CAPTURE [-o FILE]\n"
     "compare: exit status 0 when no region or frame set is slower, 1 when one is, 2 for bad input\n"
     "(unsure is not slower).\n"
+    "history: exit status 1 when a change point at the newest commit (or, with --since, at any commit\n"
+    "after NAME) is slower, 0 when none is, 2 for bad input.\n"
     "summary, frames, trace, report: the captured run's files, as Shutdown wrote them; the\n"
     "summary's CSV goes beside its text, named as it with .csv. The trace keeps to the run's budget\n"
     "(" + std::to_string(profiler::detail::kDefaultTraceBudget) +
            " bytes unless the run set another), every call of the regions that fit and the longest\n"
            "of the others; with --all it holds every kept call.\n";
-}
-
-struct BadUsage {
-    std::string what;
-};
-
-// Arguments of the right form that name files the command must not write.
-struct BadOutput {
-    std::string what;
-};
-
-bool ParseNumber(const std::string& text, double& value)
-{
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtod(text.c_str(), &end);
-    return errno == 0 && end == text.c_str() + text.size();
-}
-
-std::string OptionValue(const std::vector<std::string>& arguments, std::size_t& i)
-{
-    if (i + 1 >= arguments.size())
-        throw BadUsage{arguments[i] + " needs a value"};
-    return arguments[++i];
 }
 
 // A side of a comparison: one capture, or every capture (*.cpcap) of a
@@ -92,6 +72,34 @@ std::vector<std::string> CapturesOf(const std::string& path, std::string& proble
     return captures;
 }
 
+// What tells a capture's run: its bytes (read again through the files'
+// seam, as the reader read them) and the run identity it keeps. A file
+// that cannot be read again is known by its identity alone.
+profiler::detail::CaptureIdentity IdentityOf(const std::string& capture, const profiler::detail::CRun& run)
+{
+    profiler::detail::CaptureIdentity identity;
+    identity.runId = run.Facts().runId;
+    std::uint32_t error = 0;
+    bool missing = false;
+    void* const file = profiler::detail::OpenInputFile(capture.c_str(), error, missing);
+    if (file == nullptr)
+        return identity;
+    identity.digest = profiler::detail::kDigestStart;
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const std::size_t got = profiler::detail::ReadInputFile(file, buffer.data(), buffer.size(), error);
+        if (got == 0)
+            break;
+        identity.digest = profiler::detail::DigestOf(reinterpret_cast<const unsigned char*>(buffer.data()), got,
+                                                     identity.digest);
+        identity.size += got;
+    }
+    profiler::detail::CloseInputFile(file);
+    if (error != 0)
+        identity.size = 0;
+    return identity;
+}
+
 int Compare(const std::vector<std::string>& arguments, std::string& out, std::string& errors)
 {
     std::vector<std::string> files;
@@ -100,23 +108,9 @@ int Compare(const std::vector<std::string>& arguments, std::string& out, std::st
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument == "--threshold") {
-            const std::string value = OptionValue(arguments, i);
-            if (!ParseNumber(value, options.thresholdPercent) || !(options.thresholdPercent >= 0) ||
-                !std::isfinite(options.thresholdPercent))
-                throw BadUsage{"--threshold takes a finite percentage of 0 or more, not " + Quoted(value)};
+            options.thresholdPercent = ThresholdOption(OptionValue(arguments, i));
         } else if (argument == "--confidence") {
-            const std::string value = OptionValue(arguments, i);
-            double level = 0;
-            // 95 or 0.95 alike.
-            if (!ParseNumber(value, level) || !(level > 0) || !(level < 100) || level == 1)
-                throw BadUsage{"--confidence takes a level between 0 and 100 %, such as 95 or 0.95, not " +
-                               Quoted(value)};
-            options.confidence = level > 1 ? level / 100 : level;
-            // So close to 1 that 1 - (1 - c) / 2 rounds to 1: an interval
-            // of endless width, and no number of calls would be enough.
-            if (!std::isfinite(profiler::detail::NormalQuantile(1 - (1 - options.confidence) / 2)))
-                throw BadUsage{"--confidence " + Quoted(value) +
-                               " is too close to 100 % for an interval of finite width"};
+            options.confidence = ConfidenceOption(OptionValue(arguments, i));
         } else if (argument == "--format") {
             const std::string value = OptionValue(arguments, i);
             if (value == "text")
@@ -140,6 +134,7 @@ int Compare(const std::vector<std::string>& arguments, std::string& out, std::st
 
     std::vector<std::unique_ptr<profiler::detail::CCapturedRun>> runs[2];
     std::vector<const profiler::detail::CRun*> sets[2];
+    std::vector<RepeatedCapture> repeated[2];
     for (int i = 0; i < 2; ++i) {
         std::string problem;
         const std::vector<std::string> captures = CapturesOf(files[i], problem);
@@ -147,6 +142,7 @@ int Compare(const std::vector<std::string>& arguments, std::string& out, std::st
             errors += "code-profiler: " + Quoted(files[i]) + " " + problem + "\n";
             return kBadInput;
         }
+        std::vector<profiler::detail::CaptureIdentity> identities;
         for (const std::string& capture : captures) {
             runs[i].push_back(std::make_unique<profiler::detail::CCapturedRun>());
             if (profiler::detail::ReadCaptureFile(capture, *runs[i].back(), problem))
@@ -155,30 +151,23 @@ int Compare(const std::vector<std::string>& arguments, std::string& out, std::st
                 errors += "code-profiler: " + Quoted(capture) + " " + problem + "\n";
                 return kBadInput;
             }
-            sets[i].push_back(runs[i].back().get());
+            identities.push_back(IdentityOf(capture, *runs[i].back()));
+        }
+        // A capture that is an earlier one's run again counts once.
+        std::vector<bool> repeats(captures.size(), false);
+        for (const profiler::detail::RepeatedRun& repeat : profiler::detail::RepeatedRuns(identities)) {
+            repeats[repeat.index] = true;
+            repeated[i].push_back(RepeatedCapture{captures[repeat.index], captures[repeat.of], repeat.sameBytes});
+        }
+        for (std::size_t c = 0; c < captures.size(); ++c) {
+            if (!repeats[c])
+                sets[i].push_back(runs[i][c].get());
         }
     }
     const profiler::detail::Comparison comparison = profiler::detail::CompareRunSets(sets[0], sets[1], options);
-    out += CompareText(comparison, CompareHeading{files[0], files[1], options}, format);
+    out += CompareText(comparison, CompareHeading{files[0], files[1], options, repeated[0], repeated[1]}, format);
     return comparison.anySlower ? kSomeSlower : kNoneSlower;
 }
-
-// Failures of the writers, as the profiler tells them.
-class CErrorsTeller final : public profiler::detail::CFailureTeller {
-public:
-    explicit CErrorsTeller(std::string& errors) : errors(errors) {}
-    void Tell(const std::string& failure) override
-    {
-        // One line each: a line break or a control character in it came
-        // with a file's name.
-        errors += "code-profiler: " + profiler::detail::EscapedLabelText(failure) + "\n";
-        told = true;
-    }
-    bool told = false;
-
-private:
-    std::string& errors;
-};
 
 // Every file the command would write, told before anything is written when
 // one would overwrite the capture or another of them.
@@ -201,9 +190,9 @@ int WriteFiles(const profiler::detail::OutputEntry& written, const std::vector<s
     std::string output;
     bool all = false;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
-        if (arguments[i] == "-o")
-            output = OptionValue(arguments, i);
-        else if (arguments[i] == "--all" && command == "trace")
+        if (arguments[i] == "-o") {
+            output = OutputOption(arguments, i);
+        } else if (arguments[i] == "--all" && command == "trace")
             all = true;
         else if (arguments[i].size() > 1 && arguments[i][0] == '-')
             throw BadUsage{"unknown option " + Quoted(arguments[i])};
@@ -217,7 +206,8 @@ int WriteFiles(const profiler::detail::OutputEntry& written, const std::vector<s
 
     profiler::detail::CCapturedRun run;
     std::string problem;
-    if (!profiler::detail::ReadCaptureFile(capture, run, problem)) {
+    if (!profiler::detail::ReadCaptureFile(capture, run, problem) ||
+        !(problem = profiler::detail::DurationProblem(run)).empty()) {
         errors += "code-profiler: " + Quoted(capture) + " " + problem + "\n";
         return kBadInput;
     }
@@ -241,6 +231,8 @@ int RunCommand(const std::vector<std::string>& arguments, std::string& out, std:
         }
         if (arguments[0] == "compare")
             return Compare(arguments, out, errors);
+        if (arguments[0] == "history")
+            return History(arguments, out, errors);
         const std::size_t output = profiler::detail::OutputIndex(arguments[0]);
         if (output < profiler::detail::kOutputCount && profiler::detail::kOutputs[output].fromCapture)
             return WriteFiles(profiler::detail::kOutputs[output], arguments, errors);

@@ -4,6 +4,7 @@
 #include "tools/code-profiler/CommandLine.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -16,6 +17,11 @@ std::vector<std::string> CommandArguments(int argc, char** argv)
 
 bool WriteStandardOutput(const std::string& text, std::string& failure)
 {
+#ifdef SIGPIPE
+    // A reader that has gone is a failed write (EPIPE), told and exit 2,
+    // not a signal that ends the process.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     errno = 0;
     const bool whole = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
     // A full disk shows only when the buffer goes out.

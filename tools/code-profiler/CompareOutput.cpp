@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "profiler/output/CsvField.h"
@@ -37,9 +38,12 @@ std::string Percent(double ratio)
     return Printed("%+.1f %%", 100 * ratio);
 }
 
+// An end at zero that zero itself is not in, as a parenthesis: the test
+// rejects no change, though the end shows as +0.0.
 std::string Interval(const CompareRow& row)
 {
-    return Printed("[%+.1f", 100 * row.low) + Printed(", %+.1f] %%", 100 * row.high);
+    return Printed(row.lowOpen ? "(%+.1f" : "[%+.1f", 100 * row.low) +
+           Printed(row.highOpen ? ", %+.1f) %%" : ", %+.1f] %%", 100 * row.high);
 }
 
 std::string Kind(const CompareRow& row)
@@ -96,6 +100,42 @@ bool AnyAtResolution(const Comparison& comparison)
             return true;
     }
     return false;
+}
+
+// Why a row is unsure, for the people who read it.
+std::string Why(const CompareRow& row)
+{
+    return row.verdict == Verdict::unsure ? row.rule : std::string();
+}
+
+bool AnyUnsure(const Comparison& comparison)
+{
+    for (const CompareRow& row : comparison.rows) {
+        if (row.verdict == Verdict::unsure)
+            return true;
+    }
+    return false;
+}
+
+// The last columns, shown where a row has something in them.
+std::vector<std::string> ExtraHeadings(const Comparison& comparison)
+{
+    std::vector<std::string> headings;
+    if (AnyAtResolution(comparison))
+        headings.push_back("Resolution");
+    if (AnyUnsure(comparison))
+        headings.push_back("Why unsure");
+    return headings;
+}
+
+std::vector<std::string> ExtraCells(const Comparison& comparison, const CompareRow& row)
+{
+    std::vector<std::string> cells;
+    if (AnyAtResolution(comparison))
+        cells.push_back(Resolution(row));
+    if (AnyUnsure(comparison))
+        cells.push_back(Why(row));
+    return cells;
 }
 
 // One row's cells as people read them, "-" where a run has nothing.
@@ -160,11 +200,23 @@ std::string Method(const Comparison& comparison)
     if (comparison.baseRuns <= 1 && comparison.newRuns <= 1)
         return "One capture a side: the noise between runs is not seen, so a change may be the machine's; for a gate, "
                "compare folders of five runs a side\n"
-               "Base and New: the median call, or the mean for an averaged record or one at the clock's resolution\n";
-    return "The run is the unit of noise: each run's figure of a record (the log of its median call, or of its mean) "
-           "compared by Welch's t\n"
-           "Base and New: the geometric mean of the runs' median calls, or of their means for an averaged record or "
-           "one at the clock's resolution\n";
+               "Base and New: the median call, the 20 % trimmed mean of the calls at the clock's resolution (a median "
+               "under 100 ticks), the mean of an averaged record\n";
+    return "The run is the unit of noise: each run's figure of a record (the log of its median call, of its calls' 20 % "
+           "trimmed mean at the clock's resolution, or of its mean) compared by Welch's t\n"
+           "Base and New: the geometric mean of the runs' figures\n";
+}
+
+// "base/2.cpcap is base/1.cpcap again (the same bytes): counted once".
+std::string Repeats(const CompareHeading& heading)
+{
+    std::string out;
+    for (const auto* repeated : {&heading.repeatedBase, &heading.repeatedNew}) {
+        for (const RepeatedCapture& capture : *repeated)
+            out += Shown(capture.file) + " is " + Shown(capture.of) + " again (" +
+                   (capture.sameBytes ? "the same bytes" : "the same run identity") + "): counted once\n";
+    }
+    return out;
 }
 
 std::string Settings(const CompareHeading& heading)
@@ -175,14 +227,13 @@ std::string Settings(const CompareHeading& heading)
 
 std::string AsText(const Comparison& comparison, const CompareHeading& heading)
 {
-    const bool resolution = AnyAtResolution(comparison);
     std::vector<std::vector<std::string>> table{Headings()};
-    for (const CompareRow& row : comparison.rows)
+    for (const std::string& heading : ExtraHeadings(comparison))
+        table[0].push_back(heading);
+    for (const CompareRow& row : comparison.rows) {
         table.push_back(Cells(row));
-    if (resolution) {
-        table[0].push_back("Resolution");
-        for (std::size_t r = 0; r < comparison.rows.size(); ++r)
-            table[r + 1].push_back(Resolution(comparison.rows[r]));
+        for (const std::string& cell : ExtraCells(comparison, row))
+            table.back().push_back(cell);
     }
     std::vector<std::size_t> widths(table[0].size(), 0);
     for (const auto& cells : table) {
@@ -190,7 +241,8 @@ std::string AsText(const Comparison& comparison, const CompareHeading& heading)
             widths[c] = std::max(widths[c], Width(cells[c]));
     }
     std::string out = "Base: " + Shown(heading.baseFile) + " (" + Runs(comparison.baseRuns) + ")\nNew:  " +
-                      Shown(heading.newFile) + " (" + Runs(comparison.newRuns) + ")\n" + Tally(comparison) + " (" +
+                      Shown(heading.newFile) + " (" + Runs(comparison.newRuns) + ")\n" + Repeats(heading) +
+                      Tally(comparison) + " (" +
                       Settings(heading) + ")\n" + Method(comparison) + "\n";
     for (const auto& cells : table) {
         std::string line;
@@ -223,10 +275,9 @@ std::string AsMarkdown(const Comparison& comparison, const CompareHeading& headi
     std::string out = std::string(comparison.anySlower ? "**Slower**" : "**No slowdown**") + ": " +
                       Tally(comparison) + " (" + Settings(heading) + "; base " + Runs(comparison.baseRuns) + ", new " +
                       Runs(comparison.newRuns) + ").\n\n";
-    const bool resolution = AnyAtResolution(comparison);
     std::vector<std::string> headings = Headings();
-    if (resolution)
-        headings.push_back("Resolution");
+    for (const std::string& heading : ExtraHeadings(comparison))
+        headings.push_back(heading);
     std::string rule;
     for (std::size_t c = 0; c < headings.size(); ++c) {
         out += "| " + headings[c] + " ";
@@ -235,8 +286,8 @@ std::string AsMarkdown(const Comparison& comparison, const CompareHeading& headi
     out += "|\n" + rule + "|\n";
     for (const CompareRow& row : comparison.rows) {
         std::vector<std::string> cells = Cells(row);
-        if (resolution)
-            cells.push_back(Resolution(row));
+        for (const std::string& cell : ExtraCells(comparison, row))
+            cells.push_back(cell);
         for (std::size_t c = 0; c < cells.size(); ++c) {
             const std::string cell = MarkdownCell(cells[c]);
             out += "| " + (c == Headings().size() - 1 && row.verdict == Verdict::slower ? "**" + cell + "**" : cell) + " ";
@@ -247,8 +298,11 @@ std::string AsMarkdown(const Comparison& comparison, const CompareHeading& headi
     for (std::size_t at = method.find('\n'); at != std::string::npos; at = method.find('\n'))
         method.replace(at, 1, ". ");
     method.pop_back();
+    std::string repeats = Repeats(heading);
+    for (std::size_t at = repeats.find('\n'); at != std::string::npos; at = repeats.find('\n'))
+        repeats.replace(at, 1, ". ");
     out += "\nBase: `" + MarkdownCell(Shown(heading.baseFile)) + "`, new: `" + MarkdownCell(Shown(heading.newFile)) +
-           "`. " + MarkdownCell(method) + "\n";
+           "`. " + MarkdownCell(repeats + method) + "\n";
     return out;
 }
 
@@ -261,12 +315,27 @@ std::string Number(double value)
     return text;
 }
 
+// A figure a test may lack: empty in the CSV.
+std::string Optional(double value)
+{
+    return std::isfinite(value) ? Number(value) : std::string();
+}
+
+std::string Figures(const std::vector<double>& seconds)
+{
+    std::string cell;
+    for (double s : seconds)
+        cell += (cell.empty() ? "" : " ") + Number(s);
+    return cell;
+}
+
 std::string AsCsv(const Comparison& comparison)
 {
     std::string out = profiler::detail::CsvRecord(
         {"thread", "function", "location", "kind", "base_calls", "new_calls", "base_seconds", "new_seconds",
          "change_percent", "low_percent", "high_percent", "p", "adjusted_p", "verdict", "base_runs", "new_runs",
-         "resolution"});
+         "resolution", "figure", "base_run_seconds", "new_run_seconds", "test", "standard_error", "t", "degrees",
+         "rank_u", "rank_deviation", "low_open", "high_open", "run_noise_seen", "rule"});
     for (const CompareRow& row : comparison.rows) {
         const std::string empty;
         out += profiler::detail::CsvRecord(
@@ -276,7 +345,12 @@ std::string AsCsv(const Comparison& comparison)
              row.judged ? Number(100 * row.change) : empty, row.judged ? Number(100 * row.low) : empty,
              row.judged ? Number(100 * row.high) : empty, row.judged ? Number(row.p) : empty,
              row.judged ? Number(row.adjustedP) : empty, profiler::detail::VerdictText(row.verdict),
-             Count(row.baseRuns), Count(row.newRuns), Resolution(row)});
+             Count(row.baseRuns), Count(row.newRuns), Resolution(row), profiler::detail::FigureKindText(row.figure),
+             Figures(row.baseRunSeconds), Figures(row.newRunSeconds), profiler::detail::RowTestText(row.test),
+             Optional(row.standardError), Optional(row.t), Optional(row.degrees), Optional(row.rankU),
+             Optional(row.rankDeviation), row.judged ? (row.lowOpen ? "true" : "false") : empty,
+             row.judged ? (row.highOpen ? "true" : "false") : empty, row.runNoiseSeen ? "true" : "false",
+             row.rule});
     }
     return out;
 }
@@ -317,6 +391,46 @@ void AppendJsonRow(std::string& out, const CompareRow& row)
         object.StringUtf8("resolution", Resolution(row));
     else
         object.Null("resolution");
+    // What the verdict rests on: each run's figure, the test and its
+    // figures, and the rule that decided it.
+    object.String("figure", profiler::detail::FigureKindText(row.figure));
+    for (const auto& [key, seconds] : {std::pair<const char*, const std::vector<double>*>{"baseRunSeconds", &row.baseRunSeconds},
+                                       {"newRunSeconds", &row.newRunSeconds}}) {
+        std::string& array = object.Key(key);
+        profiler::detail::AppendJsonArray(array, *seconds,
+                                          [&array](double s) { profiler::detail::AppendJsonNumber(array, s); });
+    }
+    if (row.judged)
+        object.String("test", profiler::detail::RowTestText(row.test));
+    else
+        object.Null("test");
+    object.Number("standardError", row.standardError);
+    object.Number("t", row.t);
+    object.Number("degrees", row.degrees);
+    object.Number("rankU", row.rankU);
+    object.Number("rankDeviation", row.rankDeviation);
+    if (row.judged) {
+        object.Bool("lowOpen", row.lowOpen);
+        object.Bool("highOpen", row.highOpen);
+    } else {
+        object.Null("lowOpen");
+        object.Null("highOpen");
+    }
+    object.Bool("runNoiseSeen", row.runNoiseSeen);
+    object.Bool("oneTickValue", row.oneTickValue);
+    object.String("rule", row.rule);
+}
+
+void AppendJsonRepeats(profiler::detail::CJsonObject& object, const char* key,
+                       const std::vector<RepeatedCapture>& repeated)
+{
+    profiler::detail::CJsonValues list(object.Key(key));
+    for (const RepeatedCapture& capture : repeated) {
+        profiler::detail::CJsonObject entry(list.Next());
+        entry.StringUtf8("file", capture.file);
+        entry.StringUtf8("of", capture.of);
+        entry.String("by", capture.sameBytes ? "bytes" : "run identity");
+    }
 }
 
 // The rows a line each, for a diff of two comparisons.
@@ -335,6 +449,8 @@ std::string AsJson(const Comparison& comparison, const CompareHeading& heading)
         object.Unsigned("baseRuns", comparison.baseRuns);
         object.Unsigned("newRuns", comparison.newRuns);
         object.Bool("anySlower", comparison.anySlower);
+        AppendJsonRepeats(object, "repeatedBase", heading.repeatedBase);
+        AppendJsonRepeats(object, "repeatedNew", heading.repeatedNew);
         CJsonValues rows(object.Key("rows"), CJsonValues::Layout::lines);
         for (const CompareRow& row : comparison.rows)
             AppendJsonRow(rows.Next(), row);

@@ -38,6 +38,8 @@ bool SameFile(const std::string& a, const std::string& b)
 std::string OutputClash(const std::string& capture, const std::vector<NamedOutput>& outputs)
 {
     for (std::size_t i = 0; i < outputs.size(); ++i) {
+        if (profiler::detail::KindOfPath(outputs[i].path.c_str()) == profiler::detail::PathKind::folder)
+            return std::string("the ") + outputs[i].what + " " + Quoted(outputs[i].path) + " is a folder";
         if (SameFile(outputs[i].path, capture))
             return std::string("the ") + outputs[i].what + " " + Quoted(outputs[i].path) + " would overwrite the capture " +
                    Quoted(capture) + " it is made from";

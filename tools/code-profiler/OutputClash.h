@@ -1,8 +1,8 @@
 #ifndef TOOLS_CODE_PROFILER_OUTPUT_CLASH_H
 #define TOOLS_CODE_PROFILER_OUTPUT_CLASH_H
 
-// Whether a file the command would write is the capture it reads or another
-// file it writes: the same file by the system's identity where both exist
+// Whether a file the command would write is a folder, the capture it reads
+// or another file it writes: the same file by the system's identity where both exist
 // (another name, a link, another case of the name), by their whole names
 // where neither does yet.
 
@@ -16,7 +16,7 @@ struct NamedOutput {
     std::string path;   // UTF-8
 };
 
-// Empty, or what would be overwritten, as a message's text.
+// Empty, or what is in the way, as a message's text.
 std::string OutputClash(const std::string& capture, const std::vector<NamedOutput>& outputs);
 
 }  // namespace code_profiler

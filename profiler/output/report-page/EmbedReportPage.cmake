@@ -3,8 +3,11 @@
 #   OUTPUT_SOURCE  a C++ source defining kReportPageHead and kReportPageTail
 #   OUTPUT_HEAD    the head as a file, for the browser tests
 #   OUTPUT_TAIL    the tail as a file, for the browser tests
-# Inputs: TEMPLATE, CSS (paths), JS (paths separated by commas, joined in
-# that order into the page's one script).
+# Inputs: TEMPLATE (a path), CSS and JS (paths separated by commas, joined in
+# that order into the page's one style and one script). Another page built
+# from the report's code and look (the history's) names itself with NAME
+# (kNAMEHead and kNAMETail, default ReportPage) and PARTS_HEADER, the header
+# that declares them.
 
 foreach(var TEMPLATE CSS JS OUTPUT_SOURCE OUTPUT_HEAD OUTPUT_TAIL)
     if(NOT DEFINED ${var})
@@ -24,8 +27,21 @@ function(read_source path out)
     set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
+if(NOT DEFINED NAME)
+    set(NAME ReportPage)
+endif()
+if(NOT DEFINED PARTS_HEADER)
+    set(PARTS_HEADER profiler/output/ReportPageParts.h)
+endif()
+
+get_filename_component(template_name "${TEMPLATE}" NAME)
 read_source("${TEMPLATE}" page)
-read_source("${CSS}" css)
+string(REPLACE "," ";" css_files "${CSS}")
+set(css "")
+foreach(css_file IN LISTS css_files)
+    read_source("${css_file}" css_part)
+    string(APPEND css "${css_part}")
+endforeach()
 string(REPLACE "," ";" js_files "${JS}")
 set(js "")
 foreach(js_file IN LISTS js_files)
@@ -72,9 +88,9 @@ cxx_bytes("${head}" head_code)
 cxx_bytes("${tail}" tail_code)
 
 set(source "// Generated at build time by profiler/output/report-page/EmbedReportPage.cmake from
-// profiler/output/report-page/: edit report.html, report.css and report.js instead.
+// ${template_name} and its style and script files: edit them instead.
 
-#include \"profiler/output/ReportPageParts.h\"
+#include \"${PARTS_HEADER}\"
 
 namespace profiler::detail {
 
@@ -88,8 +104,8 @@ ${tail_code}};
 
 }  // namespace
 
-const char* const kReportPageHead = kHead;
-const char* const kReportPageTail = kTail;
+const char* const k${NAME}Head = kHead;
+const char* const k${NAME}Tail = kTail;
 
 }  // namespace profiler::detail
 ")

@@ -37,9 +37,11 @@ export function serveTrace(trace) {
 // Opens the served trace in its Sandwich view; gives its rows as
 // [total, self, name] texts, the page's errors, the requests that went
 // elsewhere, and the milliseconds from opening the page to the rows.
-export async function openSandwich(browser, server, { timeout = 20000 } = {}) {
+// A taller viewport shows more of the table's rows, which it draws only
+// where they are seen.
+export async function openSandwich(browser, server, { timeout = 20000, height = 900 } = {}) {
   const origin = `http://127.0.0.1:${server.address().port}`;
-  const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
+  const page = await browser.newPage({ viewport: { width: 1400, height } });
   const errors = [];
   const elsewhere = [];
   page.on('pageerror', (error) => errors.push(String(error)));
