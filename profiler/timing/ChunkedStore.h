@@ -6,16 +6,12 @@
 // makes few keeps little, and an item never moves. The owner adds items
 // with the table lock held; a reader walks them with a cursor, under the
 // lock, a piece at a time. A store may charge its chunks' bytes to a budget
-// (Charge: Hold, false where the bytes would pass it, and Release). Chunks
-// are made ready ahead of need (ReadyBlocks.h): a first chunk always, and
-// each next one as the one before is made.
+// (Charge: Hold, false where the bytes would pass it, and Release).
 
 #include <cstddef>
 #include <cstdlib>
 #include <new>
 #include <utility>
-
-#include "profiler/timing/ReadyBlocks.h"
 
 namespace profiler::detail {
 
@@ -49,7 +45,7 @@ class CChunkedStore {
     static_assert(alignof(Item) <= alignof(std::max_align_t), "operator new aligns the chunk for its items");
 
 public:
-    CChunkedStore() { KeepZeroedBlocksReady(ChunkBytes(kFirstItems), 1); }
+    CChunkedStore() = default;
     ~CChunkedStore() { Clear(); }
     CChunkedStore(const CChunkedStore&) = delete;
     CChunkedStore& operator=(const CChunkedStore&) = delete;
@@ -79,12 +75,11 @@ public:
             const std::size_t capacity = last == nullptr ? kFirstItems : NextCapacity(last->capacity);
             if (!Charge::Hold(ChunkBytes(capacity)))
                 return nullptr;
-            Chunk* chunk = static_cast<Chunk*>(TakeZeroedBlock(ChunkBytes(capacity)));
+            Chunk* chunk = static_cast<Chunk*>(std::malloc(ChunkBytes(capacity)));
             if (chunk == nullptr) {
                 Charge::Release(ChunkBytes(capacity));
                 return nullptr;
             }
-            AskForZeroedBlock(ChunkBytes(NextCapacity(capacity)));
             chunk->next = nullptr;
             chunk->capacity = capacity;
             chunk->used = 0;
