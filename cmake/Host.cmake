@@ -35,6 +35,13 @@ add_library(profiler_output STATIC ${profiler_output_sources} profiler/system/Po
 target_include_directories(profiler_output PUBLIC "${PROJECT_SOURCE_DIR}")
 target_link_libraries(profiler_output PRIVATE profiler_warnings)
 profiler_embed_report_page(profiler_output)
+# The live view's server with the POSIX side of its socket seam, so that its
+# requests, answers and streams are tested here too.
+include(profiler/serve/ServeSources.cmake)
+find_package(Threads REQUIRED)
+add_library(profiler_serve STATIC ${profiler_serve_sources} profiler/serve/PosixSockets.cpp)
+target_link_libraries(profiler_serve PUBLIC profiler_output Threads::Threads PRIVATE profiler_warnings)
+profiler_embed_live_page(profiler_serve)
 
 if(PROFILER_BUILD_TESTS)
     enable_testing()
@@ -74,4 +81,14 @@ if(PROFILER_FUZZ)
              COMMAND capture_reader_fuzz -max_total_time=20 -timeout=10 -rss_limit_mb=2048
                      "-seed_inputs=${fuzz_seeds}" "${fuzz_corpus}")
     set_tests_properties(CaptureReaderFuzz.TwentySecondsFindNoFault PROPERTIES TIMEOUT 120 LABELS host)
+    # The live view's request reader, ten seconds from its seeds.
+    add_executable(live_request_fuzz tests/LiveRequestFuzz.cpp)
+    target_link_libraries(live_request_fuzz PRIVATE profiler_serve profiler_warnings)
+    target_link_options(live_request_fuzz PRIVATE -fsanitize=fuzzer)
+    set(request_corpus "${CMAKE_BINARY_DIR}/request-corpus")
+    file(MAKE_DIRECTORY "${request_corpus}")
+    add_test(NAME LiveRequestFuzz.TenSecondsFindNoFault
+             COMMAND live_request_fuzz -max_total_time=10 -timeout=10 -rss_limit_mb=1024 -max_len=6000
+                     "${request_corpus}" "${PROJECT_SOURCE_DIR}/tests/serve-seeds")
+    set_tests_properties(LiveRequestFuzz.TenSecondsFindNoFault PROPERTIES TIMEOUT 120 LABELS host)
 endif()

@@ -19,6 +19,7 @@
 #include <new>
 #include <string_view>
 
+#include "profiler/LiveView.h"
 #include "profiler/live/LiveReport.h"
 #include "profiler/run/RunSnapshot.h"
 #include "profiler/output/OutputMode.h"
@@ -37,6 +38,7 @@
 #include "profiler/output/OutputFile.h"
 #include "profiler/output/OutputList.h"
 #include "profiler/output/OutputNames.h"
+#include "profiler/serve/LiveSnapshot.h"
 #include "profiler/timing/FrameMarks.h"
 #include "profiler/timing/PairSlowPaths.h"
 #include "profiler/timing/ReadyBlocks.h"
@@ -166,6 +168,19 @@ void TellFrameSetsNotKept(profiler::detail::CFailureTeller& teller)
                 " frame sets");
 }
 
+// Says a line of the live view as it is, in the debugger output and on the
+// console when it is open.
+void TellLiveView(CDebugConsole& console, const std::string& line)
+{
+    const std::string text = line + "\n";
+    std::lock_guard<std::mutex> output(CRegistry::Get().outputLock);
+    OutputDebugStringA(text.c_str());
+    if (console.IsOpen()) {
+        console.SetColor(0);
+        console.Write(text);
+    }
+}
+
 // The copies of the records hold every call that has ended as they are made.
 profiler::detail::RunFacts EveryEndedCall()
 {
@@ -182,6 +197,24 @@ std::string LocalTimeNow()
     const int length = wsprintfA(text, "%04u-%02u-%02u %02u:%02u:%02u", now.wYear, now.wMonth, now.wDay, now.wHour,
                                  now.wMinute, now.wSecond);
     return std::string(text, static_cast<std::size_t>(length));
+}
+
+// The run's facts as the outputs show them; the snapshot reads the moment
+// that ends the run.
+profiler::detail::RunFacts RunFactsOf(const std::string& buildInfo, std::int64_t frequency, std::int64_t initTicks,
+                                      std::uint64_t traceBudget, const std::string& runLabel)
+{
+    profiler::detail::RunFacts facts;
+    facts.buildInfo = buildInfo;
+    facts.clock = profiler::detail::CounterName();
+    facts.frequency = frequency;
+    facts.initTicks = initTicks;
+    facts.processId = profiler::detail::ThisProcessId();
+    facts.date = LocalTimeNow();
+    facts.traceBudget = traceBudget;
+    facts.runLabel = runLabel;
+    facts.runId = profiler::detail::RunIdentity();
+    return facts;
 }
 
 }  // namespace
@@ -223,6 +256,8 @@ CProfiler::~CProfiler()
         OutputDebugStringA(told);
     }
     if (end == ModuleEnd::unloaded) {
+        // The view's thread runs this module's code: it ends first.
+        profiler::detail::EndLiveView(false);
         registry.TakeBackThreadEnd();
         profiler::detail::StopReadyBlocks();
         profiler::detail::EndProcessClaim();
@@ -458,6 +493,8 @@ void CProfiler::WriteConsoleHeader()
 
 bool CProfiler::Shutdown()
 {
+    // Before the control lock, which the view's snapshots take.
+    profiler::detail::EndLiveView(true);
     bool writing = false;   // from here each output tells its own loss
     try {
         CRegistry& registry = CRegistry::Get();
@@ -465,16 +502,8 @@ bool CProfiler::Shutdown()
         // Read again: a clock calibrated at Init knows its rate better now,
         // and a region timed before any Init still gets its seconds.
         frequency.store(profiler::detail::ReadCounterFrequency(), std::memory_order_relaxed);
-        profiler::detail::RunFacts facts;
-        facts.buildInfo = buildInfo;
-        facts.clock = profiler::detail::CounterName();
-        facts.frequency = Frequency();
-        facts.initTicks = initTicks.load(std::memory_order_relaxed);
-        facts.processId = profiler::detail::ThisProcessId();
-        facts.date = LocalTimeNow();
-        facts.traceBudget = TraceBudget();
-        facts.runLabel = runLabel;
-        facts.runId = profiler::detail::RunIdentity();
+        profiler::detail::RunFacts facts =
+            RunFactsOf(buildInfo, Frequency(), initTicks.load(std::memory_order_relaxed), TraceBudget(), runLabel);
         // The reading that ends the run, then the one walk of the tables that
         // every output and message reads: a thread that times on changes none.
         std::unique_ptr<profiler::detail::CRunSnapshot> snapshot;
@@ -595,13 +624,14 @@ void CProfiler::TurnOutput(std::string_view name, bool on)
 }
 
 // Per-call records keep each call's start while any output on needs them;
-// the frames file needs them once a frame is marked, for what ran in each.
+// the frames file and the live view need them once a frame is marked, for
+// what ran in each.
 void CProfiler::KeepStartsForOutputs()
 {
     const std::uint32_t now = outputsOn.load(std::memory_order_relaxed);
     const std::size_t frames = profiler::detail::OutputIndex("frames");
     const bool marked = framesMarked.load(std::memory_order_relaxed);
-    bool keepStarts = false;
+    bool keepStarts = marked && liveViewServed.load(std::memory_order_relaxed);
     for (std::size_t i = 0; i < profiler::detail::kOutputCount; ++i) {
         keepStarts = keepStarts || ((now >> i & 1u) != 0 && profiler::detail::kOutputs[i].keepsStarts &&
                                     (i != frames || marked));
@@ -681,4 +711,41 @@ std::vector<CProfiler::FUNCTION_PROFILE> CProfiler::Profiles() const
 std::vector<CProfiler::THREAD_PROFILES> CProfiler::ThreadProfiles() const
 {
     return profiler::detail::CopiesOf(*profiler::detail::TakeRunSnapshot(EveryEndedCall()));
+}
+
+std::string CProfiler::ServeLiveView(unsigned short port)
+{
+    try {
+        const profiler::detail::LiveViewStart start =
+            profiler::detail::ServeLiveViewOnce(port, [this] { return TakeViewSnapshot(); });
+        if (start.told && start.url.empty())
+            TellFailure(console, "the live view could not be served at 127.0.0.1:" + std::to_string(port) + ": " +
+                                     start.failure);
+        else if (start.told) {
+            liveViewServed.store(true, std::memory_order_relaxed);
+            KeepStartsForOutputs();
+            TellLiveView(console, "Code Profiler live view: " + start.url);
+        }
+        return start.url;
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+// The one place the live view takes the run: the facts as Shutdown makes
+// them, and the run's snapshot now, made by one walk of the live tables.
+std::string CProfiler::TakeViewSnapshot() const
+{
+    std::string build;
+    std::string label;
+    {
+        std::lock_guard<std::mutex> control(CRegistry::Get().controlLock);
+        build = buildInfo;
+        label = runLabel;
+    }
+    // Before any Init the clock's rate is read here.
+    const std::int64_t ticksPerSecond = Frequency() != 0 ? Frequency() : profiler::detail::ReadCounterFrequency();
+    const std::unique_ptr<profiler::detail::CRunSnapshot> run = profiler::detail::TakeRunSnapshotNow(
+        RunFactsOf(build, ticksPerSecond, initTicks.load(std::memory_order_relaxed), TraceBudget(), label));
+    return profiler::detail::LiveSnapshotJson(*run);
 }

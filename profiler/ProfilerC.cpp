@@ -95,6 +95,28 @@ void cprof_set_run_label(const char* label)
     CProfiler::GetInstance().SetRunLabel(label != nullptr ? label : "");
 }
 
+// The function's own name, whatever the header's macros say of it.
+int (cprof_serve_live_view)(unsigned short port, char* url, size_t size)
+{
+    const std::string served = CProfiler::GetInstance().ServeLiveView(port);
+    if (size == 0 || url == nullptr)
+        return 0;
+    if (served.empty() || served.size() >= size) {
+        url[0] = '\0';
+        return 0;
+    }
+    served.copy(url, served.size());
+    url[served.size()] = '\0';
+    return 1;
+}
+
+int cprof_live_view_off(char* url, size_t size)
+{
+    if (url != nullptr && size > 0)
+        url[0] = '\0';
+    return 0;
+}
+
 void cprof_mark_frame(void)
 {
     CProfiler::GetInstance().MarkFrame();

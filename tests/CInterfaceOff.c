@@ -22,3 +22,10 @@ int SwitchedOffSites(void)
     (void)Counted; /* named only in the arguments that are compiled out */
     return evaluated;
 }
+
+int SwitchedOffLiveView(char* url, size_t size)
+{
+    int port = 0;
+    /* The port is not evaluated: the call is not made. */
+    return cprof_serve_live_view((unsigned short)++port, url, size) + port * 10;
+}

@@ -1,6 +1,8 @@
 #ifndef TESTS_C_INTERFACE_REGIONS_H
 #define TESTS_C_INTERFACE_REGIONS_H
 
+#include <stddef.h>
+
 /* The C files' functions, for the test that calls them from C++. */
 
 #ifdef __cplusplus
@@ -28,6 +30,9 @@ void StopAtNoSite(void);
 /* CInterfaceOff.c: the same macros compiled out. How many times their
    arguments were evaluated. */
 int SwitchedOffSites(void);
+/* The live view's call compiled out: what it returned, plus 10 if its port
+   was evaluated; url is left as it gives it. */
+int SwitchedOffLiveView(char* url, size_t size);
 
 #ifdef __cplusplus
 }

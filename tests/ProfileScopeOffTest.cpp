@@ -47,4 +47,13 @@ TEST(ProfileScope, SwitchedOffTheCRegionMacrosVanishWithTheirArguments)
     EXPECT_TRUE(profiler.Profiles().empty());
 }
 
+// The live view's C call, in the same C file: an empty URL, nothing served.
+TEST(ProfileScope, SwitchedOffTheLiveViewsCCallGivesAnEmptyUrl)
+{
+    char url[64] = "unchanged";
+    EXPECT_EQ(SwitchedOffLiveView(url, sizeof url), 0);
+    EXPECT_STREQ(url, "");
+    EXPECT_EQ(SwitchedOffLiveView(nullptr, 0), 0);
+}
+
 }  // namespace

@@ -145,6 +145,17 @@ public:
     // budget stays as it was.
     void SetFrameBudget(double milliseconds);
 
+    // The live view: the running program's records, call trees and frames
+    // in a browser, served from a thread of the profiler's own on
+    // 127.0.0.1 alone, at port (0: a free one). Returns the view's URL,
+    // http://127.0.0.1:PORT/?token=TOKEN, and tells it in the debugger output
+    // and on the console as "Code Profiler live view: URL"; every request
+    // needs the token. Empty, with the reason told in the same places, when
+    // it cannot be served (a port taken); a later call tries again. Before
+    // or after Init; once served, a later call returns the same URL.
+    // Shutdown ends it: the viewers are told the run ended.
+    std::string ServeLiveView(unsigned short port = 0);
+
     // The calling thread's name in the log and in its live reports.
     void NameThread(std::string_view name);
     // Bytes of samples held in memory over all records; past it, full blocks
@@ -188,6 +199,8 @@ private:
     // Per-call records keep each call's start while an output on needs them.
     void KeepStartsForOutputs();
     void FirstFrameMarked();
+    // The run at this moment as the live view serves it, on the view's thread.
+    std::string TakeViewSnapshot() const;
 
     CDebugConsole console;
     std::string buildInfo;
@@ -198,6 +211,7 @@ private:
     std::atomic<std::int64_t> initTicks{0};   // the counter at the latest Init
     std::atomic<std::uint32_t> outputsOn{0};   // bit i: output i of the list of outputs
     std::atomic<bool> framesMarked{false};
+    std::atomic<bool> liveViewServed{false};  // its frames show what ran in them, as the report's do
     std::atomic<std::uint64_t> traceBudget;    // bytes of the trace at most; 0 for no limit
     std::string runLabel;                      // under the registry's control lock
 };

@@ -66,6 +66,17 @@ void cprof_set_trace_budget(size_t bytes);
    code-profiler history can order runs; at most 256 bytes, null for none. */
 void cprof_set_run_label(const char* label);
 
+/* The live view in a browser, served on 127.0.0.1 alone at port (0: a free
+   one), as CProfiler::ServeLiveView: 1 when it is served and its whole URL,
+   http://127.0.0.1:PORT/?token=TOKEN, with its NUL, is in url; else 0 with
+   url empty (when size is not 0), the reason told in the debugger output
+   and on the console. A later call gives the same URL (a larger url
+   then takes it whole). PROFILER_ENABLED=0 compiles it out: 0 and an empty
+   url, nothing served. */
+int cprof_serve_live_view(unsigned short port, char* url, size_t size);
+/* What the compiled-out call comes to: url empty, 0. */
+int cprof_live_view_off(char* url, size_t size);
+
 /* Ends the current frame and starts the next (the first mark starts the
    first frame), from any thread: cprof_mark_frame in the default set
    "Frame", cprof_mark_frame_named in the set of that name (null: the
@@ -158,6 +169,7 @@ void cprof_site_stop(cprof_region region);
 #define CPROF_REGION_BEGIN(var, function, location, notes) enum { var##_cprof_off = 0 }
 #define CPROF_REGION_BEGIN_AVERAGED(var, function, location, notes, sample_limit) enum { var##_cprof_off = 0 }
 #define CPROF_REGION_END(var) ((void)0)
+#define cprof_serve_live_view(port, url, size) cprof_live_view_off((url), (size))
 #endif
 
 #endif

@@ -21,6 +21,13 @@ set(profiler_output_sources
     ../capture/CaptureReader.cpp ../capture/CaptureReader.h ../capture/CapturedRun.cpp ../capture/CapturedRun.h)
 list(TRANSFORM profiler_output_sources PREPEND "${profiler_output_dir}/")
 
+# The report page's script files but the one that starts it, in the order
+# they are joined; the live view's page (profiler/serve/) is made of them too.
+set(profiler_report_page_modules report-text.js report-dom.js report-data.js report-charts.js report-columns.js
+    report-table-state.js report-table-view.js report-flame.js report-frames-data.js report-frames.js
+    report-threads.js)
+list(TRANSFORM profiler_report_page_modules PREPEND "${profiler_output_dir}/report-page/")
+
 # The HTML report page, from its own files under report-page/, built in as
 # C++ arrays of bytes; its head and tail also land as files for the browser tests.
 function(profiler_embed_report_page target)
@@ -29,10 +36,7 @@ function(profiler_embed_report_page target)
     set(page "${profiler_output_dir}/report-page")
     # The page's script files, in the order they are joined into its one
     # script: report.js starts the page and comes last.
-    set(scripts report-text.js report-dom.js report-data.js report-charts.js report-columns.js
-                report-table-state.js report-table-view.js report-flame.js report-frames-data.js report-frames.js
-                report.js)
-    list(TRANSFORM scripts PREPEND "${page}/")
+    set(scripts ${profiler_report_page_modules} "${page}/report.js")
     list(JOIN scripts "," script_list)
     add_custom_command(
         OUTPUT "${page_source}" "${page_dir}/report-head.html" "${page_dir}/report-tail.html"

@@ -12,6 +12,7 @@
 #include "profiler/output/LabelText.h"
 #include "profiler/output/NumberText.h"
 #include "profiler/output/Utf8Text.h"
+#include "tools/code-profiler/TableText.h"
 
 using profiler::detail::CompareRow;
 using profiler::detail::Comparison;
@@ -20,23 +21,6 @@ using profiler::detail::Verdict;
 namespace code_profiler {
 
 namespace {
-
-std::string Printed(const char* format, double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
-std::string Count(std::uint64_t count)
-{
-    return std::string(profiler::detail::CNumberText::Count(count).view());
-}
-
-std::string Percent(double ratio)
-{
-    return Printed("%+.1f %%", 100 * ratio);
-}
 
 // An end at zero that zero itself is not in, as a parenthesis: the test
 // rejects no change, though the end shows as +0.0.
@@ -48,7 +32,7 @@ std::string Interval(const CompareRow& row)
 
 std::string Kind(const CompareRow& row)
 {
-    return row.frames ? "frames" : row.averaged ? "averaged" : "per-call";
+    return KindText(row.frames, row.averaged);
 }
 
 std::string Utf8(const std::string& label)
@@ -79,18 +63,9 @@ bool HasNew(const CompareRow& row)
     return row.verdict != Verdict::gone;
 }
 
-// "2–3 ticks of 100 ns": what the middle half of a record's calls take at
-// the clock's resolution.
 std::string Resolution(const CompareRow& row)
 {
-    if (!row.atResolution)
-        return {};
-    const std::string ticks = row.lowTicks == row.highTicks
-                                  ? Count(static_cast<std::uint64_t>(row.lowTicks))
-                                  : Count(static_cast<std::uint64_t>(row.lowTicks)) + "\xE2\x80\x93" +
-                                        Count(static_cast<std::uint64_t>(row.highTicks));
-    return ticks + (row.lowTicks == 1 && row.highTicks == 1 ? " tick of " : " ticks of ") +
-           profiler::detail::DurationText(row.tickSeconds);
+    return row.atResolution ? ResolutionText(row.lowTicks, row.highTicks, row.tickSeconds) : std::string();
 }
 
 bool AnyAtResolution(const Comparison& comparison)
@@ -169,14 +144,6 @@ bool RightAligned(std::size_t column)
     return column >= 4 && column <= 9;
 }
 
-std::size_t Width(const std::string& utf8)
-{
-    std::size_t width = 0;
-    for (char c : utf8)
-        width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return width;
-}
-
 std::string Tally(const Comparison& comparison)
 {
     std::size_t slower = 0, unsure = 0, faster = 0;
@@ -235,39 +202,12 @@ std::string AsText(const Comparison& comparison, const CompareHeading& heading)
         for (const std::string& cell : ExtraCells(comparison, row))
             table.back().push_back(cell);
     }
-    std::vector<std::size_t> widths(table[0].size(), 0);
-    for (const auto& cells : table) {
-        for (std::size_t c = 0; c < cells.size(); ++c)
-            widths[c] = std::max(widths[c], Width(cells[c]));
-    }
     std::string out = "Base: " + Shown(heading.baseFile) + " (" + Runs(comparison.baseRuns) + ")\nNew:  " +
                       Shown(heading.newFile) + " (" + Runs(comparison.newRuns) + ")\n" + Repeats(heading) +
                       Tally(comparison) + " (" +
                       Settings(heading) + ")\n" + Method(comparison) + "\n";
-    for (const auto& cells : table) {
-        std::string line;
-        for (std::size_t c = 0; c < cells.size(); ++c) {
-            const std::string pad(widths[c] - Width(cells[c]), ' ');
-            if (c != 0)
-                line += "  ";
-            line += RightAligned(c) ? pad + cells[c] : cells[c] + (c + 1 < cells.size() ? pad : "");
-        }
-        while (!line.empty() && line.back() == ' ')
-            line.pop_back();
-        out += line + "\n";
-    }
+    out += AlignedTable(table, RightAligned);
     return out;
-}
-
-std::string MarkdownCell(const std::string& text)
-{
-    std::string cell;
-    for (char c : text) {
-        if (c == '|' || c == '\\' || c == '`' || c == '*' || c == '_')
-            cell += '\\';
-        cell += c == '\n' || c == '\r' ? ' ' : c;
-    }
-    return cell;
 }
 
 std::string AsMarkdown(const Comparison& comparison, const CompareHeading& heading)

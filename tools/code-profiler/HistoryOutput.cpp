@@ -10,6 +10,7 @@
 #include "profiler/output/LabelText.h"
 #include "profiler/output/NumberText.h"
 #include "profiler/output/Utf8Text.h"
+#include "tools/code-profiler/TableText.h"
 
 using profiler::detail::ChangePoint;
 using profiler::detail::HistoryJudgement;
@@ -20,23 +21,6 @@ namespace code_profiler {
 
 namespace {
 
-std::string Printed(const char* format, double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
-std::string Count(std::uint64_t count)
-{
-    return std::string(profiler::detail::CNumberText::Count(count).view());
-}
-
-std::string Percent(double ratio)
-{
-    return Printed("%+.1f %%", 100 * ratio);
-}
-
 std::string Interval(const ChangePoint& change)
 {
     return Printed("[%+.1f", 100 * change.low) + Printed(", %+.1f] %%", 100 * change.high);
@@ -44,7 +28,7 @@ std::string Interval(const ChangePoint& change)
 
 std::string Kind(const RecordJudgement& record)
 {
-    return record.frames ? "frames" : record.averaged ? "averaged" : "per-call";
+    return KindText(record.frames, record.averaged);
 }
 
 // Labels come in the system's code page; people read them escaped.
@@ -58,18 +42,11 @@ std::string Duration(double seconds)
     return profiler::detail::DurationText(seconds);
 }
 
-// "2–3 ticks of 100 ns", as a comparison tells a record at the clock's
-// resolution.
+// As a comparison tells a record at the clock's resolution.
 std::string Resolution(const RecordJudgement& record)
 {
-    if (!record.atResolution)
-        return {};
-    const std::string ticks = record.lowTicks == record.highTicks
-                                  ? Count(static_cast<std::uint64_t>(record.lowTicks))
-                                  : Count(static_cast<std::uint64_t>(record.lowTicks)) + "\xE2\x80\x93" +
-                                        Count(static_cast<std::uint64_t>(record.highTicks));
-    return ticks + (record.lowTicks == 1 && record.highTicks == 1 ? " tick of " : " ticks of ") +
-           Duration(record.tickSeconds);
+    return record.atResolution ? ResolutionText(record.lowTicks, record.highTicks, record.tickSeconds)
+                               : std::string();
 }
 
 struct Tally {
@@ -216,14 +193,6 @@ bool RightAligned(std::size_t column)
     return column >= 5 && column <= 8;
 }
 
-std::size_t Width(const std::string& utf8)
-{
-    std::size_t width = 0;
-    for (char c : utf8)
-        width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return width;
-}
-
 std::string Introduction(const HistoryJudgement& history, const HistoryHeading& heading)
 {
     return "History: " + Shown(heading.folder) + " (" + Plural(heading.commits.size(), "commit", "commits") + ", " +
@@ -238,35 +207,7 @@ std::string AsText(const HistoryJudgement& history, const HistoryHeading& headin
     std::vector<std::vector<std::string>> table{Headings(resolution)};
     for (const Row& row : RowsOf(history, heading))
         table.push_back(Cells(row, resolution));
-    std::vector<std::size_t> widths(table[0].size(), 0);
-    for (const auto& cells : table)
-        for (std::size_t c = 0; c < cells.size(); ++c)
-            widths[c] = std::max(widths[c], Width(cells[c]));
-    std::string out = Introduction(history, heading) + Method() + "\n";
-    for (const auto& cells : table) {
-        std::string line;
-        for (std::size_t c = 0; c < cells.size(); ++c) {
-            const std::string pad(widths[c] - Width(cells[c]), ' ');
-            if (c != 0)
-                line += "  ";
-            line += RightAligned(c) ? pad + cells[c] : cells[c] + pad;
-        }
-        while (!line.empty() && line.back() == ' ')
-            line.pop_back();
-        out += line + "\n";
-    }
-    return out;
-}
-
-std::string MarkdownCell(const std::string& text)
-{
-    std::string cell;
-    for (char c : text) {
-        if (c == '|' || c == '\\' || c == '`' || c == '*' || c == '_')
-            cell += '\\';
-        cell += c == '\n' || c == '\r' ? ' ' : c;
-    }
-    return cell;
+    return Introduction(history, heading) + Method() + "\n" + AlignedTable(table, RightAligned);
 }
 
 // The rows of changes, appearances and outliers; the unsure records and

@@ -13,7 +13,11 @@
 
 function readData() {
   var holder = document.getElementById('profile-data');
-  var data = JSON.parse(holder.textContent);
+  return expandData(JSON.parse(holder.textContent));
+}
+
+// The data as the page reads it, from either form.
+function expandData(data) {
   if (!data || !Array.isArray(data.records)) throw new Error('the report holds no records');
   if (!Array.isArray(data.threads)) data.threads = [];
   if (data.compact) {

@@ -32,7 +32,7 @@ function frameSet(set, frequency, regionsKept) {
   var left = Array.isArray(set.regionsLeftOut) ? set.regionsLeftOut : [];
   for (var l = 0; l + 1 < left.length; l += 2) leftOut[left[l]] = left[l + 1];
   return {
-    name: String(set.name), frequency: frequency, budgetTicks: set.budgetTicks, lostFrames: set.lostFrames || 0,
+    name: String(set.name), frequency: frequency, firstFrame: set.firstFrame || 1, budgetTicks: set.budgetTicks, lostFrames: set.lostFrames || 0,
     ticks: ticks, starts: starts, regions: Array.isArray(set.regions) ? set.regions : [], leftOut: leftOut,
     medianTicks: Array.isArray(set.medianTicks) ? set.medianTicks : [], regionsKept: regionsKept,
     slowest: slowest, overBudget: over
