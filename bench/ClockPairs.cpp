@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "CRegionPairs.h"
+#include "EmptyEvent.h"
 
 namespace {
 
@@ -32,6 +33,8 @@ bool CaseChosen(const std::string& figure)
 
 void MakePairTable(CProfiler& profiler, PairKind kind, int others)
 {
+    if (kind == PairKind::emptyEvent)
+        MakeEmptyEventBuffer(1u << 16);
     RunPairs(profiler, kind, 1);
     for (int i = 1; i <= others; ++i) {
         const std::string function = "Function" + std::to_string(i);
@@ -57,5 +60,13 @@ void RunPairs(CProfiler& profiler, PairKind kind, int pairs)
     case PairKind::cRegion:
         CRegionPairs(pairs);
         break;
+    case PairKind::emptyEvent: {
+        static int site;
+        for (int pair = 0; pair < pairs; ++pair) {
+            EmptyEventStart(&site);
+            EmptyEventStop(&site);
+        }
+        break;
+    }
     }
 }

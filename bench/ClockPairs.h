@@ -4,7 +4,8 @@
 // The pair's figures on one clock: a per-call pair, an averaged pair and a
 // PROFILE_SCOPE pair, each with 1 and with 1,000 other records on its
 // thread, against two bare reads of the clock the profiler was linked with;
-// and the C interface's CPROF_REGION pair against the PROFILE_SCOPE pair.
+// the empty-event probe against the same reads; and the C interface's
+// CPROF_REGION pair against the PROFILE_SCOPE pair.
 // Each case runs on a thread of its own, so that its table holds just what
 // the case names, and all cases fit in one process. A sample is one loop of
 // pairs timed by the performance counter around it; baseline and subject
@@ -20,7 +21,7 @@
 #include "Figures.h"
 #include "PairFigures.h"
 
-enum class PairKind { perCall, averaged, scope, cRegion };
+enum class PairKind { perCall, averaged, scope, cRegion, emptyEvent };
 
 // Samples of each side a round, from PROFILER_BENCH_SAMPLES (30 unless set).
 int SamplesPerSide();
@@ -93,6 +94,12 @@ void MeasureClockPairs(const std::string& clock, int pairsPerSample, const char*
             MeasurePairCase(figure, kind.kind, others, pairsPerSample, target, subjectWhat, baselineWhat, barePairs);
         }
     }
+    // The floor of a pair that only writes: the empty-event probe
+    // (EmptyEvent.h), which keeps no records.
+    const std::string probe = clock + " empty-event pair";
+    if (CaseChosen(probe))
+        MeasurePairCase(probe, PairKind::emptyEvent, 0, pairsPerSample, "figure", "empty-event pair", baselineWhat,
+                        barePairs);
     // The C interface's pair (compiled as C) against the scope's, alternating
     // on the same thread.
     for (const int others : {1, kTableRecords}) {

@@ -17,6 +17,7 @@
 #include "Figures.h"
 #include "demo/Workload.h"
 #include "profiler/Profiler.h"
+#include "profiler/timing/ReadyBlocks.h"
 #include "profiler/timing/SampleStore.h"
 
 namespace {
@@ -141,15 +142,18 @@ TEST_CASE("memory", "[memory]")
     }
     const std::size_t newPeak = PeakBytesHeld() - newBefore;
     const std::size_t blocks = profiler::detail::SampleMemoryHeld() - blocksBefore;
+    // The blocks made ready for the next calls are the profiler's too.
+    const std::size_t ready = profiler::detail::ReadyBlocksSoFar().bytesReady;
     const std::size_t pagefileGrowth = PeakPagefileUsage() - pagefileBefore;
     // Counted after the peak: the copy takes memory of its own.
     const std::uint64_t kept = kCalls - profiler.Profiles().front().droppedSamples;
-    const double perSample = kept > 0 ? static_cast<double>(newPeak + blocks) / static_cast<double>(kept) : 0;
-    char detail[320];
+    const double perSample =
+        kept > 0 ? static_cast<double>(newPeak + blocks + ready) / static_cast<double>(kept) : 0;
+    char detail[400];
     std::snprintf(detail, sizeof detail,
-                  "bytes per kept sample at the peak: %zu bytes of sample blocks (calloc) + %zu at the peak of "
-                  "operator new, %llu of %d samples kept; peak pagefile usage grew %zu bytes",
-                  blocks, newPeak, static_cast<unsigned long long>(kept), kCalls, pagefileGrowth);
+                  "bytes per kept sample at the peak: %zu bytes of sample blocks (calloc) + %zu of blocks made ready "
+                  "+ %zu at the peak of operator new, %llu of %d samples kept; peak pagefile usage grew %zu bytes",
+                  blocks, ready, newPeak, static_cast<unsigned long long>(kept), kCalls, pagefileGrowth);
     PrintFigure("memory", perSample, "<= 8.5 bytes per kept sample", detail);
 }
 

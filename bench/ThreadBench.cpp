@@ -1,5 +1,5 @@
 // Figures timed on threads of their own, each with its own table: the pair
-// in a large table against the pair in a table of one record, and four
+// in a large table against the pair in a table of one record, and four or eight
 // threads timing at once against each of them alone. Built into both programs, so
 // the figures name the clock that timed.
 
@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kPairsPerSample = 20000;
 constexpr int kSamplesPerSide = 30;
-constexpr int kThreads = 4;
 
 // "tsc" or "qpc", for what the program's clock reads.
 std::string ClockTag()
@@ -43,49 +42,52 @@ void SampleAlternately(const std::string& name, Baseline baseline, Subject subje
     }
 }
 
-// Each thread's pair with all four timing at once, against the same thread's
+// Each thread's pair with all of them timing at once, against the same thread's
 // pair alone: a thread keeps its processor between samples, so the ratio is
 // the thread's own and the processors' different speeds on this shared
-// machine cancel. The figure is the mean of the four threads' ratios.
-void MeasureThreads(PairKind kind, const char* kindName)
+// machine cancel. The figure is the mean of the threads' ratios.
+void MeasureThreads(PairKind kind, const char* kindName, int threads)
 {
     CProfiler::GetInstance().Init("Benchmark", PROFILE_OUTPUT_LOG);
     std::vector<std::unique_ptr<CPairWorker>> workers;
-    for (int i = 0; i < kThreads; ++i)
+    for (int i = 0; i < threads; ++i)
         workers.push_back(std::make_unique<CPairWorker>(kind, 0));
     std::vector<double> meanRatios;
     std::vector<double> largestRatios;
     std::vector<double> alonePairs;
     std::vector<double> togetherPairs;
     for (int round = 0; round < Rounds(); ++round) {
-        std::vector<std::vector<double>> alone(kThreads);
-        std::vector<std::vector<double>> together(kThreads);
+        std::vector<std::vector<double>> alone(threads);
+        std::vector<std::vector<double>> together(threads);
         for (int sample = 0; sample < kSamplesPerSide; ++sample) {
-            for (int i = 0; i < kThreads; ++i)
+            for (int i = 0; i < threads; ++i)
                 alone[i].push_back(workers[i]->Time(kPairsPerSample));
             std::atomic<int> gate{0};
             for (auto& worker : workers)
-                worker->Begin(kPairsPerSample, gate, kThreads);
-            for (int i = 0; i < kThreads; ++i)
+                worker->Begin(kPairsPerSample, gate, threads);
+            for (int i = 0; i < threads; ++i)
                 together[i].push_back(workers[i]->Wait());
         }
         double sum = 0;
         double largest = 0;
-        for (int i = 0; i < kThreads; ++i) {
+        for (int i = 0; i < threads; ++i) {
             const double ratio = MedianOf(together[i]) / MedianOf(alone[i]);
             sum += ratio;
             largest = ratio > largest ? ratio : largest;
             alonePairs.push_back(MedianOf(alone[i]));
             togetherPairs.push_back(MedianOf(together[i]));
         }
-        meanRatios.push_back(sum / kThreads);
+        meanRatios.push_back(sum / threads);
         largestRatios.push_back(largest);
     }
-    const std::string name = ClockTag() + " threads, " + kindName + " pair";
+    const std::string name =
+        ClockTag() + (threads == 4 ? " threads, " : " " + std::to_string(threads) + " threads, ") + kindName + " pair";
     char largest[64];
     std::snprintf(largest, sizeof largest, "; the largest thread's ratio %.3f", MedianOf(largestRatios));
     PrintFigure(name, MedianOf(meanRatios), "<= 1.10",
-                Nanoseconds("pair on each of 4 threads at once", MedianOf(togetherPairs)) + ", " +
+                Nanoseconds(("pair on each of " + std::to_string(threads) + " threads at once").c_str(),
+                            MedianOf(togetherPairs)) +
+                    ", " +
                     Nanoseconds("the same thread alone", MedianOf(alonePairs)) + largest);
 }
 
@@ -101,9 +103,12 @@ TEST_CASE("growth", "[growth]")
     PrintPairFigure("growth", "growth", "<= 1.03", "pair at 1,000 records", "pair at 1 record");
 }
 
-// Four threads at once against one of them alone, averaged and per call.
+// Four threads, then eight, at once against each of them alone, averaged
+// and per call.
 TEST_CASE("threads", "[threads]")
 {
-    MeasureThreads(PairKind::averaged, "averaged");
-    MeasureThreads(PairKind::perCall, "per-call");
+    for (const int threads : {4, 8}) {
+        MeasureThreads(PairKind::averaged, "averaged", threads);
+        MeasureThreads(PairKind::perCall, "per-call", threads);
+    }
 }

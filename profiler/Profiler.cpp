@@ -41,6 +41,7 @@
 #include "profiler/serve/LiveSnapshot.h"
 #include "profiler/timing/FrameMarks.h"
 #include "profiler/timing/PairSlowPaths.h"
+#include "profiler/timing/ReadyBlocks.h"
 #include "profiler/timing/Record.h"
 #include "profiler/timing/Registry.h"
 #include "profiler/timing/SpillFile.h"
@@ -258,6 +259,7 @@ CProfiler::~CProfiler()
         // The view's thread runs this module's code: it ends first.
         profiler::detail::EndLiveView(false);
         registry.TakeBackThreadEnd();
+        profiler::detail::StopReadyBlocks();
         profiler::detail::EndProcessClaim();
     }
 }
@@ -356,7 +358,7 @@ extern "C" cprof_region cprof_site_start(cprof_site* site, const char* function,
     return cprof_region{reinterpret_cast<cprof_table*>(region.table), region.record};
 }
 
-void CProfiler::StopAt(OpenRegion region)
+void CProfiler::StopAt(const OpenRegion& region)
 {
     const std::int64_t stopTicks = profiler::detail::ReadCounter();
     CThreadTable* table = region.table;
@@ -378,15 +380,17 @@ void CProfiler::StopAt(OpenRegion region)
 }
 
 // Timing closes the call and says whether it has a report; live makes it.
+// The profiler is needed only for a report.
 bool CProfiler::FinishStop(CThreadTable& table, CRecord& record, std::int64_t stopTicks)
 {
     CRecord::Closed closed;
     const CThreadCalls::CloseResult result = table.calls.Close(record, stopTicks, closed);
     if (result != CThreadCalls::kReports)
         return result == CThreadCalls::kClosed;
-    if (initialised.load(std::memory_order_relaxed) &&
-        profiler::detail::ReportsLive(outputMode.load(std::memory_order_relaxed)))
-        ReportProfile(record, closed.callNumber, closed.ticks);
+    CProfiler& self = GetInstance();
+    if (self.initialised.load(std::memory_order_relaxed) &&
+        profiler::detail::ReportsLive(self.outputMode.load(std::memory_order_relaxed)))
+        self.ReportProfile(record, closed.callNumber, closed.ticks);
     return true;
 }
 

@@ -19,13 +19,6 @@ std::string_view Label(const char* text)
     return text != nullptr ? std::string_view(text) : std::string_view();
 }
 
-// The one profiler, found once: the pair takes no call to GetInstance.
-CProfiler& Profiler()
-{
-    static CProfiler* const profiler = &CProfiler::GetInstance();
-    return *profiler;
-}
-
 }  // namespace
 
 extern "C" {
@@ -146,7 +139,7 @@ void cprof_set_frame_budget(double milliseconds)
 
 void cprof_site_stop(cprof_region region)
 {
-    Profiler().StopAt(
+    CProfiler::StopAt(
         CProfiler::OpenRegion{reinterpret_cast<profiler::detail::CThreadTable*>(region.table), region.record});
 }
 

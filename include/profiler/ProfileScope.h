@@ -31,11 +31,10 @@ class CProfileScope {
 public:
     CProfileScope(profiler::detail::CallSite& site, std::string_view function, std::string_view location,
                   std::string_view notes, bool averaged, std::uint32_t sampleLimit)
-        : profiler(CProfiler::GetInstance()),
-          region(profiler.StartAt(site, function, location, notes, averaged, sampleLimit))
+        : region(CProfiler::StartAt(site, function, location, notes, averaged, sampleLimit))
     {
     }
-    ~CProfileScope() { profiler.StopAt(region); }
+    ~CProfileScope() { CProfiler::StopAt(region); }
 
     CProfileScope(const CProfileScope&) = delete;
     CProfileScope& operator=(const CProfileScope&) = delete;
@@ -43,7 +42,6 @@ public:
     CProfileScope& operator=(CProfileScope&&) = delete;
 
 private:
-    CProfiler& profiler;
     CProfiler::OpenRegion region;
 };
 

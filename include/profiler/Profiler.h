@@ -164,10 +164,11 @@ public:
     std::size_t MemoryBudget() const;
 
     // For the scope macros: a call site finds its record once per thread, and
-    // a scope stops the record it started.
-    OpenRegion StartAt(profiler::detail::CallSite& site, std::string_view function, std::string_view location,
-                       std::string_view notes, bool averaged, std::uint32_t sampleLimit);
-    void StopAt(OpenRegion region);
+    // a scope stops the record it started. Static, so that a scope needs no
+    // GetInstance on its path.
+    static OpenRegion StartAt(profiler::detail::CallSite& site, std::string_view function, std::string_view location,
+                              std::string_view notes, bool averaged, std::uint32_t sampleLimit);
+    static void StopAt(const OpenRegion& region);
 
     // Copies of the records: of the thread that called Init (or, before any
     // Init, of the calling thread), and of every thread in log order.
@@ -187,7 +188,8 @@ private:
 
     // table is the record's own, which the caller has at hand. False when
     // the record had no call open, so that nothing closed.
-    bool FinishStop(profiler::detail::CThreadTable& table, profiler::detail::CRecord& record, std::int64_t stopTicks);
+    static bool FinishStop(profiler::detail::CThreadTable& table, profiler::detail::CRecord& record,
+                           std::int64_t stopTicks);
     void OpenConsole();
     void CloseConsole();
     void WriteConsoleHeader();

@@ -197,13 +197,17 @@ struct Estimate {
     double standardError = NAN, t = NAN, degrees = NAN, rankU = NAN, rankDeviation = NAN;
 };
 
-Estimate FromMeans(const MeanChange& change, double rates)
+// A change of a t test (of means, trimmed means or runs' figures) as a
+// row's estimate, its log figures moved by rates (the log of the two
+// clocks' rates, for means in ticks).
+template <typename Change>
+Estimate FromTTest(const Change& change, RowTest test, double rates = 0)
 {
     Estimate estimate;
     if (!change.defined)
         return estimate;
     estimate.defined = true;
-    estimate.test = RowTest::logMeans;
+    estimate.test = test;
     estimate.logShift = change.logShift + rates;
     estimate.logLow = change.logLow + rates;
     estimate.logHigh = change.logHigh + rates;
@@ -222,22 +226,14 @@ Estimate EstimateOneRunEach(const Side& base, const Side& next, FigureKind kind,
     if (kind == FigureKind::mean) {
         // Means in seconds, for runs of different clock rates.
         const double rates = std::log(before.frequency / now.frequency);
-        return FromMeans(EstimateMeanChange(MeanSamplesOf(*before.record), MeanSamplesOf(*now.record), confidence),
-                         rates);
+        return FromTTest(EstimateMeanChange(MeanSamplesOf(*before.record), MeanSamplesOf(*now.record), confidence),
+                         RowTest::logMeans, rates);
     }
+    if (kind == FigureKind::trimmedMean)
+        return FromTTest(
+            EstimateTrimmedMeanChange(TrimmedMeanOf(before.Ticks()), TrimmedMeanOf(now.Ticks()), confidence),
+            RowTest::trimmedMeans);
     Estimate estimate;
-    if (kind == FigureKind::trimmedMean) {
-        const TrimmedMeanChange change =
-            EstimateTrimmedMeanChange(TrimmedMeanOf(before.Ticks()), TrimmedMeanOf(now.Ticks()), confidence);
-        if (!change.defined)
-            return estimate;
-        estimate.defined = true;
-        estimate.test = RowTest::trimmedMeans;
-        estimate.logShift = change.logShift, estimate.logLow = change.logLow, estimate.logHigh = change.logHigh;
-        estimate.p = change.p;
-        estimate.standardError = change.standardError, estimate.t = change.t, estimate.degrees = change.degrees;
-        return estimate;
-    }
     const ShiftEstimate shift = EstimateShift(before.Ticks(), now.Ticks(), confidence);
     estimate.defined = true;
     estimate.test = shift.exact ? RowTest::rankExact : RowTest::rankNormal;
@@ -416,16 +412,8 @@ Estimate EstimateChange(const RecordPair& pair, const CompareBasis& basis, const
         return Estimate{};
     if (!basis.sets)
         return EstimateOneRunEach(pair.before, pair.now, row.figure, options.confidence);
-    const RunSetChange change = EstimateRunSetChange(reading.baseFigures, reading.newFigures, options.confidence);
-    Estimate estimate;
-    if (!change.defined)
-        return estimate;
-    estimate.defined = true;
-    estimate.test = RowTest::runFigures;
-    estimate.logShift = change.logShift, estimate.logLow = change.logLow, estimate.logHigh = change.logHigh;
-    estimate.p = change.p;
-    estimate.standardError = change.standardError, estimate.t = change.t, estimate.degrees = change.degrees;
-    return estimate;
+    return FromTTest(EstimateRunSetChange(reading.baseFigures, reading.newFigures, options.confidence),
+                     RowTest::runFigures);
 }
 
 // Estimate: a row's figures, and where both sides hold enough samples, its

@@ -55,6 +55,16 @@ public:
         room = wanted;
         return true;
     }
+    // The items moved into room for wanted of them (at least as many as
+    // there are), made with malloc or calloc and now the array's.
+    void MoveInto(void* memory, std::size_t wanted)
+    {
+        if (count != 0)
+            std::memcpy(memory, items, count * sizeof(Item));
+        std::free(items);
+        items = static_cast<Item*>(memory);
+        room = wanted;
+    }
     // One more at the end, the room doubling; false when memory ran out.
     bool Push(const Item& item)
     {

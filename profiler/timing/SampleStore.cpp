@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "profiler/timing/ReadyBlocks.h"
+
 namespace profiler::detail {
 
 namespace {
@@ -33,7 +35,7 @@ std::size_t BlockBytes(std::uint64_t capacity, bool withStarts)
 
 SampleBlock* MakeBlock(std::uint64_t first, std::uint64_t capacity, bool withStarts)
 {
-    void* memory = std::calloc(1, BlockBytes(capacity, withStarts));
+    void* memory = TakeZeroedBlock(BlockBytes(capacity, withStarts));
     if (memory == nullptr)
         return nullptr;
     SampleBlock* block = static_cast<SampleBlock*>(memory);
@@ -50,6 +52,26 @@ SampleBlock* MakeBlock(std::uint64_t first, std::uint64_t capacity, bool withSta
 std::uint64_t CapacityOfBlock(std::size_t made)
 {
     return made < kGrowingBlocks ? kFirstBlockSlots << made : kLargestBlockSlots;
+}
+
+// Blocks of every size a store grows through, kept ready (ReadyBlocks.h):
+// one of each growing size, and of the largest enough for a thread that
+// fills one in a third of a millisecond while the helper looks every
+// millisecond or two. Once for each form of block, as the first store of
+// that form takes its first block.
+constexpr unsigned kLargestBlocksReady = 4;
+std::atomic<bool> keptReady[2] = {{false}, {false}};
+// The store's list of blocks starts with room for this many.
+constexpr std::size_t kFirstSegments = 4;
+
+void KeepBlocksReady(bool withStarts, std::size_t firstSegmentBytes)
+{
+    if (keptReady[withStarts].load(std::memory_order_relaxed) || keptReady[withStarts].exchange(true))
+        return;
+    for (std::size_t made = 0; made <= kGrowingBlocks; ++made)
+        KeepZeroedBlocksReady(BlockBytes(CapacityOfBlock(made), withStarts),
+                              made < kGrowingBlocks ? 1 : kLargestBlocksReady);
+    KeepZeroedBlocksReady(firstSegmentBytes, 1);
 }
 
 }  // namespace
@@ -170,6 +192,7 @@ void CSampleStore::NewBlock(std::mutex& tableLock, std::uint64_t first, std::uin
     const bool withStarts = keepStarts.load(std::memory_order_relaxed);
     const std::size_t bytes = BlockBytes(capacity, withStarts);
     ++blocksMade;
+    KeepBlocksReady(withStarts, kFirstSegments * sizeof(Segment));
 
     std::lock_guard<std::mutex> hold(tableLock);
     bool spillFailed = false;
@@ -194,7 +217,7 @@ void CSampleStore::NewBlock(std::mutex& tableLock, std::uint64_t first, std::uin
     if (block == nullptr && !segments.empty() && segments.back().where == Where::dropped &&
         segments.back().first + segments.back().count == first) {
         segments.back().count += capacity;
-    } else if (!segments.Push(segment)) {
+    } else if (!PushSegment(segment)) {
         std::free(block);
         block = nullptr;   // the slots of this block are lost uncounted by any segment
     }
@@ -207,6 +230,22 @@ void CSampleStore::NewBlock(std::mutex& tableLock, std::uint64_t first, std::uin
         heldBytes += bytes;
         held.fetch_add(bytes, std::memory_order_relaxed);
     }
+}
+
+// The list of blocks grows into room made ready, asked for as the room
+// before it filled.
+bool CSampleStore::PushSegment(const Segment& segment)
+{
+    if (segments.size() == segments.capacity()) {
+        const std::size_t wanted = segments.capacity() == 0 ? kFirstSegments : segments.capacity() * 2;
+        if (void* room = TakeZeroedBlock(wanted * sizeof(Segment)))
+            segments.MoveInto(room, wanted);
+    }
+    if (!segments.Push(segment))
+        return false;
+    if (segments.size() == segments.capacity())
+        AskForZeroedBlock(segments.capacity() * 2 * sizeof(Segment));
+    return true;
 }
 
 bool CSampleStore::FirstWithStart(std::int64_t& ticks, std::int64_t& start) const

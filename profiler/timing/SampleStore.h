@@ -187,6 +187,8 @@ private:
     };
 
     void NewBlock(std::mutex& tableLock, std::uint64_t first, std::uint64_t oldestOpen);
+    // With the table lock held: false when memory ran out.
+    bool PushSegment(const Segment& segment);
     void SpillBlocksBefore(std::uint64_t oldestOpen, bool& spillFailed);
     SampleBlock* Find(std::uint64_t index) const;
     static void WriteIn(SampleBlock* block, std::uint64_t index, std::int64_t ticks, std::int64_t start);

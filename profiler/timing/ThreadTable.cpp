@@ -210,6 +210,8 @@ void CThreadTable::CompactRecords()
     buckets.Free();
     hashes.Free();
     sites.Free();
+    hintSite = 0;
+    hintSiteRecord = nullptr;
     indexed = 0;
     hint = nullptr;
     folded = true;
@@ -267,6 +269,8 @@ void CThreadTable::RememberSite(std::uint32_t site, CRecord* record)
     // Where memory ran out, the site finds its record by its labels.
     if (site < sites.size() || sites.Resize(site + 1 + site / 2, nullptr))
         sites[site] = record;
+    if (site == hintSite)
+        hintSiteRecord = site < sites.size() ? sites[site] : nullptr;
 }
 
 void CThreadTable::SetGivenName(std::string_view name)

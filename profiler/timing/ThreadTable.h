@@ -66,8 +66,17 @@ public:
     // Any thread: whether the table has a call of the labels open now.
     bool HasOpenCall(std::string_view function, std::string_view location);
 
-    // Owner: the record a call site found on this thread, or null.
-    CRecord* AtSite(std::uint32_t site) const { return site < sites.size() ? sites[site] : nullptr; }
+    // Owner: the record a call site found on this thread, or null. The site
+    // passed last is at hand beside the hint, one load short of the list.
+    CRecord* AtSite(std::uint32_t site)
+    {
+        if (site == hintSite)
+            return hintSiteRecord;
+        CRecord* record = site < sites.size() ? sites[site] : nullptr;
+        hintSite = site;
+        hintSiteRecord = record;
+        return record;
+    }
     void RememberSite(std::uint32_t site, CRecord* record);
 
     // On the owner's thread as it ends, after its last Stop (or as the
@@ -154,6 +163,9 @@ private:
     // Open while the thread runs, to read its description; null once it
     // has ended, or where it could not be opened.
     mutable void* thread;
+    // The site passed last and its record (sites' entry); site 0 is none.
+    std::uint32_t hintSite = 0;
+    CRecord* hintSiteRecord = nullptr;
 };
 
 }  // namespace profiler::detail

@@ -36,8 +36,15 @@ DebugCapture RunUnderDebugger(const std::string& commandLine, unsigned long time
         if (static_cast<LONG>(deadline - now) <= 0)
             break;
         DEBUG_EVENT event;
-        if (!WaitForDebugEvent(&event, deadline - now))
-            break;
+        if (!WaitForDebugEvent(&event, deadline - now)) {
+            // Under a loaded Wine the wait can fail at once, before any
+            // event: that is the debugger's hiccup, not the program's end,
+            // so it waits again until the deadline says the program hung.
+            if (GetLastError() == ERROR_SEM_TIMEOUT)
+                break;
+            Sleep(10);
+            continue;
+        }
 
         DWORD continueStatus = DBG_CONTINUE;
         switch (event.dwDebugEventCode) {
