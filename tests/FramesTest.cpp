@@ -16,6 +16,7 @@
 
 #include "profiler/ProfilerC.h"
 #include "profiler/output/OutputNames.h"
+#include "profiler/timing/FrameMarks.h"
 #include "support/ProfilerSession.h"
 #include "support/TestFiles.h"
 
@@ -210,6 +211,25 @@ TEST_F(Frames, FramesPastTheMemoryBudgetAreCountedAsLost)
               "  lost: 4 frames past the memory budget, in no figure here\n"
               "\n");
     EXPECT_EQ(ReadFileBytes(kFramesName), "frame,start ticks,ticks,seconds,over budget,top region,top region self ticks\r\n");
+}
+
+// With frames kept, every lost mark ends a lost frame: a budget of one
+// block of 64 marks keeps 63 frames, and the 6 marks past it end 6 more.
+TEST_F(Frames, FramesLostAfterKeptOnesAreCountedEach)
+{
+    CProfiler& profiler = StartProfiler(PROFILE_OUTPUT_LOG, 1000, "Frames Test");
+    profiler.WriteSummary(true);
+    profiler.SetMemoryBudget(profiler::detail::FrameMarkBytes(64));
+    for (std::int64_t reading = 0; reading < 700; reading += 10)
+        Mark(profiler, reading);
+    scripted_counter::Queue({1000});
+    ASSERT_TRUE(profiler.Shutdown());
+    const std::string block = FramesBlock(ReadFileBytes(kSummaryName));
+    const std::vector<std::string> lines = TextLines(block);
+    ASSERT_GE(lines.size(), 5u) << block;
+    EXPECT_EQ(lines[0], "Frame: 63 frames, 100.0 frames a second");
+    EXPECT_EQ(lines[3], "  lost: 6 frames past the memory budget, in no figure here") << block;
+    EXPECT_EQ(TextLines(ReadFileBytes(kFramesName)).size(), 1u + 63u);
 }
 
 // The C functions mark the same sets; a null name is the default set, and

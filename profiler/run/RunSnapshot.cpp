@@ -301,6 +301,9 @@ std::unique_ptr<CRunSnapshot> TakeRunSnapshotAt(RunFacts facts, const CThreadTab
             std::size_t frames = marks.readings.empty() ? 0 : marks.readings.size() - 1;
             while (frames > 0 && marks.readings[frames] > moment)
                 --frames;
+            // Each lost mark ends a lost frame, but the first mark of a set
+            // with none kept only starts one.
+            set.lostFrames = marks.readings.empty() && marks.lostMarks > 0 ? marks.lostMarks - 1 : marks.lostMarks;
             // The readings become the starts in place: a set of many frames
             // is held twice at most, never three times.
             set.ticks.resize(frames);
@@ -308,7 +311,6 @@ std::unique_ptr<CRunSnapshot> TakeRunSnapshotAt(RunFacts facts, const CThreadTab
                 set.ticks[i] = marks.readings[i + 1] - marks.readings[i];
             marks.readings.resize(frames);
             set.starts = std::move(marks.readings);
-            set.lostFrames = marks.readings.empty() && marks.lostMarks > 0 ? marks.lostMarks - 1 : marks.lostMarks;
             snapshot->frameSets.push_back(std::move(set));
         }
     } catch (const std::bad_alloc&) {
