@@ -48,65 +48,41 @@ std::size_t Kept(std::uint32_t regions)
     return std::min<std::size_t>(regions, kFrameRegionsKept);
 }
 
-// Two lists of frames in order of frame made one; a frame in both keeps the
-// largest of its regions in either (they are of different records: each
-// list is a thread's, or a frame met twice).
-SparseFrames Merged(const SparseFrames& a, const SparseFrames& b)
+// The largest of a frame's regions put first; how many of them it keeps.
+std::size_t PutLargestFirst(std::vector<FrameRegionTime>& regions)
 {
-    SparseFrames merged;
-    merged.frame.reserve(a.frame.size() + b.frame.size());
-    merged.regions.reserve(a.frame.size() + b.frame.size());
-    merged.records.reserve(a.records.size() + b.records.size());
-    merged.ticks.reserve(a.records.size() + b.records.size());
-    std::size_t i = 0, j = 0, keptA = 0, keptB = 0;
-    std::vector<FrameRegionTime> both;
-    const auto take = [&both](const SparseFrames& from, std::size_t first, std::size_t count) {
-        for (std::size_t r = first; r < first + count; ++r)
-            both.push_back({from.records[r], from.ticks[r]});
-    };
-    while (i < a.frame.size() || j < b.frame.size()) {
-        both.clear();
-        const bool fromA = j == b.frame.size() || (i < a.frame.size() && a.frame[i] <= b.frame[j]);
-        const bool fromB = i == a.frame.size() || (j < b.frame.size() && b.frame[j] <= a.frame[i]);
-        const std::uint32_t frame = fromA ? a.frame[i] : b.frame[j];
-        std::size_t count = 0;
-        if (fromA) {
-            take(a, keptA, Kept(a.regions[i]));
-            keptA += Kept(a.regions[i]);
-            count += a.regions[i++];
-        }
-        if (fromB) {
-            take(b, keptB, Kept(b.regions[j]));
-            keptB += Kept(b.regions[j]);
-            count += b.regions[j++];
-        }
-        std::stable_sort(both.begin(), both.end(), ComesFirst);
-        merged.Push(frame, count, both.data(), std::min(both.size(), kFrameRegionsKept));
-    }
-    return merged;
+    const std::size_t keep = std::min(regions.size(), kFrameRegionsKept);
+    std::partial_sort(regions.begin(), regions.begin() + static_cast<std::ptrdiff_t>(keep), regions.end(), ComesFirst);
+    return keep;
 }
 
-// The list of a thread whose frames came out of order (a capture's frames
-// that overlap) put in order, a frame met twice made one entry.
+// A thread's list whose frames came out of order (a capture's frames that
+// overlap) put in order of frame; a frame met twice keeps both entries,
+// which the merge of the window's lists makes one.
 SparseFrames InOrder(SparseFrames list)
 {
-    bool ordered = true;
-    for (std::size_t i = 1; i < list.frame.size() && ordered; ++i)
-        ordered = list.frame[i - 1] < list.frame[i];
-    if (ordered)
+    if (std::is_sorted(list.frame.begin(), list.frame.end()))
         return list;
+    std::vector<std::size_t> firstKept(list.frame.size());
+    std::vector<std::size_t> order(list.frame.size());
+    for (std::size_t i = 0, kept = 0; i < list.frame.size(); kept += Kept(list.regions[i]), ++i) {
+        firstKept[i] = kept;
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&list](std::size_t a, std::size_t b) { return list.frame[a] < list.frame[b]; });
     SparseFrames sorted;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < list.frame.size(); ++i) {
-        SparseFrames one;
-        one.frame.push_back(list.frame[i]);
-        one.regions.push_back(list.regions[i]);
-        one.records.assign(list.records.begin() + static_cast<std::ptrdiff_t>(kept),
-                           list.records.begin() + static_cast<std::ptrdiff_t>(kept + Kept(list.regions[i])));
-        one.ticks.assign(list.ticks.begin() + static_cast<std::ptrdiff_t>(kept),
-                         list.ticks.begin() + static_cast<std::ptrdiff_t>(kept + Kept(list.regions[i])));
-        kept += Kept(list.regions[i]);
-        sorted = Merged(sorted, one);
+    sorted.frame.reserve(list.frame.size());
+    sorted.regions.reserve(list.frame.size());
+    sorted.records.reserve(list.records.size());
+    sorted.ticks.reserve(list.ticks.size());
+    for (std::size_t i : order) {
+        sorted.frame.push_back(list.frame[i]);
+        sorted.regions.push_back(list.regions[i]);
+        for (std::size_t r = firstKept[i]; r < firstKept[i] + Kept(list.regions[i]); ++r) {
+            sorted.records.push_back(list.records[r]);
+            sorted.ticks.push_back(list.ticks[r]);
+        }
     }
     return sorted;
 }
@@ -244,23 +220,55 @@ public:
 
     // Ends a walk: the window's frames go after those of the windows
     // before, laid out by frame (a count a frame, the regions kept in
-    // order of frame).
+    // order of frame). The threads' lists are merged once here, each frame
+    // keeping the largest of its regions in every thread: merged thread by
+    // thread, each list of the window was copied once a thread, ever
+    // larger, which a heap short of memory cannot give.
     void Walked()
     {
         Account();
-        std::size_t from = 0;
-        for (std::size_t i = 0; i < window.frame.size(); ++i) {
+        struct Cursor {
+            std::size_t entry = 0;
+            std::size_t kept = 0;   // the entry's first kept region
+        };
+        std::vector<Cursor> cursors(lists.size());
+        const auto frameOf = [&](std::size_t list) { return lists[list].frame[cursors[list].entry]; };
+        const auto later = [&](std::size_t a, std::size_t b) { return frameOf(a) > frameOf(b); };
+        std::vector<std::size_t> next(lists.size());   // a heap of the lists by their next frame
+        for (std::size_t list = 0; list < lists.size(); ++list)
+            next[list] = list;
+        std::make_heap(next.begin(), next.end(), later);
+        while (!next.empty()) {
+            const std::uint32_t frame = frameOf(next.front());
+            std::size_t count = 0;
+            regions.clear();
+            while (!next.empty() && frameOf(next.front()) == frame) {
+                std::pop_heap(next.begin(), next.end(), later);
+                const std::size_t list = next.back();
+                const SparseFrames& from = lists[list];
+                Cursor& cursor = cursors[list];
+                for (; cursor.entry < from.frame.size() && from.frame[cursor.entry] == frame; ++cursor.entry) {
+                    const std::size_t kept = Kept(from.regions[cursor.entry]);
+                    for (std::size_t r = cursor.kept; r < cursor.kept + kept; ++r)
+                        regions.push_back({from.records[r], from.ticks[r]});
+                    cursor.kept += kept;
+                    count += from.regions[cursor.entry];
+                }
+                if (cursor.entry < from.frame.size())
+                    std::push_heap(next.begin(), next.end(), later);
+                else
+                    next.pop_back();
+            }
+            const std::size_t keep = PutLargestFirst(regions);
             if (breakdown.keptCounts.empty())
                 breakdown.keptCounts.assign(frames, 0);
-            const std::size_t count = Kept(window.regions[i]);
-            breakdown.keptCounts[window.frame[i]] = static_cast<std::uint8_t>(count);
-            if (window.regions[i] > kFrameRegionsKept)
-                breakdown.moreRegions.emplace_back(window.frame[i], window.regions[i]);
-            for (std::size_t r = from; r < from + count; ++r)
-                breakdown.Keep(window.records[r], window.ticks[r]);
-            from += count;
+            breakdown.keptCounts[frame] = static_cast<std::uint8_t>(keep);
+            if (count > kFrameRegionsKept)
+                breakdown.moreRegions.emplace_back(frame, count);
+            for (std::size_t r = 0; r < keep; ++r)
+                breakdown.Keep(static_cast<std::uint32_t>(regions[r].record), regions[r].selfTicks);
         }
-        window = SparseFrames();
+        std::vector<SparseFrames>().swap(lists);
     }
 
     // The thread's calls in order of start, the outer of two that start
@@ -298,7 +306,7 @@ public:
         calls.clear();
         calls.shrink_to_fit();
         if (!thread.frame.empty()) {
-            window = window.frame.empty() ? InOrder(std::move(thread)) : Merged(window, InOrder(std::move(thread)));
+            lists.push_back(InOrder(std::move(thread)));
             thread = SparseFrames();
         }
     }
@@ -361,9 +369,7 @@ private:
             frameTicks[record] = 0;
         }
         touched.clear();
-        const std::size_t keep = std::min(regions.size(), kFrameRegionsKept);
-        std::partial_sort(regions.begin(), regions.begin() + static_cast<std::ptrdiff_t>(keep), regions.end(),
-                          ComesFirst);
+        const std::size_t keep = PutLargestFirst(regions);
         thread.Push(currentFrame, regions.size(), regions.data(), keep);
     }
 
@@ -406,9 +412,9 @@ private:
     std::size_t currentFrame = 0;
     std::vector<std::int64_t> frameTicks;      // per record, in currentFrame
     std::vector<std::size_t> touched;          // records with time in currentFrame
-    std::vector<FrameRegionTime> regions;      // currentFrame's, as it is flushed
+    std::vector<FrameRegionTime> regions;      // a frame's, as it is flushed or merged
     SparseFrames thread;                       // the frames of the thread being walked
-    SparseFrames window;                       // the frames of the window's threads walked before
+    std::vector<SparseFrames> lists;           // the frames of the window's threads walked before
     std::int64_t windowFrom = INT64_MIN;
     std::int64_t windowTo = INT64_MAX;
     std::vector<CValueCounts> values;          // per record: its self ticks a frame
@@ -495,11 +501,16 @@ void FrameBreakdown::Keep(std::uint32_t record, std::int64_t ticks)
 {
     constexpr std::uint16_t kWideRecord = UINT16_MAX;
     constexpr std::uint32_t kWideTicks = UINT32_MAX;
-    // A chunk grows as a vector does up to kChunk: a run of few frames
-    // takes no whole chunk.
+    // The first chunk grows as a vector does, so that a run of few frames
+    // takes no whole chunk; the others are made whole at once, so that no
+    // chunk is copied as it grows.
     if (keptRecords.empty() || keptRecords.back().size() == kChunk) {
         keptRecords.emplace_back();
         keptTicks.emplace_back();
+        if (keptRecords.size() > 1) {
+            keptRecords.back().reserve(kChunk);
+            keptTicks.back().reserve(kChunk);
+        }
     }
     const std::size_t place = keptTotal++;
     if (record >= kWideRecord) {

@@ -49,16 +49,16 @@ public:
     std::size_t frames = 0;
     std::vector<std::uint8_t> keptCounts;       // per frame; empty where no frame has a region
     std::vector<std::size_t> blockFrom;         // per block of kBlockFrames frames: its first kept region
-    // The kept regions in chunks of kChunk, so that they grow by a chunk
-    // and never hold twice their size as one array would while it grows;
-    // 16 bits of record and 32 of ticks each, the few that need more named
-    // apart by their place (kWide marks them).
+    // The kept regions in chunks of kChunk, so that they grow by a small
+    // block and never hold twice their size as one array would while it
+    // grows; 16 bits of record and 32 of ticks each, the few that need more
+    // named apart by their place (the largest value marks them).
     std::vector<std::vector<std::uint16_t>> keptRecords;
     std::vector<std::vector<std::uint32_t>> keptTicks;
     std::vector<std::pair<std::size_t, std::size_t>> wideRecords;    // (place, record)
     std::vector<std::pair<std::size_t, std::int64_t>> wideTicks;     // (place, ticks)
     std::size_t keptTotal = 0;
-    static constexpr std::size_t kChunk = std::size_t(1) << 16;
+    static constexpr std::size_t kChunk = std::size_t(1) << 12;
     std::vector<std::pair<std::size_t, std::size_t>> moreRegions;   // (frame, regions) past those kept, by frame
     static constexpr std::size_t kBlockFrames = 64;
 };
