@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -190,6 +191,63 @@ TEST(FrameRegions, ARecordFarInWalkOrderAndALongSelfTimeKeepTheirValues)
     const FrameBreakdown breakdown = BreakDownFrames(run, Marks({0, 100, 200, 200 + kLong}));
     const std::vector<std::vector<Region>> expected = {{{kRecords - 1, 10}}, {}, {{kRecords - 1, kLong}}};
     EXPECT_EQ(FramesOf(breakdown), expected);
+}
+
+// A frame's regions on both threads, more than it keeps, in a run of more
+// calls than one window of frames reads: each frame keeps the five largest
+// of all its regions, counts every one, and a call across a window's edge
+// is cut there. Checked against each frame's regions sorted whole.
+TEST(FrameRegions, AFramesRegionsOnSeveralThreadsAndWindowsKeepTheLargestOfAll)
+{
+    constexpr std::size_t kFrames = 80000;   // 8 calls a frame: 640,000 calls
+    constexpr std::int64_t kFrameTicks = 100;
+    const char* const names[] = {"A", "B", "C", "D", "E", "F", "G"};
+    std::vector<memory_run::Record> records;
+    std::vector<std::vector<Region>> expected(kFrames);
+    for (std::size_t record = 0; record < 7; ++record) {
+        const bool worker = record >= 4;   // A to D on one thread, E to G on the other
+        std::vector<memory_run::KeptCall> calls;
+        calls.reserve(kFrames);
+        for (std::size_t frame = 0; frame < kFrames; ++frame) {
+            // 1 to 10 ticks, one call after another from the frame's start
+            // (the worker's from 30).
+            std::int64_t start = static_cast<std::int64_t>(frame) * kFrameTicks + (worker ? 30 : 0);
+            for (std::size_t before = worker ? 4 : 0; before < record; ++before)
+                start += 1 + static_cast<std::int64_t>((frame * 7 + before * 3) % 10);
+            const std::int64_t ticks = 1 + static_cast<std::int64_t>((frame * 7 + record * 3) % 10);
+            calls.push_back({frame, ticks, start});
+            expected[frame].push_back({record, ticks});
+        }
+        records.push_back(PerCall(worker ? 1 : 0, names[record], std::move(calls)));
+    }
+    // On the worker, from 70 in every frame to 20 in the next: 30 of a
+    // frame's time at its end and 20 at its start.
+    std::vector<memory_run::KeptCall> across;
+    for (std::size_t frame = 0; frame + 1 < kFrames; ++frame)
+        across.push_back({frame, 50, static_cast<std::int64_t>(frame) * kFrameTicks + 70});
+    for (std::size_t frame = 0; frame < kFrames; ++frame)
+        expected[frame].push_back({7, (frame + 1 < kFrames ? 30 : 0) + (frame > 0 ? 20 : 0)});
+    records.push_back(PerCall(1, "Across", std::move(across)));
+    std::vector<std::int64_t> marks;
+    for (std::size_t frame = 0; frame <= kFrames; ++frame)
+        marks.push_back(static_cast<std::int64_t>(frame) * kFrameTicks);
+    const memory_run::CMemoryRun run = TwoThreadRun(std::move(records));
+    const FrameBreakdown breakdown = BreakDownFrames(run, Marks(marks));
+    ASSERT_EQ(breakdown.FrameCount(), kFrames);
+    for (std::size_t frame = 0; frame < kFrames; ++frame) {
+        std::vector<Region>& regions = expected[frame];
+        std::sort(regions.begin(), regions.end(), [](const Region& a, const Region& b) {
+            return a.selfTicks != b.selfTicks ? a.selfTicks > b.selfTicks : a.record < b.record;
+        });
+        ASSERT_EQ(breakdown.RegionCount(frame), regions.size()) << "frame " << frame;
+        regions.resize(5);
+        std::vector<Region> kept;
+        for (std::size_t at = 0; at < breakdown.KeptRegionCount(frame); ++at) {
+            const FrameRegionTime region = breakdown.KeptRegion(frame, at);
+            kept.push_back({region.record, region.selfTicks});
+        }
+        ASSERT_EQ(kept, regions) << "frame " << frame;
+    }
 }
 
 class FramesFile : public CInFolderOfItsOwn {};
