@@ -13,6 +13,7 @@
 #include "ClockPairs.h"
 #include "Figures.h"
 #include "PairFigures.h"
+#include "ShutdownCost.h"
 #include "profiler/Profiler.h"
 #include "profiler/timing/SampleStore.h"
 
@@ -106,15 +107,6 @@ TEST_CASE("bytes a frame", "[frame-memory]")
 
 namespace {
 
-double NowSeconds()
-{
-    LARGE_INTEGER counter;
-    LARGE_INTEGER frequency;
-    QueryPerformanceCounter(&counter);
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
 long long FromEnvironment(const char* name, long long otherwise)
 {
     const char* asked = std::getenv(name);
@@ -148,27 +140,18 @@ TEST_CASE("shutdown of many frames", "[shutdown-frames]")
 {
     const long long frames = FromEnvironment("PROFILER_BENCH_FRAMES", 10000000);
     const long long regions = std::min<long long>(FromEnvironment("PROFILER_BENCH_FRAME_REGIONS", 0), 10);
-    CProfiler& profiler = CProfiler::GetInstance();
-    profiler.Init("Benchmark", PROFILE_OUTPUT_LOG);
-    profiler.WriteSummary(true);
-    profiler.WriteTrace(true);
-    profiler.WriteReport(true);
-    profiler.WriteCapture(true);
+    CProfiler& profiler = InitWithEveryOutput();
     profiler.MarkFrame();
     for (long long frame = 0; frame < frames; ++frame) {
         for (long long region = 0; region < regions; ++region)
             FrameRegion(static_cast<int>(region));
         profiler.MarkFrame();
     }
-    ResetPeakBytesHeld();
-    const std::size_t newAtShutdown = BytesHeld();
-    const double begun = NowSeconds();
-    profiler.Shutdown();
-    const double seconds = NowSeconds() - begun;
-    const std::size_t peak = PeakBytesHeld() - newAtShutdown;
+    const ShutdownCost cost = MeasureShutdown(profiler);
+    const double peakMiB = static_cast<double>(cost.peakBytes) / (1024.0 * 1024.0);
     char detail[200];
     std::snprintf(detail, sizeof detail,
                   "%lld frames of %lld regions: Shutdown %.2f s with every output, peak %.2f MiB more", frames,
-                  regions, seconds, static_cast<double>(peak) / (1024.0 * 1024.0));
-    PrintFigure("shutdown of many frames", static_cast<double>(peak) / (1024.0 * 1024.0), "figure", detail);
+                  regions, cost.seconds, peakMiB);
+    PrintFigure("shutdown of many frames", peakMiB, "figure", detail);
 }

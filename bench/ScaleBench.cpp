@@ -4,6 +4,7 @@
 #include "PairFigures.h"
 
 #include "AllocationCount.h"
+#include "ShutdownCost.h"
 #include "profiler/output/OutputNames.h"
 #include "profiler/timing/SampleStore.h"
 
@@ -135,12 +136,9 @@ TEST_CASE("outputs at scale", "[outputs-at-scale]")
         }
     }
     const std::size_t held = BytesHeld() - newBefore + profiler::detail::SampleMemoryHeld() - blocksBefore;
-    ResetPeakBytesHeld();
-    const std::size_t newAtShutdown = BytesHeld();
-    const double begun = Now();
-    profiler.Shutdown();
-    const double seconds = (Now() - begun) / 1e9;
-    const std::size_t peak = PeakBytesHeld() - newAtShutdown;
+    const ShutdownCost cost = MeasureShutdown(profiler);
+    const double seconds = cost.seconds;
+    const std::size_t peak = cost.peakBytes;
     std::error_code unknown;
     const std::uintmax_t page =
         named("report") ? std::filesystem::file_size(profiler::detail::kReportFileName, unknown) : 0;
@@ -190,12 +188,7 @@ TEST_CASE("shutdown of the hot run", "[shutdown-hot]")
 {
     const char* asked = std::getenv("PROFILER_BENCH_HOT_CALLS");
     const long long calls = asked != nullptr && std::atoll(asked) > 0 ? std::atoll(asked) : 3000000;
-    CProfiler& profiler = CProfiler::GetInstance();
-    profiler.Init("Benchmark", PROFILE_OUTPUT_LOG);
-    profiler.WriteSummary(true);
-    profiler.WriteTrace(true);
-    profiler.WriteReport(true);
-    profiler.WriteCapture(true);
+    CProfiler& profiler = InitWithEveryOutput();
     for (int call = 0; call < 3; ++call) {
         PROFILE_SCOPE("Load", "Level()", "");
     }
@@ -205,14 +198,9 @@ TEST_CASE("shutdown of the hot run", "[shutdown-hot]")
             PROFILE_SCOPE("ResizeTable", "table.c(120)", "");
         }
     }
-    ResetPeakBytesHeld();
-    const std::size_t newAtShutdown = BytesHeld();
-    const double begun = Now();
-    profiler.Shutdown();
-    const double seconds = (Now() - begun) / 1e9;
-    const std::size_t peak = PeakBytesHeld() - newAtShutdown;
+    const ShutdownCost cost = MeasureShutdown(profiler);
     char detail[200];
     std::snprintf(detail, sizeof detail, "%lld calls of the hot run: Shutdown %.2f s with every output, peak %zu bytes more",
-                  calls, seconds, peak);
-    PrintFigure("shutdown of the hot run", seconds, "figure", detail);
+                  calls, cost.seconds, cost.peakBytes);
+    PrintFigure("shutdown of the hot run", cost.seconds, "figure", detail);
 }
