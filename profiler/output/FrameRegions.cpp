@@ -220,10 +220,10 @@ public:
 
     // Ends a walk: the window's frames go after those of the windows
     // before, laid out by frame (a count a frame, the regions kept in
-    // order of frame). The threads' lists are merged once here, each frame
-    // keeping the largest of its regions in every thread: merged thread by
-    // thread, each list of the window was copied once a thread, ever
-    // larger, which a heap short of memory cannot give.
+    // order of frame), each keeping the largest of its regions in every
+    // thread. The threads' lists are merged once, here: merged a thread at
+    // a time, the window's frames were copied once a thread into ever
+    // larger blocks, which a heap short of memory cannot give.
     void Walked()
     {
         Account();
@@ -429,7 +429,7 @@ constexpr std::uint64_t kCallsAWindow = std::uint64_t(1) << 19;
 class CCallCounter final : public CRunVisitor {
 public:
     CCallCounter(const std::vector<std::int64_t>& starts, std::size_t frames)
-        : starts(starts), frames(frames), counts(frames / kFramesABucket + 1, 0)
+        : frames(frames), counts(frames / kFramesABucket + 1, 0)
     {
         for (std::size_t at = 0; at < frames; at += kFramesABucket)
             bucketStarts.push_back(starts[at]);
@@ -470,7 +470,6 @@ public:
     }
 
 private:
-    const std::vector<std::int64_t>& starts;
     const std::size_t frames;
     std::vector<std::int64_t> bucketStarts;
     std::vector<std::uint64_t> counts;
