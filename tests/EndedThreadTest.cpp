@@ -370,19 +370,24 @@ TEST_F(EndedThread, ReadingsRacingTheEndsOfThreadsAreWhole)
     std::mutex lock;
     std::vector<std::pair<DWORD, std::string>> last;   // each thread's own last reading
     std::atomic<int> ended{0};
+    const auto timeAndReadItself = [&] {
+        {
+            // One at a time, for the scripted counter's sake; they end at once.
+            std::lock_guard<std::mutex> one(timing);
+            TimeEveryShape(profiler);
+        }
+        std::string own = FiguresText(GetCurrentThreadId());
+        std::lock_guard<std::mutex> hold(lock);
+        last.emplace_back(GetCurrentThreadId(), std::move(own));
+    };
+    // The first thread ends alone, before any reading, so that one end at
+    // least finds no reading holding its table and folds; the rest race
+    // the readings.
+    std::thread(timeAndReadItself).join();
+    ++ended;
     std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&] {
-            {
-                // One at a time, for the scripted counter's sake; they end at once.
-                std::lock_guard<std::mutex> one(timing);
-                TimeEveryShape(profiler);
-            }
-            std::string own = FiguresText(GetCurrentThreadId());
-            std::lock_guard<std::mutex> hold(lock);
-            last.emplace_back(GetCurrentThreadId(), std::move(own));
-        });
-    }
+    for (int t = 1; t < kThreads; ++t)
+        threads.emplace_back(timeAndReadItself);
     std::thread ender([&] {
         for (std::thread& thread : threads) {
             thread.join();
@@ -411,7 +416,8 @@ TEST_F(EndedThread, ReadingsRacingTheEndsOfThreadsAreWhole)
         EXPECT_EQ(FiguresText(id), own);
         folded += FoldedOf(*TableOf(id)).first;
     }
-    // A thread whose end came while a reading held its table stays live.
+    // The first folded as it ended; one whose end came while a reading
+    // held its table stays live.
     EXPECT_GT(folded, 0u);
 }
 
