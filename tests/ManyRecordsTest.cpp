@@ -17,6 +17,7 @@
 #include "profiler/output/ReportPageFile.h"
 #include "profiler/output/ReportPageParts.h"
 #include "profiler/output/SummaryRows.h"
+#include "support/InFolderOfItsOwn.h"
 #include "support/MemoryRun.h"
 #include "support/PageData.h"
 #include "support/ToldFailures.h"
@@ -24,7 +25,7 @@
 namespace {
 
 // records per-call records of two calls each, over a run of 2,000 ticks.
-memory_run::CMemoryRun ManyRecords(int records)
+memory_run::CMemoryRun RunOfManyRecords(int records)
 {
     std::vector<memory_run::Record> made;
     for (int i = 0; i < records; ++i) {
@@ -41,11 +42,15 @@ memory_run::CMemoryRun ManyRecords(int records)
 
 }  // namespace
 
+// Each test in a folder of its own, as the report is written beside the
+// program and the 32-bit and the 64-bit tests run side by side.
+class ManyRecords : public CInFolderOfItsOwn {};
+
 // The page holds them too, each as its slice, its calls and its longest
 // call in ticks, with the run's slices given once for every record.
-TEST(ManyRecords, ARowAndThePageKeepOnlyTheStripBinsThatHoldCalls)
+TEST_F(ManyRecords, ARowAndThePageKeepOnlyTheStripBinsThatHoldCalls)
 {
-    const memory_run::CMemoryRun run = ManyRecords(3);
+    const memory_run::CMemoryRun run = RunOfManyRecords(3);
     const profiler::detail::SummaryTable table = profiler::detail::CollectSummary(run, true);
     ASSERT_EQ(table.rows.size(), 3u);
     EXPECT_EQ(table.stripSlices, 200u);
@@ -64,23 +69,13 @@ TEST(ManyRecords, ARowAndThePageKeepOnlyTheStripBinsThatHoldCalls)
     }
 }
 
-TEST(ManyRecords, TheReportWrittenInPiecesIsThePageMadeWhole)
+TEST_F(ManyRecords, TheReportWrittenInPiecesIsThePageMadeWhole)
 {
-    const auto folder = std::filesystem::temp_directory_path() / "many-records-report";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    const auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(folder);
-
-    const memory_run::CMemoryRun run = ManyRecords(3000);   // a page of several pieces
+    const memory_run::CMemoryRun run = RunOfManyRecords(3000);   // a page of several pieces
     const profiler::detail::SummaryTable table = profiler::detail::CollectSummary(run, true);
     CToldFailures teller;
     profiler::detail::WriteReportFile(run, table, teller, profiler::detail::kReportFileName);
-    std::ifstream file("Code Profiler Report.html", std::ios::binary);
-    const std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    file.close();
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(folder);
+    const std::string written = Bytes("Code Profiler Report.html");
 
     EXPECT_TRUE(teller.told.empty());
     const std::string whole = std::string(profiler::detail::kReportPageHead) +

@@ -136,7 +136,12 @@ test('the live page follows the program, lists a slow frame\'s regions, and tell
   assert.equal(await page.$eval('html', (html) => html.dataset.update), paused);
 
   // A slow frame: its bar is over the budget, and a click lists SlowStep first.
-  await page.click('.frame-set[data-set="Frame"] rect.frame-bar.over');
+  // The tallest bar over it is one of SlowStep's 40 ms more, where the first
+  // may be a frame that a loaded machine stretched past the budget.
+  const slowest = await page.$$eval('.frame-set[data-set="Frame"] rect.frame-bar.over', (bars) =>
+    bars.reduce((tallest, bar) => (Number(bar.getAttribute('height')) > Number(tallest.getAttribute('height')) ? bar : tallest))
+      .dataset.frame);
+  await page.click(`.frame-set[data-set="Frame"] rect.frame-bar.over[data-frame="${slowest}"]`);
   await page.waitForSelector('.frame-set[data-set="Frame"] .frame-breakdown tr.frame-region');
   const firstRegion = () => page.$eval('.frame-set[data-set="Frame"] .frame-breakdown tr.frame-region td',
                                        (cell) => cell.textContent);

@@ -15,6 +15,7 @@
 #include "profiler/compare/RunComparison.h"
 #include "profiler/output/SummaryRows.h"
 #include "profiler/output/TraceFile.h"
+#include "support/TargetTempPath.h"
 #include "support/ToldFailures.h"
 
 namespace {
@@ -43,7 +44,7 @@ TEST(AveragedFigures, TheSummaryTheTraceAndCompareShowTheSameWindow)
     EXPECT_EQ(summary.rows[0].minTicks, 10);
     EXPECT_EQ(summary.rows[0].maxTicks, 40);
 
-    const std::filesystem::path trace = std::filesystem::temp_directory_path() / "code-profiler-averaged-trace.json";
+    const std::filesystem::path trace = TargetTempPath("code-profiler-averaged-trace.json");
     CToldFailures teller;
     profiler::detail::WriteTraceFile(run, teller, trace.string().c_str());
     ASSERT_TRUE(teller.told.empty());

@@ -17,6 +17,7 @@
 #include "profiler/capture/CaptureFile.h"
 #include "SyntheticRuns.h"
 #include "tools/code-profiler/CodeProfilerCommand.h"
+#include "support/TargetTempPath.h"
 #include "support/ToldFailures.h"
 
 namespace {
@@ -60,7 +61,7 @@ synthetic::CCapturedRun RunOfTwoThreads()
 
 TEST(CaptureFiles, SummaryTraceAndReportFromACaptureAreTheRunsOwn)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "code-profiler-capture-files";
+    const std::filesystem::path folder = TargetTempPath("code-profiler-capture-files");
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     auto path = [&folder](const char* name) { return (folder / name).string(); };
@@ -117,7 +118,7 @@ synthetic::CCapturedRun RunWithFrames()
 // make from the run itself, as Shutdown makes them.
 TEST(CaptureFiles, FramesFromACaptureAreTheRunsOwn)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "code-profiler-capture-frames";
+    const std::filesystem::path folder = TargetTempPath("code-profiler-capture-frames");
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     auto path = [&folder](const char* name) { return (folder / name).string(); };
@@ -152,7 +153,7 @@ TEST(CaptureFiles, FramesFromACaptureAreTheRunsOwn)
 
 TEST(CaptureFiles, AFileThatCannotBeWrittenIsTold)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "code-profiler-unwritable";
+    const std::filesystem::path folder = TargetTempPath("code-profiler-unwritable");
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     const std::string capture = (folder / "run.cpcap").string();
@@ -170,7 +171,7 @@ TEST(CaptureFiles, AFileThatCannotBeWrittenIsTold)
 // file stay as they were.
 TEST(CaptureFiles, AnOutputThatWouldOverwriteTheCaptureOrAnotherOutputIsTold)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "code-profiler-same-file";
+    const std::filesystem::path folder = TargetTempPath("code-profiler-same-file");
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     auto path = [&folder](const char* name) { return (folder / name).string(); };
@@ -222,7 +223,7 @@ TEST(CaptureFiles, AnOutputThatWouldOverwriteTheCaptureOrAnotherOutputIsTold)
 // are read and written (on Windows through the wide calls).
 TEST(CaptureFiles, NamesOfAnyCharactersAreReadAndWritten)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "code-profiler-wide-names";
+    const std::filesystem::path folder = TargetTempPath("code-profiler-wide-names");
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     const std::filesystem::path capture = folder / std::filesystem::u8path("b\xC3\xA4se-\xE2\x82\xAC-\xE4\xB8\xAD.cpcap");

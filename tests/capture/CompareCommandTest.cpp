@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "SyntheticRuns.h"
+#include "support/TargetTempPath.h"
 #include "tools/code-profiler/CodeProfilerCommand.h"
 
 namespace {
@@ -17,8 +18,7 @@ class CommandTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        folder = std::filesystem::temp_directory_path() /
-                 ("code-profiler-test-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        folder = TargetTempPath("code-profiler-test-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
     }

@@ -16,6 +16,7 @@
 #include "profiler/output/TraceFile.h"
 #include "profiler/output/TraceTime.h"
 #include "SyntheticRuns.h"
+#include "support/TargetTempPath.h"
 #include "support/ToldFailures.h"
 #include "tools/code-profiler/CodeProfilerCommand.h"
 
@@ -84,7 +85,7 @@ TEST(CraftedCapture, ARunFromOneEndOfTheRangeToTheOtherIsWritten)
     synthetic::AddPerCall(run, "f", "l", {LLONG_MAX, 5}, {LLONG_MAX, LLONG_MIN});
     EXPECT_EQ(profiler::detail::CollectSummary(run, true).runTicks, LLONG_MAX);
 
-    const std::filesystem::path trace = std::filesystem::temp_directory_path() / "code-profiler-crafted-trace.json";
+    const std::filesystem::path trace = TargetTempPath("code-profiler-crafted-trace.json");
     CToldFailures teller;
     profiler::detail::WriteTraceFile(run, teller, trace.string().c_str());
     EXPECT_TRUE(teller.told.empty());
@@ -134,7 +135,7 @@ TEST(CraftedCapture, EveryCommandReadsOrTellsExtremeFigures)
         run.records.back().facts.coveredTicks = LLONG_MIN;
         cases.push_back({"init at the top, end at the bottom, starts at both ends", run});
     }
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "code-profiler-crafted";
+    const std::filesystem::path folder = TargetTempPath("code-profiler-crafted");
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     for (const Case& c : cases) {

@@ -12,15 +12,14 @@
 #include <iterator>
 #include <string>
 
+#include "support/TargetTempPath.h"
+
 class CInFolderOfItsOwn : public ::testing::Test {
 protected:
     void SetUp() override
     {
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        // The 32-bit and the 64-bit tests run side by side in one Wine
-        // prefix: each target has folders of its own.
-        folder = std::filesystem::temp_directory_path() /
-                 (std::string(test->test_suite_name()) + "-" + test->name() + "-" + std::to_string(sizeof(void*) * 8));
+        folder = TargetTempPath(std::string(test->test_suite_name()) + "-" + test->name());
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         previous = std::filesystem::current_path();
