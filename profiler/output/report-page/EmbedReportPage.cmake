@@ -1,5 +1,7 @@
 # Run at build time (cmake -P): puts report.css and the script files into
-# report.html, splits the page where the data goes and writes
+# report.html (where it says @PAGE_SCRIPTS@: the data's element and the
+# scripts, the same in every page), splits the page where the data goes and
+# writes
 #   OUTPUT_SOURCE  a C++ source defining kReportPageHead and kReportPageTail
 #   OUTPUT_HEAD    the head as a file, for the browser tests
 #   OUTPUT_TAIL    the tail as a file, for the browser tests
@@ -58,6 +60,12 @@ if(css_lower MATCHES "</style")
     message(FATAL_ERROR "${CSS}: \"</style\" would end the page's style element")
 endif()
 
+# Every page carries its data and its scripts the one way: the data as a
+# JSON element the scripts read, the scripts in one strict function.
+string(CONCAT page_scripts
+    "<script type=\"application/json\" id=\"profile-data\">@REPORT_DATA@</script>\n"
+    "<script>\n(function () {\n'use strict';\n@REPORT_JS@\n})();\n</script>")
+string(REPLACE "@PAGE_SCRIPTS@" "${page_scripts}" page "${page}")
 string(REPLACE "@REPORT_CSS@" "${css}" page "${page}")
 string(REPLACE "@REPORT_JS@" "${js}" page "${page}")
 
