@@ -28,26 +28,39 @@ set(profiler_report_page_modules report-text.js report-dom.js report-data.js rep
     report-threads.js)
 list(TRANSFORM profiler_report_page_modules PREPEND "${profiler_output_dir}/report-page/")
 
-# The HTML report page, from its own files under report-page/, built in as
-# C++ arrays of bytes; its head and tail also land as files for the browser tests.
-function(profiler_embed_report_page target)
-    set(page_dir "${PROJECT_BINARY_DIR}/report-page")
-    set(page_source "${page_dir}/ReportPage.cpp")
-    set(page "${profiler_output_dir}/report-page")
-    # The page's script files, in the order they are joined into its one
-    # script: report.js starts the page and comes last.
-    set(scripts ${profiler_report_page_modules} "${page}/report.js")
-    list(JOIN scripts "," script_list)
+# A page made of the report page's look and code (report-page/EmbedReportPage.cmake):
+# TEMPLATE with its CSS and JS files, joined in the order given, built into
+# target as NAME's C++ arrays of bytes (declared in PARTS_HEADER); its head
+# and tail also land as STEM-head.html and STEM-tail.html in the build's
+# STEM-page/ folder, for the browser tests.
+set(profiler_embed_page_script "${profiler_output_dir}/report-page/EmbedReportPage.cmake" CACHE INTERNAL
+    "the step that builds a page in")
+function(profiler_embed_page target)
+    cmake_parse_arguments(PAGE "" "STEM;NAME;PARTS_HEADER;TEMPLATE" "CSS;JS" ${ARGN})
+    set(page_dir "${PROJECT_BINARY_DIR}/${PAGE_STEM}-page")
+    set(page_source "${page_dir}/${PAGE_NAME}.cpp")
+    list(JOIN PAGE_CSS "," css_list)
+    list(JOIN PAGE_JS "," script_list)
     add_custom_command(
-        OUTPUT "${page_source}" "${page_dir}/report-head.html" "${page_dir}/report-tail.html"
+        OUTPUT "${page_source}" "${page_dir}/${PAGE_STEM}-head.html" "${page_dir}/${PAGE_STEM}-tail.html"
         COMMAND "${CMAKE_COMMAND}"
-                "-DTEMPLATE=${page}/report.html" "-DCSS=${page}/report.css" "-DJS=${script_list}"
+                "-DTEMPLATE=${PAGE_TEMPLATE}" "-DCSS=${css_list}" "-DJS=${script_list}"
+                "-DNAME=${PAGE_NAME}" "-DPARTS_HEADER=${PAGE_PARTS_HEADER}"
                 "-DOUTPUT_SOURCE=${page_source}"
-                "-DOUTPUT_HEAD=${page_dir}/report-head.html"
-                "-DOUTPUT_TAIL=${page_dir}/report-tail.html"
-                -P "${page}/EmbedReportPage.cmake"
-        DEPENDS "${page}/report.html" "${page}/report.css" ${scripts} "${page}/EmbedReportPage.cmake"
-        COMMENT "Embedding the report page"
+                "-DOUTPUT_HEAD=${page_dir}/${PAGE_STEM}-head.html"
+                "-DOUTPUT_TAIL=${page_dir}/${PAGE_STEM}-tail.html"
+                -P "${profiler_embed_page_script}"
+        DEPENDS "${PAGE_TEMPLATE}" ${PAGE_CSS} ${PAGE_JS} "${profiler_embed_page_script}"
+        COMMENT "Embedding the ${PAGE_STEM} page"
         VERBATIM)
     target_sources(${target} PRIVATE "${page_source}")
+endfunction()
+
+# The HTML report page, from its own files under report-page/; report.js
+# starts the page and comes last among its scripts.
+function(profiler_embed_report_page target)
+    set(page "${profiler_output_dir}/report-page")
+    profiler_embed_page(${target} STEM report NAME ReportPage PARTS_HEADER profiler/output/ReportPageParts.h
+                        TEMPLATE "${page}/report.html" CSS "${page}/report.css"
+                        JS ${profiler_report_page_modules} "${page}/report.js")
 endfunction()

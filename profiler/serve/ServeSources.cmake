@@ -10,23 +10,9 @@ list(TRANSFORM profiler_serve_sources PREPEND "${profiler_serve_dir}/")
 # modules (output/OutputSources.cmake) and its own scripts after them, built
 # in by the report page's own embedding step.
 function(profiler_embed_live_page target)
-    set(page_dir "${PROJECT_BINARY_DIR}/live-page")
-    set(page_source "${page_dir}/LivePage.cpp")
     set(live "${profiler_serve_dir}/live-page")
-    set(report "${profiler_output_dir}/report-page")
-    set(scripts ${profiler_report_page_modules} "${live}/live-state.js" "${live}/live-frames.js" "${live}/live.js")
-    list(JOIN scripts "," script_list)
-    add_custom_command(
-        OUTPUT "${page_source}" "${page_dir}/live-head.html" "${page_dir}/live-tail.html"
-        COMMAND "${CMAKE_COMMAND}"
-                "-DTEMPLATE=${live}/live.html" "-DCSS=${report}/report.css" "-DJS=${script_list}"
-                "-DNAME=LivePage" "-DPARTS_HEADER=profiler/serve/LivePageParts.h"
-                "-DOUTPUT_SOURCE=${page_source}"
-                "-DOUTPUT_HEAD=${page_dir}/live-head.html"
-                "-DOUTPUT_TAIL=${page_dir}/live-tail.html"
-                -P "${report}/EmbedReportPage.cmake"
-        DEPENDS "${live}/live.html" "${report}/report.css" ${scripts} "${report}/EmbedReportPage.cmake"
-        COMMENT "Embedding the live page"
-        VERBATIM)
-    target_sources(${target} PRIVATE "${page_source}")
+    profiler_embed_page(${target} STEM live NAME LivePage PARTS_HEADER profiler/serve/LivePageParts.h
+                        TEMPLATE "${live}/live.html" CSS "${profiler_output_dir}/report-page/report.css"
+                        JS ${profiler_report_page_modules} "${live}/live-state.js" "${live}/live-frames.js"
+                           "${live}/live.js")
 endfunction()
